@@ -1,0 +1,12 @@
+// The program frame: start-up, shut-down, the title sequence and the menu.
+#pragma once
+
+void initialize();
+void deinitialize();
+void pregame();
+// The whole program; returns its exit status (0 for a normal end).
+int game_main();
+
+// The data files the program reads, checked before anything starts: a file
+// that is missing or short ends the program with a message and status 1.
+void checkdata();

@@ -1,0 +1,87 @@
+// The headless twin of the SDL host: input from a script, a virtual clock,
+// no window and no audio device, page 0 written as PNG on request.
+//
+// Frames: a frame is one present, or one mouse poll that comes with no present
+// since the previous mouse poll. Every frame advances the clock by 1/70 s,
+// delay(ms) by ms, every sound or song status poll by 1 ms. Sounds and songs
+// end after their real length on this clock.
+//
+// Used by the runner (build/turncoat-headless) and, in process, by tests that
+// drive one screen with a script.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+
+struct ScriptLine;  // host/script.h
+
+struct ScriptError {
+    int line;             // 1-based line number in the script
+    std::string message;  // "line 3: unknown command 'clik'"
+};
+
+class HeadlessHost : public Host {
+public:
+    // Parses the script at once; throws ScriptError for a bad one.
+    HeadlessHost(const std::string& script_text, uint32_t seed);
+    ~HeadlessHost() override;
+
+    void set_shots_dir(const std::string& dir);
+    void set_trace(bool on);
+    // The kit's current mouse limits, for clamping scripted positions.
+    void set_mouse_limits(int minx, int maxx, int miny, int maxy);
+
+    // Frames passed, and virtual time in microseconds.
+    uint64_t frames() const;
+    uint64_t now_us() const;
+    // Page 0 as last presented, and the palette in force.
+    const uint8_t* page0() const;
+    const uint8_t* palette() const;
+    // Everything written with console_write, in order.
+    const std::string& console_text() const;
+    // Sounds and songs started so far, in order: sample rates/lengths are not
+    // kept, only which (by the order of calls) — tests compare counts.
+    int samples_started() const;
+    int songs_started() const;
+    bool script_finished() const;  // every line has run
+
+    // Host interface.
+    void set_graphics_mode() override;
+    void set_text_mode() override;
+    void present(const uint8_t* page0, const uint8_t* palette) override;
+    void palette_changed(const uint8_t* palette) override;
+    void mouse(int& x, int& y, int& buttons) override;
+    bool kbhit() override;
+    int getch() override;
+    void delay(int ms) override;
+    uint32_t clock_seed() override;
+    bool audio_open() override;
+    void audio_close() override;
+    void sample_play(const uint8_t* pcm, size_t length, int rate) override;
+    void sample_stop() override;
+    bool sample_playing() override;
+    bool song_play(const MidiSong& song, int count) override;
+    void song_stop() override;
+    bool song_playing() override;
+    void console_write(const std::string& text) override;
+    void console_waitkey() override;
+
+    // When false, audio_open() fails (no usable device); default true.
+    void set_audio_available(bool on);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Write a 320 x 200 indexed picture with its 6-bit palette as a PNG file.
+bool write_png(const std::string& path, const uint8_t* pixels, int width, int height,
+               const uint8_t* palette6);
+
+}  // namespace host

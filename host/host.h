@@ -1,0 +1,87 @@
+// The machine the game runs on: display, input, clock, audio device and console.
+//
+// Two implementations exist: the SDL2 window (host/sdl/) and the headless twin
+// used by tests and scripts (host/headless.h). Nothing in this folder outside
+// host/sdl/ includes SDL, and nothing here knows about the game.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Thrown to end the program from wherever it is (a closed window, an exit from
+// deep inside a screen, an exhausted script). The program's entry point
+// catches it and returns `status` as the exit status.
+struct ProgramExit {
+    int status;
+};
+
+struct MidiSong;  // host/midi.h
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // ---- display -------------------------------------------------------
+    // Enter the 320 x 200 graphics mode (opens the window on SDL).
+    virtual void set_graphics_mode() = 0;
+    // Back to the text screen (closes the window on SDL).
+    virtual void set_text_mode() = 0;
+    // A whole new page 0: 64,000 palette indices, rows top to bottom, and the
+    // 256-entry palette of 6-bit components (768 bytes, r g b).
+    virtual void present(const uint8_t* page0, const uint8_t* palette) = 0;
+    // The palette changed without a new page 0 (what is on screen recolours).
+    virtual void palette_changed(const uint8_t* palette) = 0;
+
+    // ---- input ---------------------------------------------------------
+    // Pointer position in 320 x 200 screen pixels (not yet clamped to the
+    // kit's limits) and buttons: bit 0 left, bit 1 right. A press that was
+    // released again since the last poll still reads as down once.
+    virtual void mouse(int& x, int& y, int& buttons) = 0;
+    // Keyboard: one key code 0..255 per read, queued in typing order.
+    virtual bool kbhit() = 0;
+    virtual int getch() = 0;  // waits for a key when none is queued
+
+    // ---- time ----------------------------------------------------------
+    virtual void delay(int ms) = 0;
+    // Seconds on the wall clock, for seeding the random generator; the
+    // headless runner returns its --seed here.
+    virtual uint32_t clock_seed() = 0;
+
+    // ---- audio ---------------------------------------------------------
+    // Open the audio device; false when there is none usable.
+    virtual bool audio_open() = 0;
+    virtual void audio_close() = 0;
+    // One digitized sound at a time: 8-bit unsigned mono PCM at `rate` Hz.
+    // A new sound cuts the one playing. The data are copied.
+    virtual void sample_play(const uint8_t* pcm, size_t length, int rate) = 0;
+    virtual void sample_stop() = 0;
+    // Status poll: true while the sound is still playing.
+    virtual bool sample_playing() = 0;
+    // Music: `count` 0 repeats without end, 1 plays once. The song is copied.
+    // False when the song could not be started.
+    virtual bool song_play(const MidiSong& song, int count) = 0;
+    virtual void song_stop() = 0;
+    // Status poll: true while the song is still playing.
+    virtual bool song_playing() = 0;
+
+    // ---- console -------------------------------------------------------
+    // Text on the console (standard output). While the graphics screen is up
+    // the SDL host also shows the text in the window.
+    virtual void console_write(const std::string& text) = 0;
+    // Wait for a key on the console ("Press any key"); returns at once when
+    // there is nobody to press one.
+    virtual void console_waitkey() = 0;
+};
+
+// The host the program runs on. Before install() a null host is in place that
+// shows nothing, hears nothing and never has input.
+Host& current();
+void install(Host* h);
+
+// End the program now with this exit status (through ProgramExit).
+[[noreturn]] void exit_program(int status);
+
+}  // namespace host
