@@ -68,8 +68,8 @@ public:
     virtual bool song_playing() = 0;
 
     // ---- console -------------------------------------------------------
-    // Text on the console (standard output). While the graphics screen is up
-    // the SDL host also shows the text in the window.
+    // Text on the console (standard output). Messages issued while the
+    // graphics screen is up are also drawn in the window by their caller.
     virtual void console_write(const std::string& text) = 0;
     // Wait for a key on the console ("Press any key"); returns at once when
     // there is nobody to press one.
