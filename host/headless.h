@@ -6,6 +6,12 @@
 // delay(ms) by ms, every sound or song status poll by 1 ms. Sounds and songs
 // end after their real length on this clock.
 //
+// The script's first lines run when the program first presents or reads
+// input (frame 0); later lines at every frame boundary and every mouse poll.
+// A keyboard poll that finds no key, with neither a present nor a mouse poll
+// since the previous such poll, is a frame too, so a loop that reads only
+// the keyboard still moves on.
+//
 // Used by the runner (build/turncoat-headless) and, in process, by tests that
 // drive one screen with a script.
 #pragma once
@@ -50,6 +56,9 @@ public:
     int samples_started() const;
     int songs_started() const;
     bool script_finished() const;  // every line has run
+    // Line number of the next line still to run that does more than wait;
+    // 0 when none is left (the runner warns when the program ended first).
+    int next_line() const;
 
     // Host interface.
     void set_graphics_mode() override;

@@ -28,6 +28,22 @@ int digitstring(int v, int k, char* out);
 // wins-losses-ties, three digits each; returns the length.
 int recordstring(int wins, int losses, int ties, char* out);
 
+// The roster screens' view of a file that may be short or malformed: the
+// records they may read, as far as the header counts them and the file holds
+// them whole, at most 100 for the player roster and 18 for the enemy roster;
+// -1 when the file cannot be opened.
+int playerrecords();
+int enemyrecords();
+// Characters of a 20-byte name to print: up to its NUL, at most 19.
+int namelength(const char* name);
+// The name, record, shut-out, score and title lines of both roster viewers
+// for slot p, the labels at x0 (120 in the enemy viewer, 70 for players).
+void printrecord(int p, int x0);
+// The next player record in use (active 0 or more) from record `from` on,
+// stepping by dir (+1 or -1) and wrapping within recnum records; every record
+// passed is loaded into slot 0. `from` when none is in use.
+int stepinuse(int from, int dir, int recnum);
+
 // Screens.
 void rosterview();
 void yrosterview();

@@ -84,4 +84,6 @@ extern int track_length;
 // Tests can make the detection report a given result instead of asking the
 // host (baseport, capability); null to ask the host.
 extern const dws_DETECTRESULTS* detect_override;
+// How often DWS_DSETRATE has changed the rate (tests count the changes).
+extern int rate_changes;
 }  // namespace dws

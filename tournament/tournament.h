@@ -17,5 +17,11 @@ int tused(int pt);
 
 void tournament();
 int findtplayer(int curfight, int curround, int number);
+// The fight the next click on the bracket starts: round 1..5, fight 1..4.
+extern int16_t curround;
+extern int16_t curfight;
+// A fight of rounds 1..3 has been won by seat `winner` over seat `loser`:
+// the winner moves on, the loser is out, and (curfight, curround) advance.
+void advancefight(int winner, int loser);
 void printtourn(int curfight, int curround);
 void prefightshow();

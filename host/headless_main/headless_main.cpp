@@ -1,4 +1,99 @@
 // The headless runner: the real program on the scripted host.
-#include "frame/frame.h"
+//
+//   turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]
+//
+// Exit status: the program's own (0, 1, 255 for a failed sound start-up), 3
+// when the script ended and the program still waited for input 20,000 frames
+// later, 2 for a bad script or bad arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
-int main() { return game_main(); }
+#include "frame/frame.h"
+#include "host/headless.h"
+
+namespace {
+
+int usage(const char* why) {
+    std::fprintf(stderr,
+                 "turncoat-headless: %s\n"
+                 "usage: turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]\n",
+                 why);
+    return 2;
+}
+
+bool parse_seed(const std::string& s, uint32_t& seed) {
+    if (s.empty() || s.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > 0xFFFFFFFFu) return false;
+    seed = static_cast<uint32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string script_path, shots_dir = ".";
+    bool have_script = false, have_seed = false, trace = false;
+    uint32_t seed = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool has_value = i + 1 < argc;
+        if (a == "--script" && has_value) {
+            script_path = argv[++i];
+            have_script = true;
+        } else if (a == "--seed" && has_value) {
+            if (!parse_seed(argv[++i], seed)) return usage("--seed needs a number 0..4294967295");
+            have_seed = true;
+        } else if (a == "--shots" && has_value) {
+            shots_dir = argv[++i];
+        } else if (a == "--trace") {
+            trace = true;
+        } else {
+            return usage(("unexpected argument '" + a + "'").c_str());
+        }
+    }
+    if (!have_script) return usage("--script FILE is required");
+    if (!have_seed) seed = static_cast<uint32_t>(std::time(nullptr));
+
+    std::ifstream in(script_path, std::ios::binary);
+    if (!in) return usage(("cannot read the script " + script_path).c_str());
+    std::stringstream text;
+    text << in.rdbuf();
+
+    std::error_code ec;
+    std::filesystem::create_directories(shots_dir, ec);
+    if (!std::filesystem::is_directory(shots_dir, ec)) {
+        return usage(("the shots directory " + shots_dir + " cannot be made").c_str());
+    }
+
+    try {
+        host::HeadlessHost h(text.str(), seed);
+        h.set_shots_dir(shots_dir);
+        h.set_trace(trace);
+        host::install(&h);
+        int status;
+        try {
+            status = game_main();
+        } catch (const host::ProgramExit& e) {
+            status = e.status;
+        }
+        host::install(nullptr);
+        std::fflush(stdout);
+        if (int line = h.next_line(); line != 0 && status != 3) {
+            std::fprintf(stderr, "turncoat-headless: the program ended before line %d of the script\n", line);
+        }
+        return status & 0xFF;
+    } catch (const host::ScriptError& e) {
+        std::fprintf(stderr, "turncoat-headless: %s: %s\n", script_path.c_str(), e.message.c_str());
+        return 2;
+    }
+}

@@ -1,0 +1,83 @@
+// The kit's share of the game's frames: one interactive frame (background to
+// composition page, pointer, composition page to the screen) and one board
+// redraw on the background page, both on a host that does nothing.
+//
+// The board redraw reads the sprites and faces of the generated data files
+// from the current directory: run it from build/data.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/host.h"
+#include "match/state.h"
+#include "screen/board.h"
+#include "screen/kit.h"
+
+namespace {
+
+void start_screen() {
+    kit::reset();
+    host::install(nullptr);
+    fg_setmode(20);
+    fg_setpage(2);
+}
+
+}  // namespace
+
+static void BM_InteractiveFrame(benchmark::State& state) {
+    start_screen();
+    for (int i = 0; i < kit::page_size; ++i) kit::pages[2][i] = static_cast<uint8_t>(i * 7 + i / 320);
+    for (int i = 0; i < 400; ++i) pic20[0][i] = static_cast<uint8_t>(i % 3 ? 15 : 0);
+    fg_setpage(1);
+    for (auto _ : state) {
+        int x, y, buttons;
+        fg_copypage(2, 1);
+        fg_mousepos(&x, &y, &buttons);
+        printmouse(x + 160, y + 100);
+        fg_copypage(1, 0);
+        benchmark::DoNotOptimize(kit::pages[0][0]);
+    }
+    kit::reset();
+}
+BENCHMARK(BM_InteractiveFrame)->Unit(benchmark::kMicrosecond);
+
+// A 9 x 9 board half full, two computer characters with their faces read
+// from the enemy roster on every redraw, as the match does it.
+static void BM_BoardRedraw(benchmark::State& state) {
+    std::FILE* roster = std::fopen("vembrost.dat", "rb");
+    std::FILE* sprites = std::fopen("dovka.pic", "rb");
+    const bool have = roster && sprites && std::fread(pic20, 1, sizeof pic20, sprites) == sizeof pic20;
+    if (roster) std::fclose(roster);
+    if (sprites) std::fclose(sprites);
+    if (!have) {
+        state.SkipWithError("vembrost.dat or dovka.pic missing: run from build/data");
+        return;
+    }
+    start_screen();
+    boardsize = 9;
+    centx = centy = 4;
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 9; ++y) board[x][y] = static_cast<int16_t>((x + y) % 4 == 0 ? -1 : (x * y) % 2);
+    board[4][4] = -2;
+    for (int k = 0; k < 4; ++k) playertype[k][pt::type] = -1;
+    for (int k = 0; k < 2; ++k) {
+        playertype[k][pt::type] = 0;
+        playertype[k][pt::rosterindex] = static_cast<int16_t>(3 + k);
+        playertype[k][pt::mood] = 2;
+        playertype[k][pt::moodchange] = 0;
+        winstat[k] = 0;
+        score[k] = 30;
+    }
+    for (auto _ : state) {
+        fg_setpage(2);
+        updatebackground();
+        updatepieces();
+        fg_setpage(1);
+        benchmark::DoNotOptimize(kit::pages[2][0]);
+    }
+    kit::reset();
+}
+BENCHMARK(BM_BoardRedraw)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,28 @@
+// The SDL host's share of a frame: page 0 through the palette into the
+// texture, scaled into the window and presented (offscreen driver, unpaced).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "host/sdl/sdl_host.h"
+
+static void BM_SdlPresent(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    host::SdlHost h;
+    h.set_paced(false);
+    h.set_graphics_mode();
+    if (!h.window_open()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    std::vector<uint8_t> page(320 * 200), pal(768);
+    for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i * 7 + i / 320);
+    for (size_t i = 0; i < pal.size(); ++i) pal[i] = static_cast<uint8_t>(i % 64);
+    for (auto _ : state) {
+        ++page[0];
+        h.present(page.data(), pal.data());
+    }
+    h.set_text_mode();
+}
+BENCHMARK(BM_SdlPresent)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,138 @@
+// A song change on the game's thread, with the soundfont the game would use
+// (the OPL3 one when it is installed), on SDL's dummy audio driver.
+//
+//   SongChange/cold  the first start of a song on a fresh device: its
+//                    instruments' samples are loaded then
+//   SongChange/warm  starting a song again later: no loading at all
+//   Open             opening the device and the synthesizer, with the
+//                    process's peak memory afterwards
+//
+// The songs are the game's qzl1..qzl5.dwm from the current directory (run it
+// in a play directory or build/data); without them a made-up song with eight
+// instruments and drums stands in.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/midi.h"
+#include "host/sdl/sdl_audio.h"
+
+namespace {
+
+std::vector<uint8_t> read_all(const char* name) {
+    std::vector<uint8_t> b;
+    if (std::FILE* f = std::fopen(name, "rb")) {
+        b.resize(65535);
+        b.resize(std::fread(b.data(), 1, b.size(), f));
+        std::fclose(f);
+    }
+    return b;
+}
+
+// Format 0, 96 ticks a quarter: a program change on each of eight channels,
+// one bar of notes on each, and a drum hit.
+std::vector<uint8_t> made_up_song() {
+    std::vector<uint8_t> t;
+    for (int ch = 0; ch < 8; ++ch) {
+        for (uint8_t v : {uint8_t(0), uint8_t(0xC0 | ch), uint8_t(ch * 9 + 1)}) t.push_back(v);
+    }
+    for (int ch = 0; ch < 8; ++ch)
+        for (uint8_t v : {uint8_t(0), uint8_t(0x90 | ch), uint8_t(48 + ch * 3), uint8_t(90)}) t.push_back(v);
+    for (uint8_t v : {0, 0x99, 36, 100}) t.push_back(v);
+    for (uint8_t v : {0x83, 0x00, 0x89, 36, 0}) t.push_back(v);  // 384 ticks on
+    for (int ch = 0; ch < 8; ++ch)
+        for (uint8_t v : {uint8_t(0), uint8_t(0x80 | ch), uint8_t(48 + ch * 3), uint8_t(0)}) t.push_back(v);
+    for (uint8_t v : {0, 0xFF, 0x2F, 0}) t.push_back(v);
+    std::vector<uint8_t> b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    uint32_t n = uint32_t(t.size());
+    for (int i = 3; i >= 0; --i) b.push_back(uint8_t(n >> (8 * i)));
+    for (uint8_t v : t) b.push_back(v);
+    return b;
+}
+
+std::vector<host::MidiSong> songs() {
+    std::vector<host::MidiSong> out;
+    for (int s = 1; s <= 5; ++s) {
+        std::string name = "qzl" + std::to_string(s) + ".dwm";
+        std::vector<uint8_t> b = read_all(name.c_str());
+        host::MidiSong m;
+        if (!b.empty() && host::parse_midi(b.data(), b.size(), m)) out.push_back(std::move(m));
+    }
+    if (out.empty()) {
+        std::vector<uint8_t> b = made_up_song();
+        host::MidiSong m;
+        host::parse_midi(b.data(), b.size(), m);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+long peak_kib() {
+    long kib = 0;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+        std::fclose(f);
+    }
+    return kib;
+}
+
+void Open(benchmark::State& state) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string sf = host::find_soundfont();
+    for (auto _ : state) {
+        host::SdlAudio audio;
+        if (!audio.open(sf)) state.SkipWithError("no audio device");
+        state.PauseTiming();
+        state.counters["peak_MiB"] = double(peak_kib()) / 1024.0;
+        audio.close();
+        state.ResumeTiming();
+    }
+    state.SetLabel(sf.empty() ? "no soundfont" : sf);
+}
+
+void SongChangeCold(benchmark::State& state) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string sf = host::find_soundfont();
+    std::vector<host::MidiSong> all = songs();
+    size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        host::SdlAudio audio;
+        if (!audio.open(sf)) state.SkipWithError("no audio device");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(audio.song_play(all[i++ % all.size()], 0));
+        state.PauseTiming();
+        audio.close();
+        state.ResumeTiming();
+    }
+    state.SetLabel(std::to_string(all.size()) + " songs, " + (sf.empty() ? "no soundfont" : sf));
+}
+
+void SongChangeWarm(benchmark::State& state) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string sf = host::find_soundfont();
+    std::vector<host::MidiSong> all = songs();
+    host::SdlAudio audio;
+    if (!audio.open(sf)) {
+        state.SkipWithError("no audio device");
+        return;
+    }
+    for (const host::MidiSong& s : all) audio.song_play(s, 0);
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(audio.song_play(all[i++ % all.size()], 0));
+    state.SetLabel(std::to_string(all.size()) + " songs, " + (sf.empty() ? "no soundfont" : sf));
+}
+
+}  // namespace
+
+BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SongChangeCold)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(SongChangeWarm)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,218 @@
+// The sprite sheets: dovka.pic (pointer, open cell, the four pieces, blocked
+// cell, three capture frames) and dovka2.pic (the copy-move frames).
+//
+// Pieces follow their player slot, so they are drawn straight in the slot's
+// nine-step ramp: step 0 the highlight, step 8 the dark rim.
+#include <algorithm>
+#include <cmath>
+
+#include "data/gen/gen.h"
+
+namespace gen {
+
+namespace {
+
+struct Ball {
+    double x, y, r;
+};
+
+// A lit blob of metaballs into a top-down index image, in the ramp starting
+// at `ramp` (nine steps). `squash` narrows it left to right (a spinning coin);
+// `ramp_right`, when not 0, colours the right half from another ramp.
+void blob(std::vector<uint8_t>& img, int w, int h, const std::vector<Ball>& balls, int ramp, double squash = 1.0,
+          int ramp_right = 0, double split_x = 1e9, bool merge = true) {
+    const double R = 8.0;
+    const double lx = -0.55, ly = -0.65, lz = 0.52;
+    const double ln = std::sqrt(lx * lx + ly * ly + lz * lz);
+    std::vector<uint8_t> in(size_t(w) * h, 0);
+    std::vector<int> step(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // Merged balls melt into one another; apart, each keeps its shape.
+            double f = 0, fx = 0, fy = 0;
+            for (const Ball& b : balls) {
+                double dx = (x + 0.5 - b.x) / squash, dy = y + 0.5 - b.y;
+                double d2 = std::max(dx * dx + dy * dy, 0.01);
+                double v = b.r * b.r / d2;
+                double gx = -2 * b.r * b.r * dx / (d2 * d2), gy = -2 * b.r * b.r * dy / (d2 * d2);
+                if (merge) {
+                    f += v;
+                    fx += gx;
+                    fy += gy;
+                } else if (v > f) {
+                    f = v;
+                    fx = gx;
+                    fy = gy;
+                }
+            }
+            if (f < 1.0) continue;
+            double z = std::sqrt(std::max(1e-4, 1.0 - 1.0 / f));
+            double k = 1.0 / (2 * z * f * f);
+            double nx = -R * k * fx, ny = -R * k * fy, nz = 1.0;
+            double nn = std::sqrt(nx * nx + ny * ny + nz * nz);
+            nx /= nn;
+            ny /= nn;
+            nz /= nn;
+            double diff = std::max(0.0, (nx * lx + ny * ly + nz * lz) / ln);
+            // Mirror direction for a small highlight.
+            double hx = lx / ln, hy = ly / ln, hz = lz / ln + 1.0;
+            double hn = std::sqrt(hx * hx + hy * hy + hz * hz);
+            double spec = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hn), 40.0);
+            double b = 0.08 + 0.8 * diff + 0.6 * spec;
+            int s = std::clamp(int((1.0 - b) * 8.0 + 0.5), 0, 7);
+            in[size_t(y) * w + x] = 1;
+            step[size_t(y) * w + x] = s;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            size_t i = size_t(y) * w + x;
+            if (!in[i]) continue;
+            bool rim = x == 0 || y == 0 || x == w - 1 || y == h - 1 || !in[i - 1] || !in[i + 1] || !in[i - w] ||
+                       !in[i + w];
+            int base = (ramp_right && x + 0.5 >= split_x) ? ramp_right : ramp;
+            img[i] = uint8_t(base + (rim ? 8 : step[i]));
+        }
+}
+
+std::vector<uint8_t> piece(int ramp) {
+    std::vector<uint8_t> img(400, 0);
+    blob(img, 20, 20, {{10.0, 10.0, 8.0}}, ramp);
+    return img;
+}
+
+// The arrow: its tip is the hot spot, image column 10, row 9 from the top
+// (row 10 from the bottom); it reaches right and down from there.
+std::vector<uint8_t> pointer() {
+    static const char* const rows[] = {
+        "X",         //
+        "XX",        //
+        "XWX",       //
+        "XWWX",      //
+        "XWWWX",     //
+        "XWWWWX",    //
+        "XWWWWWX",   //
+        "XWWWWWWX",  //
+        "XWWWXXXX",  //
+        "XWXXWX",    //
+        "XX XWWX",   //
+    };
+    std::vector<uint8_t> td(400, 0);
+    for (int r = 0; r < 11; ++r)
+        for (int c = 0; rows[r][c]; ++c) {
+            char ch = rows[r][c];
+            if (ch == ' ') continue;
+            td[size_t(9 + r) * 20 + 10 + c] = ch == 'X' ? 16 : 15;
+        }
+    return td;
+}
+
+// A bevelled slate tile.
+std::vector<uint8_t> open_cell() {
+    Canvas k(20, 20);
+    const Rgb face{21, 23, 29}, light{36, 38, 45}, lighter{46, 48, 54}, dark{9, 10, 14}, darker{4, 4, 7};
+    fill_rect(k, 0, 0, 19, 19, face);
+    for (int i = 0; i < 20; ++i) {
+        k.set(i, 0, lighter);
+        k.set(0, i, lighter);
+        k.set(i, 19, darker);
+        k.set(19, i, darker);
+    }
+    for (int i = 1; i < 19; ++i) {
+        k.set(i, 1, light);
+        k.set(1, i, light);
+        k.set(i, 18, dark);
+        k.set(18, i, dark);
+    }
+    k.set(19, 0, face);
+    k.set(0, 19, face);
+    // A faint grain so the board does not look flat.
+    const int specks[][2] = {{5, 6}, {12, 4}, {8, 13}, {15, 11}, {4, 15}, {14, 16}, {10, 9}};
+    for (auto& s : specks) k.set(s[0], s[1], Rgb{25, 27, 33});
+    return reduce(k);
+}
+
+// A block of rough brown stones: nothing can stand here.
+std::vector<uint8_t> blocked_cell() {
+    Canvas k(20, 20);
+    const Rgb mortar{12, 7, 3};
+    fill_rect(k, 0, 0, 19, 19, mortar);
+    struct Stone {
+        int x0, y0, x1, y1;
+        double tone;
+    };
+    const Stone stones[] = {{1, 1, 9, 5, 1.0},    {11, 1, 18, 5, 0.85}, {1, 7, 5, 12, 0.8},
+                            {7, 7, 14, 12, 1.05}, {16, 7, 18, 12, 0.9}, {1, 14, 8, 18, 0.9},
+                            {10, 14, 18, 18, 1.0}};
+    const Rgb stone{42, 28, 16};
+    for (const Stone& s : stones) {
+        Rgb v = scale(stone, s.tone);
+        fill_rect(k, s.x0, s.y0, s.x1, s.y1, v);
+        for (int x = s.x0; x <= s.x1; ++x) {
+            k.set(x, s.y0, scale(v, 1.35));
+            k.set(x, s.y1, scale(v, 0.6));
+        }
+        for (int y = s.y0; y <= s.y1; ++y) {
+            k.set(s.x0, y, scale(v, 1.25));
+            k.set(s.x1, y, scale(v, 0.65));
+        }
+    }
+    // A crack across the middle stone.
+    line(k, 9, 8, 11, 11, Rgb{18, 11, 5});
+    return reduce(k);
+}
+
+// Capture frames: the piece spins like a coin, the victim's colour (reference
+// ramp 229) turning into the capturer's (reference ramp 220).
+std::vector<uint8_t> capture(int f) {
+    std::vector<uint8_t> img(400, 0);
+    if (f == 0) blob(img, 20, 20, {{10, 10, 8}}, 229, 0.62);
+    if (f == 1) blob(img, 20, 20, {{10, 10, 8}}, 229, 0.24, 220, 10.0);
+    if (f == 2) blob(img, 20, 20, {{10, 10, 8}}, 220, 0.62);
+    return img;
+}
+
+}  // namespace
+
+std::vector<uint8_t> make_dovka() {
+    std::vector<uint8_t> out;
+    auto add = [&](const std::vector<uint8_t>& td) {
+        std::vector<uint8_t> b = bottom_up(td, 20, 20);
+        out.insert(out.end(), b.begin(), b.end());
+    };
+    add(pointer());
+    add(open_cell());
+    for (int k = 0; k < 4; ++k) add(piece(220 + 9 * k));
+    add(blocked_cell());
+    for (int f = 0; f < 3; ++f) add(capture(f));
+    return out;
+}
+
+std::vector<uint8_t> make_dovka2() {
+    // Source and target cell centres inside the 2 x 2 block, top-down pixels.
+    struct Move {
+        double sx, sy, tx, ty;
+    };
+    const Move moves[3] = {
+        {10, 30, 30, 10},  // diagonal: lower-left to upper-right
+        {10, 30, 10, 10},  // vertical: lower-left to upper-left
+        {30, 30, 10, 30},  // horizontal: lower-right to lower-left
+    };
+    // The bud: how far it has travelled, its size, and the parent's size.
+    const double travel[4] = {0.3, 0.5, 0.68, 1.0};
+    const double bud[4] = {4.6, 6.0, 7.2, 8.0};
+    const double parent[4] = {8.0, 7.7, 7.6, 8.0};
+    std::vector<uint8_t> out;
+    for (int type = 0; type < 3; ++type)
+        for (int slot = 0; slot < 4; ++slot)
+            for (int f = 0; f < 4; ++f) {
+                const Move& m = moves[type];
+                std::vector<uint8_t> td(1600, 0);
+                double bx = m.sx + (m.tx - m.sx) * travel[f], by = m.sy + (m.ty - m.sy) * travel[f];
+                blob(td, 40, 40, {{m.sx, m.sy, parent[f]}, {bx, by, bud[f]}}, 220 + 9 * slot, 1.0, 0, 1e9, f < 3);
+                std::vector<uint8_t> b = bottom_up(td, 40, 40);
+                out.insert(out.end(), b.begin(), b.end());
+            }
+    return out;
+}
+
+}  // namespace gen

@@ -1,0 +1,24 @@
+// The program: start-up, the title and the menu, shut-down.
+#include "frame/frame.h"
+#include "host/host.h"
+
+int game_main() {
+    try {
+        initialize();
+        pregame();
+        deinitialize();
+        return 0;
+    } catch (const host::ProgramExit& e) {
+        // A closed window (or an error that has been shown) ends the program
+        // as if the user had left the menu: the machine is restored once.
+        if (e.status == 0) {
+            try {
+                deinitialize();
+            } catch (const host::ProgramExit&) {
+            }
+            return 0;
+        }
+        // Missing data (1), no sound (-1), or the runner's own statuses.
+        return e.status;
+    }
+}

@@ -1,0 +1,74 @@
+#include "host/cp437.h"
+
+#include <cstdint>
+
+namespace host {
+namespace {
+
+// Unicode of code page 437's bytes 128..255.
+constexpr char16_t upper_half[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+}  // namespace
+
+int unicode_to_cp437(char32_t c) {
+    if (c >= 32 && c < 127) return static_cast<int>(c);
+    if (c == 0x2302) return 127;  // the house glyph
+    // Letters that share a glyph with one in the table.
+    if (c == 0x03B2) return 0xE1;  // beta drawn as sharp s
+    if (c == 0x03BC) return 0xE6;  // Greek mu as the micro sign
+    if (c == 0x2126) return 0xEA;  // ohm sign as omega
+    for (int i = 0; i < 128; ++i) {
+        if (upper_half[i] == c) return 128 + i;
+    }
+    return -1;
+}
+
+std::string utf8_to_cp437(const std::string& utf8) {
+    std::string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        auto b = static_cast<uint8_t>(utf8[i]);
+        int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + static_cast<size_t>(len) > utf8.size()) {
+            ++i;  // a stray or cut-off byte
+            continue;
+        }
+        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            auto cb = static_cast<uint8_t>(utf8[i + static_cast<size_t>(k)]);
+            if ((cb & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (cb & 0x3F);
+        }
+        if (!ok) {
+            ++i;
+            continue;
+        }
+        i += static_cast<size_t>(len);
+        int v = unicode_to_cp437(c);
+        if (v >= 0) out.push_back(static_cast<char>(v));
+    }
+    return out;
+}
+
+}  // namespace host

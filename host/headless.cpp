@@ -1,0 +1,304 @@
+#include "host/headless.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "host/midi.h"
+#include "host/script.h"
+
+namespace host {
+
+namespace {
+constexpr uint64_t exhaustion_frames = 20000;
+}
+
+struct HeadlessHost::Impl {
+    std::vector<ScriptLine> lines;
+    size_t pc = 0;
+
+    enum class Hold { none, frames, time, poll } hold = Hold::none;
+    uint64_t hold_until = 0;  // a frame count, a time in microseconds or a poll count
+
+    uint32_t seed = 0;
+    std::string shots_dir = ".";
+    bool trace = false;
+    int minx = 0, maxx = 319, miny = 0, maxy = 199;
+
+    uint64_t frames = 0;
+    uint64_t extra_us = 0;  // delays and status polls
+    uint64_t polls = 0;
+    // The start counts as a present: a first poll with nothing before it is
+    // not a frame of its own.
+    bool presented_since_poll = true;
+    bool input_read_since_kbhit = true;  // a present or mouse poll since the last empty kbhit
+
+    // The pointer starts where a mouse driver's reset puts it: mid-screen.
+    int mx = 160, my = 100;
+    int held = 0, latched = 0;
+    std::deque<uint8_t> keys;
+
+    uint8_t page0[320 * 200] = {};
+    uint8_t palette[768] = {};
+    std::string console;
+
+    int samples = 0, songs = 0;
+    bool sample_on = false;
+    uint64_t sample_end = 0;
+    bool song_on = false, song_forever = false;
+    uint64_t song_end = 0;
+    bool audio_available = true;
+
+    bool finished = false;
+    uint64_t finished_frame = 0;
+    uint64_t next_exhaustion = 0;
+    bool exhausted = false;
+    bool started = false;
+
+    uint64_t now() const { return frames * 1000000 / 70 + extra_us; }
+
+    bool hold_released() const {
+        switch (hold) {
+            case Hold::none: return true;
+            case Hold::frames: return frames >= hold_until;
+            case Hold::time: return now() >= hold_until;
+            case Hold::poll: return polls >= hold_until;
+        }
+        return true;
+    }
+
+    void clamp_pointer() {
+        mx = mx < minx ? minx : mx > maxx ? maxx : mx;
+        my = my < miny ? miny : my > maxy ? maxy : my;
+    }
+
+    void run(const ScriptLine& l) {
+        switch (l.op) {
+            case ScriptOp::wait:
+                hold = Hold::frames;
+                hold_until = frames + static_cast<uint64_t>(l.a);
+                break;
+            case ScriptOp::wait_ms:
+                hold = Hold::time;
+                hold_until = now() + static_cast<uint64_t>(l.a) * 1000;
+                break;
+            case ScriptOp::sync:
+                hold = Hold::poll;
+                hold_until = polls + 1;
+                break;
+            case ScriptOp::move:
+                mx = l.a;
+                my = l.b;
+                clamp_pointer();
+                break;
+            case ScriptOp::press:
+                held |= l.a;
+                latched |= l.a;
+                break;
+            case ScriptOp::release:
+                held &= ~l.a;
+                break;
+            case ScriptOp::key:
+                keys.push_back(static_cast<uint8_t>(l.a));
+                break;
+            case ScriptOp::shot: {
+                std::string path = shots_dir + "/" + l.text + ".png";
+                if (!write_png(path, page0, 320, 200, palette)) {
+                    std::fprintf(stderr, "turncoat-headless: line %d: cannot write %s\n", l.line, path.c_str());
+                    throw ProgramExit{2};
+                }
+                break;
+            }
+        }
+    }
+
+    void run_pending() {
+        while (true) {
+            if (!hold_released()) return;
+            hold = Hold::none;
+            if (pc >= lines.size()) {
+                if (!finished) {
+                    finished = true;
+                    finished_frame = frames;
+                    next_exhaustion = frames + exhaustion_frames;
+                }
+                return;
+            }
+            run(lines[pc++]);
+        }
+    }
+
+    // The program's first look at the screen or the input is the boundary of
+    // frame 0: the script's first lines take effect before it.
+    void start() {
+        if (started) return;
+        started = true;
+        run_pending();
+    }
+
+    void frame() {
+        start();
+        ++frames;
+        if (trace) {
+            // FNV-1a over page 0 eight bytes at a time, folded to 32 bits.
+            uint64_t h64 = 14695981039346656037ull;
+            for (size_t i = 0; i < sizeof page0; i += 8) {
+                uint64_t w;
+                std::memcpy(&w, page0 + i, 8);
+                h64 = (h64 ^ w) * 1099511628211ull;
+            }
+            auto h = static_cast<uint32_t>(h64 ^ (h64 >> 32));
+            uint64_t t = now();
+            std::printf("frame %" PRIu64 " %" PRIu64 ".%06" PRIu64 " s %08" PRIx32 "\n", frames, t / 1000000,
+                        t % 1000000, h);
+        }
+        run_pending();
+        if (finished && frames >= next_exhaustion) {
+            // Told once; a program that keeps waiting is told again every
+            // 20,000 frames rather than left to hang.
+            next_exhaustion = frames + exhaustion_frames;
+            if (!exhausted) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "script ended while the program waits for input\n");
+            }
+            exhausted = true;
+            throw ProgramExit{3};
+        }
+    }
+};
+
+HeadlessHost::HeadlessHost(const std::string& script_text, uint32_t seed) : d(std::make_unique<Impl>()) {
+    d->lines = parse_script(script_text);
+    d->seed = seed;
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+void HeadlessHost::set_shots_dir(const std::string& dir) { d->shots_dir = dir.empty() ? "." : dir; }
+void HeadlessHost::set_trace(bool on) { d->trace = on; }
+void HeadlessHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
+    d->minx = minx;
+    d->maxx = maxx;
+    d->miny = miny;
+    d->maxy = maxy;
+    d->clamp_pointer();
+}
+void HeadlessHost::set_audio_available(bool on) { d->audio_available = on; }
+
+uint64_t HeadlessHost::frames() const { return d->frames; }
+uint64_t HeadlessHost::now_us() const { return d->now(); }
+const uint8_t* HeadlessHost::page0() const { return d->page0; }
+const uint8_t* HeadlessHost::palette() const { return d->palette; }
+const std::string& HeadlessHost::console_text() const { return d->console; }
+int HeadlessHost::samples_started() const { return d->samples; }
+int HeadlessHost::songs_started() const { return d->songs; }
+bool HeadlessHost::script_finished() const { return d->pc >= d->lines.size() && d->hold_released(); }
+int HeadlessHost::next_line() const {
+    for (size_t i = d->pc; i < d->lines.size(); ++i) {
+        ScriptOp op = d->lines[i].op;
+        if (op != ScriptOp::wait && op != ScriptOp::wait_ms && op != ScriptOp::sync) return d->lines[i].line;
+    }
+    return 0;
+}
+
+void HeadlessHost::set_graphics_mode() {}
+void HeadlessHost::set_text_mode() {}
+
+void HeadlessHost::present(const uint8_t* page0, const uint8_t* palette) {
+    std::memcpy(d->page0, page0, sizeof d->page0);
+    std::memcpy(d->palette, palette, sizeof d->palette);
+    d->start();
+    d->presented_since_poll = true;
+    d->input_read_since_kbhit = true;
+    d->frame();
+}
+
+void HeadlessHost::palette_changed(const uint8_t* palette) { std::memcpy(d->palette, palette, sizeof d->palette); }
+
+void HeadlessHost::mouse(int& x, int& y, int& buttons) {
+    d->start();
+    ++d->polls;
+    d->input_read_since_kbhit = true;
+    // A poll with no present since the last one is a frame of its own (a
+    // loop that only waits for a button).
+    if (!d->presented_since_poll) d->frame();
+    d->presented_since_poll = false;
+    d->run_pending();
+    x = d->mx;
+    y = d->my;
+    buttons = d->held | d->latched;
+    d->latched = 0;
+}
+
+bool HeadlessHost::kbhit() {
+    d->start();
+    if (!d->keys.empty()) return true;
+    // A loop that polls only the keyboard still moves on frame by frame.
+    if (!d->input_read_since_kbhit) d->frame();
+    d->input_read_since_kbhit = false;
+    return !d->keys.empty();
+}
+
+int HeadlessHost::getch() {
+    d->start();
+    while (d->keys.empty()) {
+        if (d->exhausted) return 27;
+        d->frame();
+    }
+    int k = d->keys.front();
+    d->keys.pop_front();
+    return k;
+}
+
+void HeadlessHost::delay(int ms) {
+    if (ms > 0) d->extra_us += static_cast<uint64_t>(ms) * 1000;
+}
+
+uint32_t HeadlessHost::clock_seed() { return d->seed; }
+
+bool HeadlessHost::audio_open() { return d->audio_available; }
+void HeadlessHost::audio_close() {
+    d->sample_on = false;
+    d->song_on = false;
+}
+
+void HeadlessHost::sample_play(const uint8_t*, size_t length, int rate) {
+    ++d->samples;
+    d->sample_on = length > 0 && rate > 0;
+    if (d->sample_on) d->sample_end = d->now() + static_cast<uint64_t>(length) * 1000000 / static_cast<uint64_t>(rate);
+}
+
+void HeadlessHost::sample_stop() { d->sample_on = false; }
+
+bool HeadlessHost::sample_playing() {
+    d->extra_us += 1000;
+    if (d->sample_on && d->now() >= d->sample_end) d->sample_on = false;
+    return d->sample_on;
+}
+
+bool HeadlessHost::song_play(const MidiSong& song, int count) {
+    ++d->songs;
+    d->song_on = true;
+    d->song_forever = count <= 0;
+    d->song_end = d->now() + static_cast<uint64_t>(song.length_us) * static_cast<uint64_t>(count > 0 ? count : 0);
+    return true;
+}
+
+void HeadlessHost::song_stop() { d->song_on = false; }
+
+bool HeadlessHost::song_playing() {
+    d->extra_us += 1000;
+    if (d->song_on && !d->song_forever && d->now() >= d->song_end) d->song_on = false;
+    return d->song_on;
+}
+
+void HeadlessHost::console_write(const std::string& text) {
+    d->console += text;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void HeadlessHost::console_waitkey() {}
+
+}  // namespace host

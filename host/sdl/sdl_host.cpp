@@ -1,0 +1,450 @@
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <thread>
+
+#include "host/cp437.h"
+#include "host/headless.h"  // write_png
+#include "host/sdl/sdl_audio.h"
+#include "host/viewport.h"
+
+namespace host {
+
+namespace {
+
+// One character from a terminal, without waiting for Enter.
+void wait_terminal_key() {
+    if (!isatty(STDIN_FILENO)) return;
+    termios old{};
+    bool raw = tcgetattr(STDIN_FILENO, &old) == 0;
+    if (raw) {
+        termios t = old;
+        t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    }
+    char c;
+    ssize_t n = read(STDIN_FILENO, &c, 1);
+    (void)n;
+    if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &old);
+}
+
+void sleep_us(int64_t us) {
+    if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+}  // namespace
+
+struct SdlHost::Impl {
+    SdlAudio audio;
+
+    bool video = false;  // SDL's video subsystem is up
+    SDL_Window* win = nullptr;
+    SDL_Renderer* ren = nullptr;
+    SDL_Texture* tex = nullptr;
+
+    uint8_t page[320 * 200] = {};
+    uint8_t pal[768] = {};
+
+    int wx = 0, wy = 0;  // pointer in window coordinates
+    int held = 0, latched = 0;
+    std::deque<uint8_t> keys;
+    bool any_press = false;  // a key or button went down (for the console's key wait)
+
+    bool paced = true;
+    uint64_t freq = SDL_GetPerformanceFrequency();
+    uint64_t pace_base = 0;
+    uint64_t pace_n = 0;
+
+    bool presented_since_poll = true;
+    bool input_read_since_kbhit = true;
+
+    bool quit_requested = false;
+    bool quit_thrown = false;
+    // The palette changed since page 0 was last drawn. Palette changes come
+    // in runs (a player's whole colour ramp, entry by entry), so the window
+    // is redrawn once, at the next host call, not once per entry.
+    bool palette_dirty = false;
+
+    ~Impl() { close_window(); }
+
+    // ---- window ----------------------------------------------------------
+    void open_window() {
+        if (win) return;
+        if (!video) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) fail_window();
+            video = true;
+        }
+        int scale = 3;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            // Leave room for the window's frame.
+            int fit = std::min(usable.w / 320, (usable.h - 48) / 240);
+            scale = std::clamp(fit, 1, 3);
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        win = SDL_CreateWindow("Turncoat", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                               240 * scale, SDL_WINDOW_RESIZABLE);
+        if (!win) fail_window();
+        SDL_SetWindowMinimumSize(win, 320, 240);
+        // No PRESENTVSYNC: the program paces itself to 70 Hz, which a 60 Hz
+        // display's vsync would hold down.
+        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
+        if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+        if (!ren) fail_window();
+        tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+        if (!tex) fail_window();
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+        SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
+        SDL_StartTextInput();
+        int w, h;
+        SDL_GetWindowSize(win, &w, &h);
+        wx = w / 2;
+        wy = h / 2;
+        render();
+    }
+
+    [[noreturn]] void fail_window() {
+        std::fprintf(stderr, "turncoat: cannot open the game's window: %s\n", SDL_GetError());
+        close_window();
+        throw ProgramExit{1};
+    }
+
+    void close_window() {
+        if (tex) SDL_DestroyTexture(tex);
+        if (ren) SDL_DestroyRenderer(ren);
+        if (win) {
+            SDL_StopTextInput();
+            SDL_DestroyWindow(win);
+        }
+        tex = nullptr;
+        ren = nullptr;
+        win = nullptr;
+    }
+
+    // Page 0 through the palette into the texture, scaled into the window.
+    void render() {
+        palette_dirty = false;
+        if (!ren) return;
+        uint32_t lut[256];
+        for (int i = 0; i < 256; ++i) {
+            auto c = [&](int k) { return static_cast<uint32_t>(((pal[3 * i + k] & 63u) << 2) | ((pal[3 * i + k] & 63u) >> 4)); };
+            lut[i] = 0xFF000000u | (c(0) << 16) | (c(1) << 8) | c(2);
+        }
+        void* pixels;
+        int pitch;
+        if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
+            for (int y = 0; y < 200; ++y) {
+                auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+                const uint8_t* src = page + y * 320;
+                for (int x = 0; x < 320; ++x) dst[x] = lut[src[x]];
+            }
+            SDL_UnlockTexture(tex);
+        }
+        SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+        SDL_RenderClear(ren);
+        int ow, oh;
+        SDL_GetRendererOutputSize(ren, &ow, &oh);
+        ViewRect v = viewport_rect(ow, oh);
+        SDL_Rect dst{v.x, v.y, v.w, v.h};
+        SDL_RenderCopy(ren, tex, nullptr, &dst);
+        SDL_RenderPresent(ren);
+    }
+
+    void toggle_fullscreen() {
+        if (!win) return;
+        bool fs = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(win, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        render();
+    }
+
+    void screenshot() {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::create_directories("screenshots", ec);
+        std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+        std::string base = std::string("screenshots/turncoat-") + stamp;
+        std::string path = base + ".png";
+        for (int n = 1; fs::exists(path, ec); ++n) path = base + "-" + std::to_string(n) + ".png";
+        if (write_png(path, page, 320, 200, pal)) {
+            std::printf("Screenshot saved as %s\n", path.c_str());
+        } else {
+            std::printf("Could not save a screenshot as %s\n", path.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    // ---- events ----------------------------------------------------------
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: quit_requested = true; break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_requested = true;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) render();
+                break;
+            case SDL_MOUSEMOTION:
+                wx = e.motion.x;
+                wy = e.motion.y;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+                wx = e.button.x;
+                wy = e.button.y;
+                if (!bit) break;
+                if (e.type == SDL_MOUSEBUTTONDOWN) {
+                    held |= bit;
+                    latched |= bit;  // a tap released before the next poll still counts
+                    any_press = true;
+                } else {
+                    held &= ~bit;
+                }
+                break;
+            }
+            case SDL_KEYDOWN: {
+                SDL_Keycode k = e.key.keysym.sym;
+                bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
+                if (enter && (e.key.keysym.mod & KMOD_ALT)) {
+                    if (!e.key.repeat) toggle_fullscreen();
+                    break;
+                }
+                if (k == SDLK_F12) {
+                    if (!e.key.repeat) screenshot();
+                    break;
+                }
+                if (k == SDLK_ESCAPE) keys.push_back(27);
+                else if (enter) keys.push_back(13);
+                else if (k == SDLK_BACKSPACE) keys.push_back(8);
+                any_press = true;
+                break;
+            }
+            case SDL_TEXTINPUT:
+                // Space and every printable character arrive here, once.
+                for (char c : utf8_to_cp437(e.text.text)) keys.push_back(static_cast<uint8_t>(c));
+                break;
+            default: break;
+        }
+    }
+
+    void pump() {
+        if (palette_dirty) render();
+        if (!video) return;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e);
+    }
+
+    // The window was closed: end the program once, through its shut-down.
+    void check_quit() {
+        if (quit_requested && !quit_thrown) {
+            quit_thrown = true;
+            throw ProgramExit{0};
+        }
+    }
+
+    void poll_point() {
+        pump();
+        check_quit();
+    }
+
+    // ---- time ------------------------------------------------------------
+    uint64_t ticks() const { return SDL_GetPerformanceCounter(); }
+
+    // Sleep until the next 70 Hz tick of the program's own clock. A program
+    // that fell behind by more than a frame starts a fresh beat.
+    void pace() {
+        if (!paced) return;
+        uint64_t now = ticks();
+        uint64_t deadline = pace_base + (pace_n * freq) / 70;
+        if (pace_base == 0 || now > deadline + freq / 70) {
+            pace_base = now;
+            pace_n = 1;
+            return;
+        }
+        if (now < deadline) sleep_us(static_cast<int64_t>((deadline - now) * 1000000 / freq));
+        ++pace_n;
+    }
+};
+
+SdlHost::SdlHost() : d(std::make_unique<Impl>()) {}
+
+SdlHost::~SdlHost() {
+    d->audio.close();
+    d->close_window();
+    bool video = d->video;
+    d.reset();
+    if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void SdlHost::set_paced(bool on) { d->paced = on; }
+bool SdlHost::window_open() const { return d->win != nullptr; }
+void SdlHost::window_size(int& width, int& height) const {
+    width = height = 0;
+    if (d->win) SDL_GetWindowSize(d->win, &width, &height);
+}
+void SdlHost::pump_events() { d->pump(); }
+
+bool SdlHost::read_window(std::vector<uint32_t>& pixels, int& width, int& height) {
+    if (!d->ren) return false;
+    if (d->palette_dirty) d->render();
+    SDL_GetRendererOutputSize(d->ren, &width, &height);
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    return SDL_RenderReadPixels(d->ren, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+}
+
+void SdlHost::set_graphics_mode() { d->open_window(); }
+void SdlHost::set_text_mode() { d->close_window(); }
+
+void SdlHost::present(const uint8_t* page0, const uint8_t* palette) {
+    // Waiting screens present the same picture 70 times a second; the window
+    // already shows it, so only the pacing is done (what keeps such a screen
+    // cheap on a machine that renders in software).
+    bool same = !d->palette_dirty && std::memcmp(d->page, page0, sizeof d->page) == 0 &&
+                std::memcmp(d->pal, palette, sizeof d->pal) == 0;
+    std::memcpy(d->page, page0, sizeof d->page);
+    std::memcpy(d->pal, palette, sizeof d->pal);
+    d->presented_since_poll = true;
+    d->input_read_since_kbhit = true;
+    d->pace();
+    if (!same) d->render();
+    d->poll_point();
+}
+
+void SdlHost::palette_changed(const uint8_t* palette) {
+    std::memcpy(d->pal, palette, sizeof d->pal);
+    d->palette_dirty = true;
+}
+
+void SdlHost::mouse(int& x, int& y, int& buttons) {
+    // A poll with nothing presented since the last one belongs to a loop that
+    // only waits: let it wait for the next tick instead of spinning.
+    if (!d->presented_since_poll) d->pace();
+    d->presented_since_poll = false;
+    d->input_read_since_kbhit = true;
+    d->poll_point();
+    x = y = 0;
+    if (d->win) {
+        int w, h, ow, oh;
+        SDL_GetWindowSize(d->win, &w, &h);
+        SDL_GetRendererOutputSize(d->ren, &ow, &oh);
+        int px = w > 0 ? static_cast<int>(static_cast<int64_t>(d->wx) * ow / w) : 0;
+        int py = h > 0 ? static_cast<int>(static_cast<int64_t>(d->wy) * oh / h) : 0;
+        window_to_screen(viewport_rect(ow, oh), px, py, x, y);
+    }
+    buttons = d->held | d->latched;
+    d->latched = 0;
+}
+
+bool SdlHost::kbhit() {
+    d->poll_point();
+    if (!d->keys.empty()) return true;
+    if (!d->input_read_since_kbhit) {
+        sleep_us(1000);  // a loop that only polls the keyboard
+        d->poll_point();
+    }
+    d->input_read_since_kbhit = false;
+    return !d->keys.empty();
+}
+
+int SdlHost::getch() {
+    if (!d->video) {
+        wait_terminal_key();
+        return 13;
+    }
+    while (true) {
+        d->poll_point();
+        if (!d->keys.empty()) break;
+        SDL_WaitEventTimeout(nullptr, 10);
+    }
+    int k = d->keys.front();
+    d->keys.pop_front();
+    return k;
+}
+
+void SdlHost::delay(int ms) {
+    if (ms <= 0) {
+        d->poll_point();
+        return;
+    }
+    uint64_t end = d->ticks() + static_cast<uint64_t>(ms) * d->freq / 1000;
+    while (true) {
+        d->poll_point();
+        uint64_t now = d->ticks();
+        if (now >= end) break;
+        int64_t left = static_cast<int64_t>((end - now) * 1000000 / d->freq);
+        sleep_us(std::min<int64_t>(left, 5000));
+    }
+}
+
+uint32_t SdlHost::clock_seed() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+bool SdlHost::audio_open() {
+    std::string sf = find_soundfont();
+    if (sf.empty()) {
+        std::string looked;
+        for (const std::string& c : soundfont_candidates()) looked += (looked.empty() ? "" : ", ") + c;
+        std::printf("No soundfont for the music was found (looked for %s); the game plays without music.\n"
+                    "Install the Debian package opl3-soundfont (or timgm6mb-soundfont) to hear it.\n",
+                    looked.c_str());
+        std::fflush(stdout);
+    }
+    return d->audio.open(sf);
+}
+
+void SdlHost::audio_close() { d->audio.close(); }
+
+void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate) { d->audio.sample_play(pcm, length, rate); }
+void SdlHost::sample_stop() { d->audio.sample_stop(); }
+
+bool SdlHost::sample_playing() {
+    sleep_us(1000);  // status polls come in waiting loops
+    d->poll_point();
+    return d->audio.sample_playing();
+}
+
+bool SdlHost::song_play(const MidiSong& song, int count) { return d->audio.song_play(song, count); }
+void SdlHost::song_stop() { d->audio.song_stop(); }
+
+bool SdlHost::song_playing() {
+    sleep_us(1000);
+    d->poll_point();
+    return d->audio.song_playing();
+}
+
+void SdlHost::console_write(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void SdlHost::console_waitkey() {
+    if (!d->win) {
+        wait_terminal_key();
+        return;
+    }
+    // A key or a click in the window; the key is used up by the wait.
+    d->pump();
+    d->any_press = false;
+    while (!d->any_press && !d->quit_requested) {
+        SDL_WaitEventTimeout(nullptr, 10);
+        d->pump();
+    }
+    d->keys.clear();
+    d->latched = 0;
+}
+
+}  // namespace host

@@ -1,0 +1,40 @@
+#include "host/viewport.h"
+
+#include <algorithm>
+
+namespace host {
+
+ViewRect viewport_rect(int window_w, int window_h) {
+    if (window_w <= 0 || window_h <= 0) return {0, 0, 0, 0};
+    int w, h;
+    int scale = std::min(window_w / 320, window_h / 240);
+    if (scale >= 1) {
+        w = 320 * scale;
+        h = 240 * scale;
+    } else if (window_w * 3 <= window_h * 4) {
+        w = window_w;
+        h = window_w * 3 / 4;
+    } else {
+        h = window_h;
+        w = window_h * 4 / 3;
+    }
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return {(window_w - w) / 2, (window_h - h) / 2, w, h};
+}
+
+void window_to_screen(const ViewRect& view, int wx, int wy, int& x, int& y) {
+    if (view.w <= 0 || view.h <= 0) {
+        x = y = 0;
+        return;
+    }
+    // Floor division, so a position just left of or above the picture maps
+    // outside it and is clamped, not rounded onto column or row 0.
+    auto floordiv = [](long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    long long px = floordiv(static_cast<long long>(wx - view.x) * 320, view.w);
+    long long py = floordiv(static_cast<long long>(wy - view.y) * 200, view.h);
+    x = static_cast<int>(std::clamp(px, 0LL, 319LL));
+    y = static_cast<int>(std::clamp(py, 0LL, 199LL));
+}
+
+}  // namespace host

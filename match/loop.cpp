@@ -1,0 +1,177 @@
+// One whole match: the start screen, the turn loop, and the human turn with
+// its drag-and-drop moves and the scrolling of the large board.
+#include <cstring>
+
+#include "ai/ai.h"
+#include "host/dos.h"
+#include "match/match.h"
+#include "screen/board.h"
+#include "screen/kit.h"
+#include "sound/sound.h"
+
+namespace {
+
+int16_t clampview(int v) {
+    if (v < 4) v = 4;
+    if (v > boardsize - 5) v = boardsize - 5;
+    return static_cast<int16_t>(v);
+}
+
+int namelength(int slot) { return static_cast<int>(strnlen(playername[slot], sizeof playername[slot])); }
+
+void redrawboard() {
+    fg_setpage(2);
+    updatebackground();
+    updatepieces();
+    fg_setpage(1);
+}
+
+bool inboardarea(int a, int b) { return a >= 69 && a <= 248 && b >= 10 && b <= 189; }
+
+}  // namespace
+
+int mainloop(int mult) {
+    int turn = 0;
+    setupboard();
+
+    fg_setpage(2);
+    fg_erase();
+    updatebackground();
+    updatepieces();
+
+    // The start screen: every human player's name and colour over the board.
+    fg_setpage(1);
+    fg_copypage(2, 1);
+    fg_justify(0, -1);
+    static const char* const colourname[4] = {"is Blue", "is Red", "is Green", "is Yellow"};
+    for (int i = 0; i < 4; i++) {
+        if (playertype[i][0] != 1) continue;
+        fg_setcolor(220 + 9 * i);
+        fg_move(159, 50 + 20 * i);
+        fg_printc(playername[i], namelength(i));
+        const int c = piececolor[i];
+        if (c >= 0 && c <= 3) {
+            fg_move(159, 60 + 20 * i);
+            fg_printc(colourname[c], static_cast<int>(strlen(colourname[c])));
+        }
+    }
+    fg_setcolor(0);
+    fg_rect(80, 240, 181, 191);
+    fg_setcolor(15);
+    fg_box(80, 240, 181, 191);
+    fg_move(159, 190);
+    fg_printc("Click here to start", 19);
+    fg_copypage(1, 2);
+    fg_justify(-1, -1);
+    fg_setpage(1);
+
+    playsong(4);
+    int a = 0, b = 0, c = 0;
+    do {
+        fg_copypage(2, 1);
+        fg_mousepos(&a, &b, &c);
+        printmouse(a, b);
+        fg_copypage(1, 0);
+    } while (!(c != 0 && a >= 80 && a <= 240 && b >= 182 && b <= 190));
+
+    fg_setpage(2);
+    updatebackground();
+    updatepieces();
+    int goback = 1;
+    playsong(1);
+
+    do {
+        if (playertype[turn][0] == 0)
+            compturn(turn);
+        else if (playertype[turn][0] == 1)
+            goback = taketurn(turn);
+        // Escape is also seen between turns, e.g. pressed during a computer turn.
+        if (dos::kbhit() && dos::getch() == 27) goback = 0;
+        if (goback == 0) {
+            fg_mouselim(0, 319, 0, 199);
+            return 2;
+        }
+        fg_copypage(2, 0);
+        turn = checkmove(turn);
+    } while (wincheck() == 0);
+
+    fg_mouselim(0, 319, 0, 199);
+    return postgame(mult);
+}
+
+int taketurn(int player) {
+    // Each human comes back to the view it left.
+    centx = clampview(ocentx[player]);
+    centy = clampview(ocenty[player]);
+    redrawboard();
+
+    int sx = -1, sy = -1;
+    int pressed = 0;  // 0 idle, 1 seen down, -1 source taken, -2 seen up
+    for (;;) {
+        if (dos::kbhit() && dos::getch() == 27) return 0;
+
+        int a, b, c;
+        fg_copypage(2, 1);
+        fg_mousepos(&a, &b, &c);
+        printmouse(a, b);
+
+        if ((c & 1) && pressed == 0) pressed = 1;
+        if (!(c & 1) && pressed == -1) pressed = -2;
+
+        if (sx != -1) {
+            // A selection that scrolled out of the view is pulled to its edge.
+            if (sx < centx - 4) sx = centx - 4;
+            if (sx > centx + 4) sx = centx + 4;
+            if (sy < centy - 4) sy = centy - 4;
+            if (sy > centy + 4) sy = centy + 4;
+            const int v = sx - centx + 4, w = sy - centy + 4;
+            fg_setcolor(15);
+            fg_box(69 + 20 * v, 89 + 20 * v, 10 + 20 * w, 29 + 20 * w);
+        }
+        fg_copypage(1, 0);
+
+        // Pushing the pointer against an edge of the board scrolls one cell
+        // per pass.
+        const int oldx = centx, oldy = centy;
+        int nx = centx, ny = centy;
+        if (a == 69) nx--;
+        if (a == 247) nx++;
+        if (b == 10) ny--;
+        if (b == 189) ny++;
+        centx = clampview(nx);
+        centy = clampview(ny);
+        if (centx != oldx || centy != oldy) redrawboard();
+
+        // A press or release beside the board (possible only when the
+        // pointer is not confined to it) selects nothing and moves nothing.
+        if (pressed == 1) {
+            pressed = -1;
+            if (inboardarea(a, b)) {
+                sx = (a - 69) / 20 + centx - 4;
+                sy = (b - 10) / 20 + centy - 4;
+            }
+        }
+        if (pressed == -2) {
+            pressed = 0;
+            if (sx != -1 && inboardarea(a, b) && board[sx][sy] == player) {
+                const int tx = (a - 69) / 20 + centx - 4;
+                const int ty = (b - 10) / 20 + centy - 4;
+                const int ddx = sx > tx ? sx - tx : tx - sx;
+                const int ddy = sy > ty ? sy - ty : ty - sy;
+                if (board[tx][ty] == -1 && ddx <= 1 && ddy <= 1) {
+                    copysq(sx, sy, tx, ty, player);
+                    break;
+                }
+                if (board[tx][ty] == -1 && ddx <= 2 && ddy <= 2 && (ddx == 2 || ddy == 2)) {
+                    jumpsq(sx, sy, tx, ty, player);
+                    break;
+                }
+            }
+        }
+    }
+
+    ocentx[player] = centx;
+    ocenty[player] = centy;
+    fg_setpage(2);
+    return 1;
+}

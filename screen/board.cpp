@@ -1,0 +1,182 @@
+// The board screen, the sprite sheets, the pictures and the faces.
+//
+// Every file is opened, positioned, read and closed in one go. A missing or
+// short file leaves the buffer as it was (or partly filled): the screen then
+// shows an old or black picture, never garbage from outside a buffer.
+#include "screen/board.h"
+
+#include <cstdio>
+
+#include "common/random.h"
+#include "match/state.h"
+#include "roster/roster.h"
+#include "screen/kit.h"
+
+uint8_t pic20[7][400];
+uint8_t pic40[48][1600];
+uint8_t scale40[1600];
+uint8_t flip20[400];
+uint8_t face50[2500];
+uint8_t background[64000];
+
+namespace {
+
+int clamp_int(long long v) {
+    if (v < INT32_MIN) return INT32_MIN;
+    if (v > INT32_MAX) return INT32_MAX;
+    return static_cast<int>(v);
+}
+
+// Reads up to `size` bytes at `offset` of `name` into `out`; the bytes read.
+size_t read_at(const char* name, long offset, uint8_t* out, size_t size) {
+    if (offset < 0) return 0;
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return 0;
+    size_t got = 0;
+    if (std::fseek(f, offset, SEEK_SET) == 0) got = std::fread(out, 1, size, f);
+    std::fclose(f);
+    return got;
+}
+
+// The lower-left pixel of board cell (x, y) in the current view.
+void movetocell(int x, int y) { fg_move(69 + 20 * (x - centx + 4), 29 + 20 * (y - centy + 4)); }
+
+bool onboardarray(int x, int y) { return x >= 0 && x < 18 && y >= 0 && y < 18; }
+
+}  // namespace
+
+void printmouse(int a, int b) {
+    fg_move(clamp_int(static_cast<long long>(a) - 10), clamp_int(static_cast<long long>(b) + 10));
+    fg_clpimage(pic20[0], 20, 20);
+}
+
+void updatebackground() {
+    fg_setcolor(219);
+    fg_rect(0, 319, 0, 199);
+    for (int x = centx - 4; x <= centx + 4; ++x)
+        for (int y = centy - 4; y <= centy + 4; ++y) {
+            if (!onboardarray(x, y)) continue;
+            movetocell(x, y);
+            fg_clpimage(board[x][y] != -2 ? pic20[1] : pic20[6], 20, 20);
+        }
+}
+
+void updatepieces() {
+    for (int x = centx - 4; x <= centx + 4; ++x)
+        for (int y = centy - 4; y <= centy + 4; ++y) {
+            if (!onboardarray(x, y)) continue;
+            const int cell = board[x][y];
+            if (cell < 0 || cell > 3) continue;
+            movetocell(x, y);
+            fg_clpimage(pic20[cell + 2], 20, 20);
+        }
+
+    // Score panels: slot 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    fg_justify(0, -1);
+    for (int i = 0; i < 4; ++i) {
+        if (playertype[i][pt::type] == -1) continue;
+        const int a = (i % 2) * 268, b = (i / 2) * 90;
+        fg_setcolor(60);
+        fg_rect(a, a + 51, b + 80, b + 103);
+        fg_setcolor(220 + 9 * i);
+        fg_box(a, a + 51, b + 80, b + 103);
+
+        // Three characters, leading zeros blank: "  0", "  7", " 42", "105".
+        const int v = score[i] < 0 ? 0 : score[i];
+        char digits[3] = {char('0' + v / 100 % 10), char('0' + v / 10 % 10), char('0' + v % 10)};
+        if (digits[0] == '0') {
+            digits[0] = ' ';
+            if (digits[1] == '0') digits[1] = ' ';
+        }
+
+        fg_setcolor(winstat[i] == -1 ? 19 : 222 + 9 * i);
+        const int e = (i % 2) * 270 + 25;
+        fg_move(e, b + 90);
+        fg_printc("Score", 5);
+        fg_move(e, b + 102);
+        fg_printc(digits, 3);
+    }
+
+    // Faces of the computer characters, above their score panels.
+    fg_justify(-1, -1);
+    for (int i = 0; i < 4; ++i) {
+        if (playertype[i][pt::type] != 0) continue;
+        const int a = (i % 2) * 268, b = (i / 2) * 90;
+        fg_setcolor(0);
+        fg_rect(a, a + 51, b + 29, b + 80);
+        fg_setcolor(220 + 9 * i);
+        fg_box(a, a + 51, b + 29, b + 80);
+        fg_move(a + 1, b + 79);
+        loadface(i);
+        fg_clpimage(face50, 50, 50);
+    }
+    fg_setcolor(15);
+}
+
+void colorpiece(int num, int r, int g, int b) {
+    if (num < 0 || num > 3) return;
+    if (r != -1) {
+        piececolor[num] = -1;
+    } else {
+        static const int standard[4][3] = {{0, 0, 63}, {63, 0, 0}, {0, 63, 0}, {63, 63, 0}};
+        // The first colour after a random start, in cyclic order, that no
+        // other slot holds. Three other slots leave at least one of four.
+        int c = random(4);
+        for (int tries = 0; tries < 4; ++tries) {
+            c = (c + 1) % 4;
+            bool taken = false;
+            for (int j = 0; j < 4; ++j)
+                if (j != num && piececolor[j] == c) taken = true;
+            if (!taken) break;
+        }
+        piececolor[num] = static_cast<int16_t>(c);
+        r = standard[c][0];
+        g = standard[c][1];
+        b = standard[c][2];
+    }
+
+    // 90 % down to 10 % in single precision, step by step: the rounding of
+    // each float subtraction decides some of the shades.
+    float vr = static_cast<float>(r), vg = static_cast<float>(g), vb = static_cast<float>(b);
+    const float sr = vr / 10.0f, sg = vg / 10.0f, sb = vb / 10.0f;
+    for (int i = 0; i < 9; ++i) {
+        vr = vr - sr;
+        vg = vg - sg;
+        vb = vb - sb;
+        fg_setrgb(220 + 9 * num + i, static_cast<int>(vr), static_cast<int>(vg), static_cast<int>(vb));
+    }
+}
+
+void loadback(int num) {
+    if (num < 1 || num > 6) return;
+    char name[16];
+    std::snprintf(name, sizeof name, "qzback%d.pic", num);
+    FILE* f = std::fopen(name, "rb");
+    if (!f) return;
+    std::fread(background, 1, 32000, f);
+    std::fread(background + 32000, 1, 32000, f);
+    std::fclose(f);
+}
+
+void loadface(int p) {
+    if (p < 0 || p > 3) return;
+    int m = playertype[p][pt::mood] + playertype[p][pt::moodchange];
+    if (m < 0) m = 0;
+    if (m > 3) m = 3;
+    if (winstat[p] == -1 || score[p] <= 0) m = -1;
+    static const int faceof[5] = {4, 3, 2, 0, 1};  // by m + 1
+    const int face = faceof[m + 1];
+    const long offset = long(playertype[p][pt::rosterindex]) * enemyrecsize + 66 + face * 2500L;
+    read_at(enemyroster, offset, face50, sizeof face50);
+}
+
+void loadflippic(int frame, int player, int victim) {
+    if (frame < 0 || frame > 2) return;
+    const size_t got = read_at("dovka.pic", 2800 + 400L * frame, flip20, sizeof flip20);
+    // Only the bytes just read: an old frame is already recoloured.
+    for (size_t i = 0; i < got; ++i) {
+        const int v = flip20[i];
+        if (v >= 229 && v <= 237) flip20[i] = static_cast<uint8_t>(v + 9 * (victim - 1));
+        else if (v >= 220 && v <= 228) flip20[i] = static_cast<uint8_t>(v + 9 * player);
+    }
+}

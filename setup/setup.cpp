@@ -1,0 +1,350 @@
+// The single-game setup: four player slots, each empty, a human character,
+// a chosen computer character or a computer character drawn at random, and
+// the board size. A right click with two or more slots filled starts the game.
+#include "setup/setup.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/random.h"
+#include "host/dos.h"
+#include "match/state.h"
+#include "roster/roster.h"
+#include "screen/board.h"
+#include "screen/kit.h"
+#include "sound/sound.h"
+
+namespace {
+
+void showback2() {
+    loadback(2);
+    fg_move(0, 199);
+    fg_clpimage(background, 320, 200);
+}
+
+void rebuildpage2() {
+    fg_setpage(2);
+    fg_erase();
+    showback2();
+    fg_setpage(1);
+}
+
+// One row of a chooser list on page 2.
+void drawrow(int r) {
+    fg_setcolor(22);
+    fg_rect(80, 240, 10 + 9 * r, 19 + 9 * r);
+    fg_setcolor(112);
+    fg_box(80, 240, 10 + 9 * r, 19 + 9 * r);
+}
+
+void drawname(int pt, int r) {
+    fg_setcolor(112);
+    fg_move(159, 18 + 9 * r);
+    fg_printc(playername[pt], namelength(playername[pt]));
+}
+
+void drawhumpage(int pt, const int16_t* page) {
+    fg_setpage(2);
+    fg_justify(0, -1);
+    for (int r = 0; r < 20; r++) {
+        drawrow(r);
+        if (page[r] != -1) {
+            loadyplayer(pt, page[r]);
+            drawname(pt, r);
+        }
+    }
+    fg_setpage(1);
+}
+
+// Waits for all buttons up, then for a press.
+void waitclick() {
+    int x, y, buttons;
+    do fg_mousepos(&x, &y, &buttons);
+    while (buttons != 0);
+    do fg_mousepos(&x, &y, &buttons);
+    while (buttons == 0);
+}
+
+bool escpressed() { return dos::kbhit() && dos::getch() == 27; }
+
+void setcomputerfields(int i) {
+    playertype[i][pt::mood] = 2;
+    playertype[i][pt::moodchange] = 0;
+    winstat[i] = 0;
+    piecechange[i][0] = 0;
+    piecechange[i][1] = 0;
+    colorpiece(i, playertype[i][pt::red], playertype[i][pt::green], playertype[i][pt::blue]);
+}
+
+// Draws the characters of the "Random Computer" slots: none twice, none that
+// another slot has chosen.
+void completeslots() {
+    int16_t picked[18] = {};
+    // A short enemy roster has fewer characters to draw from; the indexes it
+    // lacks count as taken.
+    const int n = enemyrecords();
+    for (int r = n < 0 ? 0 : n; r < 18; r++) picked[r] = 1;
+    for (int i = 0; i < 4; i++)
+        if (playertype[i][pt::type] == 0 && playertype[i][pt::rosterindex] != -1)
+            picked[playertype[i][pt::rosterindex]] = 1;
+    for (int i = 0; i < 4; i++) {
+        if (playertype[i][pt::type] == 0) {
+            if (playertype[i][pt::rosterindex] == -1) {
+                bool left = false;
+                for (int r = 0; r < 18; r++) left = left || picked[r] == 0;
+                if (left) {
+                    do {
+                        playertype[i][pt::rosterindex] = random(18);
+                        loadplayer(i, playertype[i][pt::rosterindex]);
+                    } while (picked[playertype[i][pt::rosterindex]] != 0);
+                    picked[playertype[i][pt::rosterindex]] = 1;
+                } else {
+                    // More random slots than characters: share one.
+                    playertype[i][pt::rosterindex] = 0;
+                    loadplayer(i, 0);
+                }
+            }
+            setcomputerfields(i);
+        } else if (playertype[i][pt::type] == 1) {
+            winstat[i] = 0;
+            colorpiece(i, -1, -1, -1);
+        }
+    }
+}
+
+}  // namespace
+
+int enoughplayers() {
+    int n = 0;
+    for (int i = 0; i < 4; i++)
+        if (playertype[i][pt::type] != -1) n++;
+    return n >= 2 ? n : 0;
+}
+
+int setupplayers() {
+    fg_setpage(2);
+    showback2();
+    fg_setpage(1);
+    fg_mouselim(0, 319, 0, 199);
+    fg_justify(0, -1);
+    for (int i = 0; i < 4; i++) {
+        playertype[i][pt::type] = -1;
+        playertype[i][pt::rosterindex] = -1;
+    }
+    for (;;) {
+        if (escpressed()) return 0;
+        fg_copypage(2, 1);
+        int x, y, buttons;
+        fg_mousepos(&x, &y, &buttons);
+        fg_setcolor(112);
+        for (int i = 0; i < 4; i++) {
+            fg_move(159, 38 + 33 * i);
+            if (playertype[i][pt::type] == -1)
+                fg_printc("None", 4);
+            else if (playertype[i][pt::rosterindex] != -1)
+                fg_printc(playername[i], namelength(playername[i]));
+            else
+                fg_printc("Random Computer", 15);
+        }
+        fg_move(159, 175);
+        if (boardsize == 9)
+            fg_printc("Small Board", 11);
+        else
+            fg_printc("Large Board", 11);
+        printmouse(x, y);
+        fg_copypage(1, 0);
+
+        // A held button acts again on every pass.
+        if (buttons & 1) {
+            int row = -1;
+            for (int i = 0; i < 4; i++)
+                if (y >= 21 + 33 * i && y <= 43 + 33 * i) row = i;
+            if (row != -1) {
+                if (x >= 3 && x <= 25) {
+                    playertype[row][pt::type] = -1;
+                    playertype[row][pt::rosterindex] = -1;
+                } else if (x >= 47 && x <= 69) {
+                    setuphum(row);
+                    rebuildpage2();
+                } else if (x >= 251 && x <= 273) {
+                    setupcomp(row);
+                    rebuildpage2();
+                } else if (x >= 295 && x <= 317) {
+                    playertype[row][pt::type] = 0;
+                    playertype[row][pt::rosterindex] = -1;
+                }
+            } else if (y >= 166 && y <= 176 && x >= 111 && x <= 209) {
+                boardsize = boardsize == 9 ? 18 : 9;
+            }
+        }
+        if ((buttons & 2) && enoughplayers() != 0) break;
+    }
+
+    numplay = static_cast<int16_t>(enoughplayers());
+    completeslots();
+    fg_justify(-1, -1);
+    fg_setpage(2);
+    fg_erase();
+    fg_mouselim(69, 247, 10, 189);
+    return 1;
+}
+
+void setupcomp(int pt) {
+    int16_t direct[18];
+    int16_t selected = -1;
+    for (auto& d : direct) d = -1;
+    // Only whole records count, at most 18 (the list has 18 rows).
+    const int recnum = enemyrecords();
+    int rows = 0;
+    for (int i = 0; i < recnum; i++) {
+        loadplayer(pt, i);
+        playertype[pt][pt::type] = 0;
+        playertype[pt][pt::rosterindex] = static_cast<int16_t>(i);
+        if (used(pt) == 0) direct[rows++] = static_cast<int16_t>(i);
+    }
+
+    fg_setpage(2);
+    fg_justify(0, -1);
+    for (int r = 0; r < 18; r++) {
+        drawrow(r);
+        if (direct[r] != -1) {
+            loadplayer(pt, direct[r]);
+            drawname(pt, r);
+        }
+    }
+    fg_setpage(1);
+
+    bool escaped = false;
+    while (selected == -1) {
+        if (escpressed()) {
+            escaped = true;
+            break;
+        }
+        fg_copypage(2, 1);
+        int x, y, buttons;
+        fg_mousepos(&x, &y, &buttons);
+        printmouse(x, y);
+        fg_copypage(1, 0);
+        if ((buttons & 1) && x >= 81 && x <= 239 && y >= 11 && y <= 171) selected = direct[(y - 11) / 9];
+    }
+
+    if (!escaped) {
+        playertype[pt][pt::type] = 0;
+        playertype[pt][pt::rosterindex] = selected;
+        loadplayer(pt, selected);
+        colorpiece(pt, playertype[pt][pt::red], playertype[pt][pt::green], playertype[pt][pt::blue]);
+        playertype[pt][pt::mood] = 2;
+        playertype[pt][pt::moodchange] = 0;
+        fg_setcolor(16);
+        fg_rect(134, 186, 74, 126);
+        fg_setcolor(112);
+        fg_box(134, 186, 74, 126);
+        winstat[pt] = 0;
+        score[pt] = 1;
+        loadface(pt);
+        fg_move(135, 125);
+        fg_clpimage(face50, 50, 50);
+        fg_copypage(1, 0);
+        playsound(selected + 3);
+        waitclick();
+    } else {
+        playertype[pt][pt::type] = -1;
+        playertype[pt][pt::rosterindex] = -1;
+    }
+    fg_copypage(2, 1);
+}
+
+void setuphum(int pt) {
+    // The roster must exist and hold a character in use. The search reads
+    // the file directly, never into the slot.
+    const int recnum = playerrecords();
+    bool anyactive = false;
+    if (recnum > 0) {
+        if (FILE* f = std::fopen(playerroster, "rb")) {
+            for (int i = 0; i < recnum && !anyactive; i++) {
+                uint8_t b[2];
+                if (std::fseek(f, 2 + 46L * i + 34, SEEK_SET) != 0 || std::fread(b, 1, 2, f) != 2) break;
+                anyactive = static_cast<int16_t>(b[0] | (b[1] << 8)) >= 0;
+            }
+            std::fclose(f);
+        }
+    }
+    if (!anyactive) {
+        makehumwindow();
+        return;
+    }
+
+    int16_t selected = -1;
+    int16_t direct[5][20];
+    for (auto& page : direct)
+        for (auto& d : page) d = -1;
+    int curpage = 0, curentry = 0;
+    for (int i = 0; i < recnum && curpage < 5; i++) {
+        loadyplayer(pt, i);
+        playertype[pt][pt::type] = 1;
+        playertype[pt][pt::rosterindex] = static_cast<int16_t>(i);
+        if (used(pt) == 0) {
+            direct[curpage][curentry++] = static_cast<int16_t>(i);
+            if (curentry == 20) {
+                curpage++;
+                curentry = 0;
+            }
+        }
+    }
+
+    drawhumpage(pt, direct[0]);
+    curpage = 0;
+    bool escaped = false;
+    while (selected == -1) {
+        if (escpressed()) {
+            escaped = true;
+            break;
+        }
+        fg_copypage(2, 1);
+        int x, y, buttons;
+        fg_mousepos(&x, &y, &buttons);
+        printmouse(x, y);
+        fg_copypage(1, 0);
+        if ((buttons & 1) && x >= 81 && x <= 239 && y >= 11 && y <= 189)
+            selected = direct[curpage][(y - 11) / 9];
+        // With every character seated elsewhere the list is empty and there
+        // is no page to turn to.
+        if ((buttons & 2) && direct[0][0] != -1) {
+            do curpage = curpage == 4 ? 0 : curpage + 1;
+            while (direct[curpage][0] == -1);
+            drawhumpage(pt, direct[curpage]);
+        }
+    }
+
+    if (!escaped) {
+        playertype[pt][pt::type] = 1;
+        playertype[pt][pt::rosterindex] = selected;
+        loadyplayer(pt, selected);
+        colorpiece(pt, -1, -1, -1);
+    } else {
+        playertype[pt][pt::type] = -1;
+        playertype[pt][pt::rosterindex] = -1;
+    }
+    fg_copypage(2, 1);
+}
+
+void makehumwindow() {
+    fg_setpage(2);
+    fg_setcolor(15);
+    fg_rect(50, 270, 50, 92);
+    fg_setcolor(8);
+    fg_rect(51, 269, 51, 91);
+    fg_setcolor(15);
+    fg_justify(0, -1);
+    fg_move(159, 60);
+    fg_print("To Create a Player", 18);
+    fg_move(159, 70);
+    fg_print("Return to Main Menu", 19);
+    fg_move(159, 80);
+    fg_print("Press Edit Player Roster", 24);
+    fg_move(159, 90);
+    fg_print("Select Create Player", 20);
+    fg_copypage(2, 0);
+    fg_setpage(1);
+    waitclick();
+}

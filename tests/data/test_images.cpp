@@ -1,0 +1,447 @@
+// The generated sprite sheets, pictures and enemy roster: sizes and layouts
+// the game reads, the pointer's hot spot, the colours each image may use, the
+// buttons inside the setup pictures, and a generator that repeats itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "screen/kit.h"
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using testsupport::data_dir;
+using testsupport::get16;
+using testsupport::read_file;
+
+namespace {
+
+std::vector<uint8_t> data(const std::string& name) { return read_file(data_dir() + "/" + name); }
+
+// Pixel (x, y) of an image stored bottom row first, y = 0 its top row.
+uint8_t at(const std::vector<uint8_t>& img, size_t off, int w, int h, int x, int y) {
+    return img.at(off + size_t(h - 1 - y) * w + x);
+}
+
+// The game's palette: the VGA default with the warm ramp at 55..82.
+int luma(int i) {
+    int r = kit::vga_default_palette[3 * i], g = kit::vga_default_palette[3 * i + 1],
+        b = kit::vga_default_palette[3 * i + 2];
+    if (i >= 55 && i <= 82) {
+        r = std::min(63, 87 - 2 * (i - 55));
+        g = 63 - 2 * (i - 55);
+        b = 55 - 2 * (i - 55);
+    }
+    return 3 * r + 5 * g + 2 * b;
+}
+
+constexpr size_t kRecord = 12564;
+size_t record(int k) { return 2 + kRecord * size_t(k); }
+
+// The character table the roster is made from: index, tag, name and the
+// numbers of the colour and play-style columns.
+struct Row {
+    std::string name;
+    std::vector<int> numbers;  // red green blue, then the eight play-style values
+};
+std::vector<Row> table() {
+    std::ifstream in(testsupport::source_dir() + "/data/characters.txt");
+    std::vector<Row> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        std::string c;
+        while (std::getline(ss, c, '|')) cols.push_back(c);
+        if (cols.size() < 3) continue;
+        Row r;
+        std::istringstream head(cols[0]);
+        int index;
+        std::string tag;
+        head >> index >> tag;
+        std::getline(head, r.name);
+        r.name.erase(0, r.name.find_first_not_of(' '));
+        r.name.erase(r.name.find_last_not_of(' ') + 1);
+        std::istringstream nums(cols[1] + " " + cols[2]);
+        int v;
+        while (nums >> v) r.numbers.push_back(v);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(DataFiles, EveryImageFileHasItsSize) {
+    const std::pair<const char*, size_t> files[] = {
+        {"dovka.pic", 4000},      {"dovka2.pic", 76800},    {"qzback1.pic", 64000}, {"qzback2.pic", 64000},
+        {"qzback3.pic", 64000},   {"qzback4.pic", 64000},   {"qzback5.pic", 64000}, {"qzback6.pic", 64000},
+        {"vembrost.dat", 2 + 18 * kRecord},
+    };
+    for (auto& [name, size] : files) EXPECT_EQ(data(name).size(), size) << name;
+}
+
+TEST(DataFiles, GeneratorRepeatsItselfByteForByte) {
+    // One fresh run compared with the run the build made.
+    testsupport::PlayDir dir(false);
+    std::string gen = (fs::path(data_dir()).parent_path() / "turncoat-gen").string();
+    std::string cmd = "'" + gen + "' '" + dir.path() + "' '" + testsupport::source_dir() + "/data' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    int compared = 0;
+    for (const auto& e : fs::directory_iterator(data_dir())) {
+        if (!e.is_regular_file()) continue;
+        std::string name = e.path().filename().string();
+        std::string ext = e.path().extension().string();
+        if (ext != ".pic" && ext != ".dat" && ext != ".dwd" && ext != ".dwm") continue;
+        EXPECT_EQ(read_file(e.path().string()), read_file(dir.file(name))) << name;
+        ++compared;
+    }
+    EXPECT_GE(compared, 9);
+}
+
+// ---- the enemy roster ---------------------------------------------------------
+
+TEST(EnemyRoster, RecordsHoldTheCharacterTableAndAFreshCareer) {
+    std::vector<uint8_t> f = data("vembrost.dat");
+    ASSERT_EQ(f.size(), 2 + 18 * kRecord);
+    EXPECT_EQ(get16(f, 0), 18);
+    std::vector<Row> rows = table();
+    ASSERT_EQ(rows.size(), 18u);
+    for (int k = 0; k < 18; ++k) {
+        size_t r = record(k);
+        // The name: at most 19 characters and a NUL inside the 20 bytes.
+        const char* name = reinterpret_cast<const char*>(&f[r]);
+        size_t len = strnlen(name, 20);
+        EXPECT_LT(len, 20u) << k;
+        EXPECT_GE(len, 1u) << k;
+        EXPECT_EQ(std::string(name, len), rows[size_t(k)].name) << k;
+        // Fields 1..3 and the career fields start at 0.
+        for (size_t off : {20, 22, 24, 42, 44, 46, 50, 56, 58, 60, 62}) EXPECT_EQ(get16(f, r + off), 0) << k << " @" << off;
+        // The table's numbers where the game reads them.
+        const std::vector<int>& n = rows[size_t(k)].numbers;
+        ASSERT_EQ(n.size(), 11u);
+        const size_t where[11] = {36, 38, 40, 26, 28, 30, 32, 34, 48, 52, 54};
+        for (int i = 0; i < 11; ++i) EXPECT_EQ(get16(f, r + where[i]), n[size_t(i)]) << k << " @" << where[i];
+        EXPECT_LE(get16(f, r + 34), 10);  // skill
+        EXPECT_GE(get16(f, r + 34), 0);
+        for (size_t off : {48, 54}) {  // defendmin, threatmin
+            EXPECT_GE(get16(f, r + off), 0);
+            EXPECT_LE(get16(f, r + off), 8);
+        }
+        for (size_t off : {36, 38, 40}) {
+            EXPECT_GE(get16(f, r + off), 0);
+            EXPECT_LE(get16(f, r + off), 63);
+        }
+    }
+    // From a reckless beginner to a careful expert.
+    EXPECT_LE(get16(f, record(0) + 34), 3);
+    EXPECT_EQ(get16(f, record(17) + 34), 10);
+}
+
+TEST(EnemyRoster, PieceColoursAreDistinctAndVisible) {
+    std::vector<uint8_t> f = data("vembrost.dat");
+    ASSERT_EQ(f.size(), 2 + 18 * kRecord);
+    for (int a = 0; a < 18; ++a) {
+        int ra = get16(f, record(a) + 36), ga = get16(f, record(a) + 38), ba = get16(f, record(a) + 40);
+        EXPECT_GE(std::max({ra, ga, ba}), 36) << "too dark for the board: " << a;
+        for (int b = a + 1; b < 18; ++b) {
+            int dr = ra - get16(f, record(b) + 36), dg = ga - get16(f, record(b) + 38),
+                db = ba - get16(f, record(b) + 40);
+            EXPECT_GE(dr * dr + dg * dg + db * db, 14 * 14) << a << " and " << b;
+        }
+    }
+}
+
+TEST(EnemyRoster, FacesSitAtTheirOffsetsInTheirMoods) {
+    std::vector<uint8_t> f = data("vembrost.dat");
+    ASSERT_EQ(f.size(), 2 + 18 * kRecord);
+    // Face 3 of character 2 starts at 12564 * 2 + 66 + 2500 * 3.
+    EXPECT_EQ(record(2) + 64 + 2500 * 3, 32694u);
+    for (int k = 0; k < 18; ++k) {
+        std::vector<std::vector<uint8_t>> faces;
+        for (int m = 0; m < 5; ++m) {
+            size_t off = record(k) + 64 + 2500 * size_t(m);
+            faces.emplace_back(f.begin() + long(off), f.begin() + long(off) + 2500);
+        }
+        for (int m = 0; m < 5; ++m) {
+            const std::vector<uint8_t>& face = faces[size_t(m)];
+            // Transparent around the character, drawn in the middle, never a slot colour.
+            EXPECT_EQ(at(face, 0, 50, 50, 0, 0), 0) << k << "/" << m;
+            EXPECT_NE(at(face, 0, 50, 50, 25, 25), 0) << k << "/" << m;
+            size_t drawn = 0;
+            for (uint8_t v : face) {
+                EXPECT_LT(v, 220) << k << "/" << m;
+                drawn += v != 0;
+            }
+            EXPECT_GT(drawn, 900u) << k << "/" << m;
+            for (int o = 0; o < m; ++o) EXPECT_NE(face, faces[size_t(o)]) << k << ": moods " << o << " and " << m;
+        }
+        // The beaten face is greyed: nearly all of it on the grey ramp.
+        size_t grey = 0, drawn = 0;
+        for (uint8_t v : faces[4]) {
+            drawn += v != 0;
+            grey += v >= 16 && v <= 31;
+        }
+        EXPECT_GT(grey * 10, drawn * 9) << k;
+    }
+}
+
+// ---- the sprite sheets --------------------------------------------------------
+
+TEST(Sprites, PointerTipIsTheHotSpot) {
+    std::vector<uint8_t> s = data("dovka.pic");
+    ASSERT_EQ(s.size(), 4000u);
+    // Stored bottom row first: row 10 from the bottom, column 10.
+    EXPECT_NE(s[10 * 20 + 10], 0);
+    int count = 0;
+    for (int row = 0; row < 20; ++row)  // row from the bottom
+        for (int col = 0; col < 20; ++col) {
+            if (!s[size_t(row) * 20 + col]) continue;
+            ++count;
+            EXPECT_GE(col, 10) << "left of the tip: " << col << "," << row;
+            EXPECT_LE(row, 10) << "above the tip: " << col << "," << row;
+        }
+    EXPECT_GT(count, 30);
+}
+
+TEST(Sprites, PiecesUseAllNineStepsOfTheirSlotRamp) {
+    std::vector<uint8_t> s = data("dovka.pic");
+    ASSERT_EQ(s.size(), 4000u);
+    for (int k = 0; k < 4; ++k) {
+        std::set<int> steps;
+        for (int i = 0; i < 400; ++i) {
+            int v = s[size_t(400 * (k + 2) + i)];
+            if (v == 0) continue;
+            ASSERT_GE(v, 220 + 9 * k) << "slot " << k;
+            ASSERT_LE(v, 228 + 9 * k) << "slot " << k;
+            steps.insert(v);
+        }
+        EXPECT_EQ(steps.size(), 9u) << "slot " << k;
+        // The corners stay open so the cell shows around the piece.
+        EXPECT_EQ(at(s, size_t(400 * (k + 2)), 20, 20, 0, 0), 0);
+    }
+}
+
+TEST(Sprites, CellsAreOpaqueAndDifferFromEachOther) {
+    std::vector<uint8_t> s = data("dovka.pic");
+    ASSERT_EQ(s.size(), 4000u);
+    std::vector<uint8_t> open(s.begin() + 400, s.begin() + 800), blocked(s.begin() + 2400, s.begin() + 2800);
+    for (uint8_t v : open) EXPECT_TRUE(v != 0 && v < 220);
+    for (uint8_t v : blocked) EXPECT_TRUE(v != 0 && v < 220);
+    int same = 0;
+    for (int i = 0; i < 400; ++i) same += open[size_t(i)] == blocked[size_t(i)];
+    EXPECT_LT(same, 40);
+}
+
+TEST(Sprites, CaptureFramesTurnTheVictimIntoTheCapturer) {
+    std::vector<uint8_t> s = data("dovka.pic");
+    ASSERT_EQ(s.size(), 4000u);
+    int capturer[3] = {}, victim[3] = {};
+    for (int f = 0; f < 3; ++f)
+        for (int i = 0; i < 400; ++i) {
+            int v = s[size_t(2800 + 400 * f + i)];
+            EXPECT_TRUE(v == 0 || (v >= 220 && v <= 237)) << "frame " << f << ": " << v;
+            capturer[f] += v >= 220 && v <= 228;
+            victim[f] += v >= 229 && v <= 237;
+        }
+    EXPECT_GT(victim[0], 0);
+    EXPECT_EQ(capturer[0], 0);
+    EXPECT_GT(victim[1], 0);
+    EXPECT_GT(capturer[1], 0);
+    EXPECT_EQ(victim[2], 0);
+    EXPECT_GT(capturer[2], 0);
+}
+
+TEST(Sprites, CopyFramesBudFromSourceToTargetInTheStoredOrientation) {
+    std::vector<uint8_t> s = data("dovka2.pic");
+    ASSERT_EQ(s.size(), 76800u);
+    // Cell centres inside the 40 x 40 block (top-down): source and target per type.
+    struct Case {
+        int type, sx, sy, tx, ty;
+    };
+    const Case cases[] = {
+        {0, 10, 30, 30, 10},  // diagonal: lower-left to upper-right
+        {1, 10, 30, 10, 10},  // vertical: lower-left to upper-left
+        {2, 30, 30, 10, 30},  // horizontal: lower-right to lower-left
+    };
+    for (const Case& c : cases)
+        for (int slot = 0; slot < 4; ++slot) {
+            int previous = -1;
+            for (int f = 0; f < 4; ++f) {
+                size_t off = size_t(1600 * (c.type * 16 + slot * 4 + f));
+                for (int i = 0; i < 1600; ++i) {
+                    int v = s[off + size_t(i)];
+                    ASSERT_TRUE(v == 0 || (v >= 220 + 9 * slot && v <= 228 + 9 * slot))
+                        << "type " << c.type << " slot " << slot << " frame " << f;
+                }
+                EXPECT_NE(at(s, off, 40, 40, c.sx, c.sy), 0);
+                // The bud grows into the target cell, frame by frame.
+                int in_target = 0;
+                for (int y = c.ty - 10; y < c.ty + 10; ++y)
+                    for (int x = c.tx - 10; x < c.tx + 10; ++x) in_target += at(s, off, 40, 40, x, y) != 0;
+                EXPECT_GT(in_target, previous) << "type " << c.type << " frame " << f;
+                previous = in_target;
+                // The cells outside the move stay empty at their centres.
+                for (int y : {10, 30})
+                    for (int x : {10, 30})
+                        if (!(x == c.sx && y == c.sy) && !(x == c.tx && y == c.ty) && !(c.type == 0 && f < 3)) {
+                            EXPECT_EQ(at(s, off, 40, 40, x, y), 0) << "type " << c.type << " frame " << f;
+                        }
+            }
+            // The last frame shows two whole pieces.
+            size_t last = size_t(1600 * (c.type * 16 + slot * 4 + 3));
+            EXPECT_NE(at(s, last, 40, 40, c.tx, c.ty), 0);
+        }
+}
+
+// ---- the pictures -------------------------------------------------------------
+
+TEST(Pictures, UseNoSlotColourAndOnlyTheOverlayIsSeeThrough) {
+    for (int n = 1; n <= 6; ++n) {
+        std::vector<uint8_t> p = data("qzback" + std::to_string(n) + ".pic");
+        ASSERT_EQ(p.size(), 64000u);
+        size_t clear = 0;
+        for (uint8_t v : p) {
+            EXPECT_LT(v, 220) << "picture " << n;
+            clear += v == 0;
+        }
+        if (n != 5) { EXPECT_EQ(clear, 0u) << "picture " << n << " must be opaque"; }
+    }
+    // The overlay leaves the menu panel to the backdrop and covers the top.
+    std::vector<uint8_t> p = data("qzback5.pic");
+    size_t panel = 0, panel_clear = 0, top_drawn = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            uint8_t v = at(p, 0, 320, 200, x, y);
+            if (x >= 80 && x <= 240 && y >= 98 && y <= 195) {
+                ++panel;
+                panel_clear += v == 0;
+            }
+            if (y < 80 && x >= 40 && x < 280) top_drawn += v != 0;
+        }
+    EXPECT_GT(panel_clear * 100, panel * 95);
+    EXPECT_GT(top_drawn, 240u * 80 * 8 / 10);
+}
+
+// A button is drawn exactly inside its rectangle: its edge is one colour all
+// round, that colour appears nowhere on the ring just outside, and the inside
+// holds an icon of several colours.
+void expect_button(const std::vector<uint8_t>& p, int n, int x0, int x1, int y0, int y1) {
+    SCOPED_TRACE("picture " + std::to_string(n) + " rectangle x " + std::to_string(x0) + ".." +
+                 std::to_string(x1) + " y " + std::to_string(y0) + ".." + std::to_string(y1));
+    uint8_t edge = at(p, 0, 320, 200, x0, y0);
+    for (int x = x0; x <= x1; ++x) {
+        EXPECT_EQ(at(p, 0, 320, 200, x, y0), edge);
+        EXPECT_EQ(at(p, 0, 320, 200, x, y1), edge);
+        if (y0 > 0) { EXPECT_NE(at(p, 0, 320, 200, x, y0 - 1), edge); }
+        if (y1 < 199) { EXPECT_NE(at(p, 0, 320, 200, x, y1 + 1), edge); }
+    }
+    for (int y = y0; y <= y1; ++y) {
+        EXPECT_EQ(at(p, 0, 320, 200, x0, y), edge);
+        EXPECT_EQ(at(p, 0, 320, 200, x1, y), edge);
+        if (x0 > 0) { EXPECT_NE(at(p, 0, 320, 200, x0 - 1, y), edge); }
+        if (x1 < 319) { EXPECT_NE(at(p, 0, 320, 200, x1 + 1, y), edge); }
+    }
+    std::set<uint8_t> inside;
+    for (int y = y0 + 1; y < y1; ++y)
+        for (int x = x0 + 1; x < x1; ++x) inside.insert(at(p, 0, 320, 200, x, y));
+    EXPECT_GE(inside.size(), 3u);
+}
+
+TEST(Pictures, SingleGameButtonsLieExactlyInTheirRectangles) {
+    std::vector<uint8_t> p = data("qzback2.pic");
+    ASSERT_EQ(p.size(), 64000u);
+    const int columns[4][2] = {{3, 25}, {47, 69}, {251, 273}, {295, 317}};
+    for (int row = 0; row < 4; ++row)
+        for (auto& c : columns) expect_button(p, 2, c[0], c[1], 21 + 33 * row, 43 + 33 * row);
+    // The board-size field is framed the same way (with a light plate inside).
+    uint8_t edge = at(p, 0, 320, 200, 111, 166);
+    for (int x = 111; x <= 209; ++x) {
+        EXPECT_EQ(at(p, 0, 320, 200, x, 166), edge);
+        EXPECT_EQ(at(p, 0, 320, 200, x, 176), edge);
+        EXPECT_NE(at(p, 0, 320, 200, x, 165), edge);
+        EXPECT_NE(at(p, 0, 320, 200, x, 177), edge);
+    }
+}
+
+TEST(Pictures, TournamentSeatButtonsLieExactlyInTheirRectangles) {
+    std::vector<uint8_t> p = data("qzback3.pic");
+    ASSERT_EQ(p.size(), 64000u);
+    const int seats[8][5] = {{21, 43, 41, 63, 257}, {37, 59, 3, 25, 295},   {54, 76, 41, 63, 257},
+                             {70, 92, 3, 25, 295},  {87, 109, 41, 63, 257}, {103, 125, 3, 25, 295},
+                             {120, 142, 41, 63, 257}, {136, 158, 3, 25, 295}};
+    for (auto& s : seats) {
+        expect_button(p, 3, s[2], s[3], s[0], s[1]);
+        expect_button(p, 3, s[4], s[4] + 22, s[0], s[1]);
+    }
+}
+
+TEST(Pictures, TextsPrintedInDarkRedLandOnLightPlates) {
+    // The setup screens print names centred on x 159 in colour 112.
+    struct Spot {
+        int picture, y;
+    };
+    std::vector<Spot> spots = {{2, 38}, {2, 71}, {2, 104}, {2, 137}, {2, 175}};
+    for (int i = 0; i < 8; ++i) spots.push_back({3, 38 + 17 * i});
+    for (const Spot& s : spots) {
+        std::vector<uint8_t> p = data("qzback" + std::to_string(s.picture) + ".pic");
+        ASSERT_EQ(p.size(), 64000u);
+        // The widest text: 19 characters, x 84..235 (a 12-character name on the board field).
+        int half = s.y == 175 ? 44 : 76;
+        for (int y = s.y - 7; y <= s.y; ++y)
+            for (int x = 159 - half + 1; x <= 159 + half - 1; ++x)
+                EXPECT_GT(luma(at(p, 0, 320, 200, x, y)), 2 * luma(112))
+                    << "picture " << s.picture << " at " << x << "," << y;
+    }
+}
+
+// The character table is edited by hand: a bad line is refused with its place.
+TEST(DataFiles, GeneratorRefusesABadCharacterTable) {
+    const std::string good = [] {
+        std::ifstream in(testsupport::source_dir() + "/data/characters.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const std::string first = "0   daisy    Dizzy Daisy           | 63 28 48 | 1 0  0  3  2 8 0 8 |";
+    ASSERT_NE(good.find(first), std::string::npos) << "the first row changed; update this test";
+    struct Case {
+        const char* what;
+        std::string from, to, expect;
+    };
+    const Case cases[] = {
+        {"name too long", "Dizzy Daisy          ", "Dizzy Daisy the Great", "1 to 19 characters"},
+        {"skill above 10", "| 1 0  0  3  2 8 0 8 |", "| 1 0  0  3  11 8 0 8 |", "skill must lie in 0..10"},
+        {"colour out of range", "| 63 28 48 |", "| 64 28 48 |", "red must lie in 0..63"},
+        {"a missing column", "| 63 28 48 |", "63 28 48 |", "four columns"},
+        {"an unknown face word", "pigtails", "mohawk", "unknown hairstyle 'mohawk'"},
+    };
+    std::string gen = (fs::path(data_dir()).parent_path() / "turncoat-gen").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::PlayDir dir(false);
+        std::string table = good;
+        table.replace(table.find(c.from), c.from.size(), c.to);
+        fs::create_directory(dir.file("src"));
+        std::ofstream(dir.file("src/characters.txt")) << table;
+        std::string cmd = "'" + gen + "' '" + dir.path() + "' '" + dir.file("src") + "' 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[512];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        int status = pclose(p);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(out.find("characters.txt:"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.expect), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(dir.file("vembrost.dat")));
+    }
+}

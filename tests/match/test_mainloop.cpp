@@ -1,0 +1,193 @@
+// Whole matches on the headless host, in process: the start click, human
+// drags that copy and jump, Escape, scrolling the large board, and computer
+// matches whose records on disk follow the result.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/random.h"
+#include "host/headless.h"
+#include "match/fixture.h"
+#include "match/session.h"
+#include "screen/kit.h"
+
+namespace {
+
+using testsupport::get16;
+using testsupport::read_file;
+
+std::string cellpoint(int x, int y) {
+    return std::to_string(69 + 20 * x + 10) + " " + std::to_string(10 + 20 * y + 10);
+}
+
+class Match : public session::MatchTest {
+protected:
+    std::unique_ptr<host::HeadlessHost> h;
+
+    void SetUp() override {
+        session::MatchTest::SetUp();
+        std::vector<uint8_t> y(2 + 46 * 2, 0);
+        testsupport::put16(y, 0, 2);
+        std::snprintf(reinterpret_cast<char*>(&y[2]), 20, "Alice");
+        std::snprintf(reinterpret_cast<char*>(&y[48]), 20, "Bob");
+        testsupport::write_file(playerroster, y);
+        for (int k = 0; k < 4; k++) fixture::emptyslot(k);
+    }
+    void human(int k, int index, int colour) {
+        fixture::computerslot(k, {}, index);
+        for (int f = 1; f < 26; f++) playertype[k][f] = 0;
+        playertype[k][pt::type] = 1;
+        playertype[k][pt::rosterindex] = static_cast<int16_t>(index);
+        std::snprintf(playername[k], 20, "%s", index == 0 ? "Alice" : "Bob");
+        piececolor[k] = static_cast<int16_t>(colour);
+    }
+    int play(const std::string& script, uint32_t seed, bool confined = true) {
+        h = std::make_unique<host::HeadlessHost>(script, seed);
+        host::install(h.get());
+        if (confined) {
+            fg_mouselim(69, 247, 10, 189);
+            h->set_mouse_limits(69, 247, 10, 189);
+        }
+        srand15(seed);
+        return mainloop(1);
+    }
+    // The board setupboard will build for this seed.
+    static void preview(uint32_t seed) {
+        srand15(seed);
+        setupboard();
+    }
+};
+
+TEST_F(Match, HumanCopiesThenJumpsThenLeavesWithNothingRecorded) {
+    human(0, 0, 1);
+    fixture::computerslot(1, {}, 3);
+    numplay = 2;
+    boardsize = 9;
+    const uint32_t seed = 11;
+    preview(seed);
+    // The human's piece on the top row, a free neighbour and a free cell two away.
+    const int px = board[0][0] == 0 ? 0 : 8, py = 0;
+    const int dir = px == 0 ? 1 : -1;
+    int cx = -1, cy = -1, jx = -1, jy = -1;
+    const std::pair<int, int> copies[] = {{1, 0}, {0, 1}, {1, 1}};
+    const std::pair<int, int> jumps[] = {{2, 0}, {0, 2}, {2, 2}, {2, 1}, {1, 2}};
+    for (auto [dx, dy] : copies)
+        if (cx < 0 && board[px + dir * dx][py + dy] == -1) cx = px + dir * dx, cy = py + dy;
+    for (auto [dx, dy] : jumps)
+        if (jx < 0 && board[px + dir * dx][py + dy] == -1) jx = px + dir * dx, jy = py + dy;
+    ASSERT_GE(cx, 0);
+    ASSERT_GE(jx, 0);
+
+    const auto enemybefore = read_file(enemyroster), playerbefore = read_file(playerroster);
+    const std::string script = "click 159 186\nsync\ndrag " + cellpoint(px, py) + " " + cellpoint(cx, cy) +
+                               "\nsync\ndrag " + cellpoint(px, py) + " " + cellpoint(jx, jy) + "\nsync\nkey esc\n";
+    EXPECT_EQ(play(script, seed), 2);
+    EXPECT_EQ(board[cx][cy], 0) << "copied to " << cx << "," << cy;
+    EXPECT_EQ(board[jx][jy], 0) << "jumped to " << jx << "," << jy;
+    EXPECT_EQ(board[px][py], -1) << "the jump left its source";
+    EXPECT_EQ(score[0], fixture::countcells(0));
+    EXPECT_GE(fixture::countcells(1), 3) << "the computer moved in between";
+    EXPECT_EQ(read_file(enemyroster), enemybefore);
+    EXPECT_EQ(read_file(playerroster), playerbefore);
+    EXPECT_EQ(kit::mouse_minx, 0);
+    EXPECT_EQ(kit::mouse_maxx, 319);
+    EXPECT_EQ(kit::mouse_miny, 0);
+    EXPECT_EQ(kit::mouse_maxy, 199);
+}
+
+TEST_F(Match, ReleasesThatAreNoMoveChangeNothing) {
+    human(0, 0, 2);
+    fixture::computerslot(1, {}, 3);
+    numplay = 2;
+    boardsize = 9;
+    const uint32_t seed = 11;
+    preview(seed);
+    const int px = board[0][0] == 0 ? 0 : 8;
+    const int far = px == 0 ? 3 : 5;  // three columns away
+    const auto before = fixture::boardrows();
+    // Pressed and let go on the same cell; let go three cells away; a press
+    // on an empty cell; all while the pointer is confined to the board.
+    const std::string script = "click 159 186\nsync\nclick " + cellpoint(px, 0) + "\ndrag " + cellpoint(px, 0) + " " +
+                               cellpoint(far, 0) + "\ndrag " + cellpoint(4, 4) + " " + cellpoint(4, 3) +
+                               "\nkey esc\n";
+    EXPECT_EQ(play(script, seed), 2);
+    EXPECT_EQ(fixture::boardrows(), before);
+}
+
+TEST_F(Match, APressBesideTheBoardSelectsNothing) {
+    human(0, 0, 2);
+    fixture::computerslot(1, {}, 3);
+    numplay = 2;
+    boardsize = 9;
+    const uint32_t seed = 11;
+    preview(seed);
+    const int px = board[0][0] == 0 ? 0 : 8;
+    const auto before = fixture::boardrows();
+    // With the pointer free, a press left or right of the board (where the
+    // cell formula would still give column 0 or 8) and a release on a free
+    // neighbour make no move.
+    const int side = px == 0 ? 55 : 262;
+    const std::string script = "click 159 186\nsync\ndrag " + std::to_string(side) + " 20 " +
+                               cellpoint(px == 0 ? 1 : 7, 1) + "\ndrag " + cellpoint(px, 0) + " " +
+                               std::to_string(side) + " 45\nkey esc\n";
+    EXPECT_EQ(play(script, seed, false), 2);
+    EXPECT_EQ(fixture::boardrows(), before);
+}
+
+TEST_F(Match, PushingAgainstTheEdgeScrollsTheLargeBoardOneCellAPass) {
+    human(0, 0, 0);
+    fixture::computerslot(1, {}, 3);
+    numplay = 2;
+    boardsize = 18;
+    // The lower slot starts with its view on (8, 8).
+    EXPECT_EQ(play("click 159 186\nsync\nmove 247 100\nwait 3\nmove 150 100\nkey esc\n", 5), 2);
+    EXPECT_GT(centx, 8);
+    EXPECT_LT(centx, 13);
+    EXPECT_EQ(centy, 8);
+    boardsize = 18;
+    EXPECT_EQ(play("click 159 186\nsync\nmove 247 189\nwait 30\nkey esc\n", 5), 2);
+    EXPECT_EQ(centx, 13);
+    EXPECT_EQ(centy, 13);
+}
+
+// Two computer characters play a whole match; the result and the two
+// records on disk follow the final board.
+TEST_F(Match, ComputerMatchWritesExactlyTheResult) {
+    for (uint32_t seed : {3u, 8u}) {
+        for (int k = 0; k < 4; k++) fixture::emptyslot(k);
+        fixture::computerslot(0, {10, 2, -1, 0, 10, 0, 1, 2}, 2);
+        fixture::computerslot(2, {4, 4, -2, 2, 8, 1, 2, 1}, 5);
+        numplay = 2;
+        boardsize = 9;
+        testsupport::write_file(enemyroster, session::enemyroster18());  // records as fresh as the slots
+        const auto before = read_file(enemyroster);
+        const int ret = play("click 159 186\nsync\nwait 2\nclick 150 150\n", seed);
+        const auto after = read_file(enemyroster);
+
+        const int n0 = fixture::countcells(0), n2 = fixture::countcells(2);
+        EXPECT_TRUE(fixture::countcells(-1) == 0 || n0 == 0 || n2 == 0) << "seed " << seed;
+        EXPECT_EQ(ret, n0 != n2 ? 1 : 0) << "seed " << seed;
+        struct {
+            int record, mine, theirs;
+        } sides[2] = {{2, n0, n2}, {5, n2, n0}};
+        for (const auto& s : sides) {
+            const size_t r = 2 + 12564 * static_cast<size_t>(s.record);
+            const bool won = s.mine > s.theirs, shutout = won && s.theirs == 0;
+            EXPECT_EQ(get16(after, r + 20) - get16(before, r + 20), won ? 1 : 0);
+            EXPECT_EQ(get16(after, r + 22) - get16(before, r + 22), s.mine < s.theirs ? 1 : 0);
+            EXPECT_EQ(get16(after, r + 24) - get16(before, r + 24), s.mine == s.theirs ? 1 : 0);
+            EXPECT_EQ(get16(after, r + 42) - get16(before, r + 42), s.mine + (shutout ? 100 : 0));
+            EXPECT_EQ(get16(after, r + 44) - get16(before, r + 44), shutout ? 1 : 0);
+            EXPECT_EQ(get16(after, r + 46) - get16(before, r + 46), s.mine == 0 ? 1 : 0);
+        }
+        // Nothing else in the file changed.
+        for (size_t i = 0; i < after.size(); i++) {
+            const size_t rec = (i - 2) / 12564, off = (i - 2) % 12564;
+            if (i >= 2 && (rec == 2 || rec == 5) && off >= 20 && off < 64) continue;
+            ASSERT_EQ(after[i], before[i]) << "byte " << i;
+        }
+    }
+}
+
+}  // namespace

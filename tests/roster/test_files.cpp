@@ -1,0 +1,337 @@
+// The roster files byte by byte: where each field lives, what a load and a
+// save transfer and leave alone, `used`, and files that are missing, short,
+// or cannot be written.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "match/state.h"
+#include "roster/roster.h"
+#include "support/test_support.h"
+
+using testsupport::get16;
+using testsupport::put16;
+using testsupport::read_file;
+using testsupport::write_file;
+
+namespace {
+
+constexpr int enemystored[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
+constexpr int playerstored[] = {1, 2, 3, 15, 16, 17, 19, 20, 21, 22, 23, 24, 25};
+
+// Field f of record k holds 100 * k + f; names are "E<k>" / "P<k>"; every
+// other byte (faces, the bytes behind a name's NUL) is a pattern of its offset.
+std::vector<uint8_t> enemyfile(int n, int header = -1) {
+    std::vector<uint8_t> b(2 + static_cast<size_t>(enemyrecsize) * n);
+    for (size_t i = 0; i < b.size(); i++) b[i] = static_cast<uint8_t>(i * 7 + 3);
+    put16(b, 0, static_cast<int16_t>(header < 0 ? n : header));
+    for (int k = 0; k < n; k++) {
+        const size_t r = 2 + static_cast<size_t>(enemyrecsize) * k;
+        std::snprintf(reinterpret_cast<char*>(&b[r]), 20, "E%d", k);
+        for (int i = 0; i < 22; i++) put16(b, r + 20 + 2 * i, static_cast<int16_t>(100 * k + enemystored[i]));
+    }
+    return b;
+}
+
+std::vector<uint8_t> playerfile(int n, int header = -1) {
+    std::vector<uint8_t> b(2 + static_cast<size_t>(playerrecsize) * n);
+    for (size_t i = 0; i < b.size(); i++) b[i] = static_cast<uint8_t>(i * 7 + 3);
+    put16(b, 0, static_cast<int16_t>(header < 0 ? n : header));
+    for (int k = 0; k < n; k++) {
+        const size_t r = 2 + static_cast<size_t>(playerrecsize) * k;
+        std::snprintf(reinterpret_cast<char*>(&b[r]), 20, "P%d", k);
+        for (int i = 0; i < 13; i++) put16(b, r + 20 + 2 * i, static_cast<int16_t>(100 * k + playerstored[i]));
+        put16(b, r + 34, 0);  // active: in use
+    }
+    return b;
+}
+
+void fillslot(int p, int16_t v) {
+    for (int f = 0; f < 26; f++) playertype[p][f] = v;
+    std::memset(playername[p], 'x', 20);
+}
+
+class RosterFiles : public ::testing::Test {
+protected:
+    testsupport::PlayDir dir{false};
+    void SetUp() override {
+        for (int p = 0; p < 4; p++) fillslot(p, -7);
+    }
+};
+
+TEST_F(RosterFiles, LoadPlayerReadsBothFieldBlocksAndTheName) {
+    write_file(enemyroster, enemyfile(4));
+    loadplayer(1, 2);
+    EXPECT_STREQ(playername[1], "E2");
+    for (int f : enemystored) EXPECT_EQ(playertype[1][f], 200 + f) << "field " << f;
+    // type, mood, rosterindex and moodchange are the caller's.
+    for (int f : {0, 12, 13, 14}) EXPECT_EQ(playertype[1][f], -7) << "field " << f;
+    EXPECT_EQ(playertype[0][1], -7);  // other slots untouched
+}
+
+TEST_F(RosterFiles, SavePlayerWritesOnlyTheFieldBlocksOfItsRecord) {
+    const auto before = enemyfile(4);
+    write_file(enemyroster, before);
+    for (int f = 0; f < 26; f++) playertype[3][f] = static_cast<int16_t>(-1000 - f);
+    std::strcpy(playername[3], "Another name");
+    saveplayer(3, 2);
+    const auto after = read_file(enemyroster);
+    ASSERT_EQ(after.size(), before.size());
+    const size_t r = 2 + 12564 * 2;
+    for (size_t i = 0; i < after.size(); i++) {
+        if (i >= r + 20 && i < r + 64) continue;
+        ASSERT_EQ(after[i], before[i]) << "byte " << i << " changed";
+    }
+    for (int i = 0; i < 22; i++) EXPECT_EQ(get16(after, r + 20 + 2 * i), -1000 - enemystored[i]);
+    EXPECT_EQ(get16(after, r + 42), -1015);  // careerscore behind the first block
+    EXPECT_EQ(get16(after, r + 52), -1020);  // threatweight
+}
+
+TEST_F(RosterFiles, LoadYPlayerReadsRecord99AtItsOffset) {
+    write_file(playerroster, playerfile(100));
+    auto bytes = read_file(playerroster);
+    put16(bytes, 4590, -2);  // record 99's active field
+    std::memcpy(&bytes[4556], "Last one", 9);
+    write_file(playerroster, bytes);
+
+    loadyplayer(2, 99);
+    EXPECT_STREQ(playername[2], "Last one");
+    EXPECT_EQ(playertype[2][pt::active], -2);
+    EXPECT_EQ(playertype[2][pt::wins], 9901);
+    EXPECT_EQ(playertype[2][pt::careerscore], 9915);
+    EXPECT_EQ(playertype[2][25], 9925);
+    for (int f : {0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 18}) EXPECT_EQ(playertype[2][f], -7) << "field " << f;
+}
+
+TEST_F(RosterFiles, SaveYPlayerWritesRecord99BehindItsName) {
+    const auto before = playerfile(100);
+    write_file(playerroster, before);
+    for (int f = 0; f < 26; f++) playertype[0][f] = static_cast<int16_t>(500 + f);
+    saveyplayer(0, 99);
+    const auto after = read_file(playerroster);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); i++) {
+        if (i >= 4576 && i < 4602) continue;
+        ASSERT_EQ(after[i], before[i]) << "byte " << i << " changed";
+    }
+    EXPECT_EQ(get16(after, 4576), 501);
+    EXPECT_EQ(get16(after, 4582), 515);
+    EXPECT_EQ(get16(after, 4588), 519);
+    EXPECT_EQ(get16(after, 4590), 520);  // active
+    EXPECT_EQ(get16(after, 4600), 525);
+}
+
+// -------------------------------------------------------------------------
+// used
+
+struct UsedCase {
+    const char* what;
+    int type0, index0, type1, index1;  // slot 0 is the one asked about
+    int active;                        // active field of player record index0
+    int expected;
+};
+
+class UsedTest : public RosterFiles, public ::testing::WithParamInterface<UsedCase> {};
+
+TEST_P(UsedTest, Answers) {
+    const UsedCase& c = GetParam();
+    auto bytes = playerfile(6);
+    put16(bytes, 2 + 46 * 3 + 34, static_cast<int16_t>(c.active));
+    write_file(playerroster, bytes);
+    for (int p = 0; p < 4; p++) {
+        playertype[p][pt::type] = -1;
+        playertype[p][pt::rosterindex] = -1;
+    }
+    playertype[0][pt::type] = static_cast<int16_t>(c.type0);
+    playertype[0][pt::rosterindex] = static_cast<int16_t>(c.index0);
+    playertype[1][pt::type] = static_cast<int16_t>(c.type1);
+    playertype[1][pt::rosterindex] = static_cast<int16_t>(c.index1);
+    EXPECT_EQ(used(0), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsedTest,
+    ::testing::Values(UsedCase{"computer and human with the same record number", 0, 3, 1, 3, 0, 0},
+                      UsedCase{"two computers with record 3", 0, 3, 0, 3, 0, 1},
+                      UsedCase{"two humans with record 3", 1, 3, 1, 3, 0, 1},
+                      UsedCase{"two computers with different records", 0, 3, 0, 4, 0, 0},
+                      UsedCase{"a retired human", 1, 3, -1, -1, -2, 1},
+                      UsedCase{"a deleted human", 1, 3, -1, -1, -1, 1},
+                      UsedCase{"a human in use", 1, 3, -1, -1, 0, 0},
+                      UsedCase{"two slots without a record never collide", 0, -1, 0, -1, 0, 0}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(RosterFiles, UsedOnARetiredHumanLeavesItsRecordInTheSlot) {
+    auto bytes = playerfile(5);
+    put16(bytes, 2 + 46 * 4 + 34, -2);
+    write_file(playerroster, bytes);
+    playertype[1][pt::type] = -1;
+    playertype[2][pt::type] = -1;
+    playertype[3][pt::type] = -1;
+    playertype[0][pt::type] = 1;
+    playertype[0][pt::rosterindex] = 4;
+    EXPECT_EQ(used(0), 1);
+    EXPECT_STREQ(playername[0], "P4");
+    EXPECT_EQ(playertype[0][pt::wins], 401);
+    EXPECT_EQ(playertype[0][pt::active], -2);
+}
+
+// -------------------------------------------------------------------------
+// Files the game did not write: nothing is transferred outside what the
+// file really holds, and nothing outside a whole existing record is written.
+
+struct BadCase {
+    const char* what;
+    int records;     // whole records written; -1: no file at all
+    int header;      // header value (-1: the record count)
+    int cut;         // bytes cut off the end of the file
+    int index;       // record asked for
+};
+
+class BadRecord : public RosterFiles, public ::testing::WithParamInterface<BadCase> {};
+
+const BadCase badcases[] = {
+    {"missing file", -1, -1, 0, 0},
+    {"negative index", 3, -1, 0, -1},
+    {"index of the record count", 3, -1, 0, 3},
+    {"far beyond the file", 3, -1, 0, 30000},
+    {"header promises more than the file holds", 3, 10, 0, 5},
+    {"last record cut short", 3, -1, 10, 2},
+    {"file shorter than its header", 0, -1, 1, 0},
+};
+
+TEST_P(BadRecord, PlayerRosterTransfersNothing) {
+    const BadCase& c = GetParam();
+    std::vector<uint8_t> before;
+    if (c.records >= 0) {
+        before = playerfile(c.records, c.header);
+        before.resize(before.size() - static_cast<size_t>(c.cut));
+        write_file(playerroster, before);
+    }
+    loadyplayer(0, c.index);
+    for (int f = 0; f < 26; f++) EXPECT_EQ(playertype[0][f], -7) << c.what << ", field " << f;
+    EXPECT_EQ(std::string(playername[0], 20), std::string(20, 'x')) << c.what;
+
+    ::testing::internal::CaptureStderr();
+    saveyplayer(0, c.index);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("vembyros.dat"), std::string::npos) << c.what << ": " << err;
+    if (c.records >= 0) {
+        EXPECT_EQ(read_file(playerroster), before) << c.what;
+    } else {
+        EXPECT_FALSE(testsupport::file_exists(playerroster)) << "a save never creates the roster";
+    }
+}
+
+TEST_P(BadRecord, EnemyRosterTransfersNothing) {
+    const BadCase& c = GetParam();
+    std::vector<uint8_t> before;
+    if (c.records >= 0) {
+        before = enemyfile(c.records, c.header);
+        before.resize(before.size() - static_cast<size_t>(c.cut));
+        write_file(enemyroster, before);
+    }
+    loadplayer(0, c.index);
+    for (int f = 0; f < 26; f++) EXPECT_EQ(playertype[0][f], -7) << c.what << ", field " << f;
+
+    ::testing::internal::CaptureStderr();
+    saveplayer(0, c.index);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("vembrost.dat"), std::string::npos) << c.what << ": " << err;
+    if (c.records >= 0) {
+        EXPECT_EQ(read_file(enemyroster), before) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadRecord, ::testing::ValuesIn(badcases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(RosterFiles, SlotsOutsideTheTableAreIgnored) {
+    write_file(playerroster, playerfile(2));
+    const auto before = read_file(playerroster);
+    loadyplayer(4, 0);
+    loadyplayer(-1, 0);
+    saveyplayer(4, 0);
+    saveyplayer(-1, 1);
+    EXPECT_EQ(read_file(playerroster), before);
+    EXPECT_EQ(used(4), 1);
+}
+
+TEST_F(RosterFiles, ARosterThatCannotBeOpenedForWritingIsReported) {
+    std::filesystem::create_directory(playerroster);  // opening it for writing fails, also as root
+    ::testing::internal::CaptureStderr();
+    saveyplayer(0, 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("turncoat: could not write vembyros.dat: "), std::string::npos) << err;
+}
+
+TEST_F(RosterFiles, AFailedWriteIsReportedAndLeavesTheFileAsItWas) {
+    const auto before = playerfile(3);
+    write_file(playerroster, before);
+    for (int f = 0; f < 26; f++) playertype[0][f] = 42;
+
+    // Writes at or past the process's file size limit fail (EFBIG), also as root.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit low = old;
+    low.rlim_cur = 50;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+    ::testing::internal::CaptureStderr();
+    saveyplayer(0, 2);  // record 2 is written at byte 114
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldhandler);
+
+    EXPECT_NE(err.find("turncoat: could not write vembyros.dat: "), std::string::npos) << err;
+    EXPECT_EQ(read_file(playerroster), before);
+}
+
+// -------------------------------------------------------------------------
+// The header and the records a file really holds.
+
+struct CountCase {
+    const char* what;
+    bool enemy;
+    int records, header, cut;
+    bool headerok;
+    int16_t recnum;
+    int complete;
+};
+
+TEST_F(RosterFiles, RecordCounts) {
+    const CountCase cases[] = {
+        {"player roster as written", false, 5, -1, 0, true, 5, 5},
+        {"empty player roster", false, 0, -1, 0, true, 0, 0},
+        {"header beyond the records", false, 5, 9, 0, true, 9, 5},
+        {"records beyond the header", false, 5, 2, 0, true, 2, 2},
+        {"negative header", false, 5, 0x8000, 0, true, -32768, 0},
+        {"last record cut short", false, 5, -1, 1, true, 5, 4},
+        {"only one byte", false, 0, -1, 1, false, 0, 0},
+        {"enemy roster as delivered", true, 18, -1, 0, true, 18, 18},
+        {"enemy roster cut in its faces", true, 18, -1, 2500, true, 18, 17},
+    };
+    for (const CountCase& c : cases) {
+        const char* name = c.enemy ? enemyroster : playerroster;
+        auto bytes = c.enemy ? enemyfile(c.records, c.header) : playerfile(c.records, c.header);
+        bytes.resize(bytes.size() - static_cast<size_t>(c.cut));
+        write_file(name, bytes);
+        int16_t recnum = 0;
+        EXPECT_EQ(readrecnum(name, recnum), c.headerok) << c.what;
+        EXPECT_EQ(recnum, c.recnum) << c.what;
+        EXPECT_EQ(completerecords(name), c.complete) << c.what;
+        std::filesystem::remove(name);
+    }
+    int16_t recnum = 77;
+    EXPECT_FALSE(readrecnum(playerroster, recnum));
+    EXPECT_EQ(recnum, 77);
+    EXPECT_EQ(completerecords(playerroster), 0);
+}
+
+}  // namespace

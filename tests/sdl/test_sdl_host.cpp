@@ -1,0 +1,204 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/sdl/sdl_host.h"
+#include "host/viewport.h"
+
+using host::ProgramExit;
+using host::SdlHost;
+
+namespace {
+
+// Without a display the suite still runs: SDL's offscreen video driver and
+// the dummy audio driver (the suite's environment sets them too).
+const int env_set = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return 0;
+}();
+
+// SDL's video stays up for the whole suite: starting the offscreen driver is
+// the slow part, a window per test is cheap.
+class SdlVideo : public testing::Environment {
+public:
+    void SetUp() override { SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
+};
+testing::Environment* const sdl_video = testing::AddGlobalTestEnvironment(new SdlVideo);
+
+// One window serves the suite (opening one costs a tenth of a second under
+// the offscreen driver); each test starts from an empty input queue.
+class SdlHostTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shared = new SdlHost;
+        shared->set_paced(false);
+        shared->set_graphics_mode();
+    }
+    static void TearDownTestSuite() {
+        delete shared;
+        shared = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(h.window_open());
+        keys();
+        buttons();
+        buttons();
+    }
+
+    std::vector<int> keys() {
+        h.pump_events();
+        std::vector<int> k;
+        while (h.kbhit()) k.push_back(h.getch());
+        return k;
+    }
+
+    int buttons() {
+        int x, y, b;
+        h.mouse(x, y, b);
+        return b;
+    }
+
+    static SdlHost* shared;
+    SdlHost& h = *shared;
+};
+SdlHost* SdlHostTest::shared = nullptr;
+
+void push_text(const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, utf8, sizeof e.text.text - 1);
+    SDL_PushEvent(&e);
+}
+
+void push_key(SDL_Keycode k, Uint16 mod = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = k;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+void push_button(Uint8 button, bool down, int x = 10, int y = 10) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+TEST_F(SdlHostTest, PresentsPageZeroStretchedThroughThePalette) {
+    std::vector<uint8_t> page(320 * 200, 1), pal(768, 0);
+    for (int y = 100; y < 200; ++y) std::memset(&page[y * 320], 2, 320);
+    pal[3 * 1 + 0] = 63;  // 1: red
+    pal[3 * 2 + 1] = 32;  // 2: green 32 -> 130
+    h.present(page.data(), pal.data());
+
+    std::vector<uint32_t> px;
+    int w, hgt;
+    if (!h.read_window(px, w, hgt)) GTEST_SKIP() << "this renderer cannot read its pixels back";
+    host::ViewRect v = host::viewport_rect(w, hgt);
+    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; };
+    int cx = v.x + v.w / 2;
+    EXPECT_EQ(at(cx, v.y + 1) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(at(cx, v.y + v.h - 2) & 0xFFFFFF, 0x008200u);
+    // Row 99 ends and row 100 starts at 240/200 of the row: 4:3, not 16:10.
+    EXPECT_EQ(at(cx, v.y + 99 * v.h / 200) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(at(cx, v.y + (100 * v.h + 199) / 200) & 0xFFFFFF, 0x008200u);
+
+    pal[3 * 1 + 0] = 0;
+    pal[3 * 1 + 2] = 63;  // 1 turns blue, without a new page
+    h.palette_changed(pal.data());
+    ASSERT_TRUE(h.read_window(px, w, hgt));
+    EXPECT_EQ(at(cx, v.y + 1) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(SdlHostTest, KeysAndTypedTextBecomeKeyCodes) {
+    push_text("\xC3\xA9");      // é
+    push_text("\xC3\xBC");      // ü
+    push_text("\xE2\x82\xAC");  // € has no code page 437 byte: dropped
+    push_text(" ");             // space arrives as text only
+    push_key(SDLK_SPACE);
+    push_key(SDLK_ESCAPE);
+    push_key(SDLK_RETURN);
+    push_key(SDLK_KP_ENTER);
+    push_key(SDLK_BACKSPACE);
+    push_key(SDLK_RETURN, KMOD_LALT);  // full screen, not a key
+    push_key(SDLK_a);                  // letters arrive as text, not from the key event
+    push_text("Zo");
+    EXPECT_EQ(keys(), (std::vector<int>{130, 129, 32, 27, 13, 13, 8, 'Z', 'o'}));
+}
+
+TEST_F(SdlHostTest, AQuickTapIsStillSeenAtTheNextPoll) {
+    EXPECT_EQ(buttons(), 0);
+    push_button(SDL_BUTTON_LEFT, true);
+    push_button(SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(buttons(), 1);
+    EXPECT_EQ(buttons(), 0);
+
+    push_button(SDL_BUTTON_RIGHT, true);
+    EXPECT_EQ(buttons(), 2);
+    push_button(SDL_BUTTON_LEFT, true);
+    EXPECT_EQ(buttons(), 3);
+    push_button(SDL_BUTTON_RIGHT, false);  // both already seen down: up at once
+    push_button(SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(buttons(), 0);
+    push_button(SDL_BUTTON_MIDDLE, true);
+    EXPECT_EQ(buttons(), 0);
+}
+
+TEST_F(SdlHostTest, PointerIsTheWindowPositionOnThePicture) {
+    int w = 0, hgt = 0;
+    h.window_size(w, hgt);
+    ASSERT_GT(w, 0);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = w / 2;
+    e.motion.y = hgt / 2;
+    SDL_PushEvent(&e);
+    int x, y, b;
+    h.mouse(x, y, b);
+    EXPECT_EQ(x, 160);
+    EXPECT_EQ(y, 100);
+    e.motion.x = -40;  // dragged out of the window to the left
+    e.motion.y = hgt + 40;
+    SDL_PushEvent(&e);
+    h.mouse(x, y, b);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 199);
+}
+
+TEST(SdlHost, ClosingTheWindowEndsTheProgramOnce) {
+    SdlHost h;
+    h.set_paced(false);
+    h.set_graphics_mode();
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    int x, y, b;
+    try {
+        h.mouse(x, y, b);
+        FAIL() << "no ProgramExit";
+    } catch (const ProgramExit& pe) {
+        EXPECT_EQ(pe.status, 0);
+    }
+    // The shut-down that follows runs without being cut short again.
+    std::vector<uint8_t> page(320 * 200), pal(768);
+    h.present(page.data(), pal.data());
+    h.mouse(x, y, b);
+    h.delay(1);
+    h.set_text_mode();
+    EXPECT_FALSE(h.window_open());
+}

@@ -1,0 +1,525 @@
+// The tournament bracket: the fights, the challenge of the title holder and
+// the settling of the title.
+#include <cstdint>
+#include <cstring>
+
+#include "host/dos.h"
+#include "match/match.h"
+#include "match/state.h"
+#include "roster/roster.h"
+#include "screen/board.h"
+#include "screen/kit.h"
+#include "sound/sound.h"
+#include "tournament/local.h"
+#include "tournament/tournament.h"
+
+int16_t curround = 1;
+int16_t curfight = 1;
+
+namespace {
+
+int16_t curchamp = -1;
+int16_t curchamptype = -1;
+// The title is settled once per tournament, when the decided bracket is
+// first drawn.
+bool titlesettled = false;
+uint8_t face20[400];
+
+// The title holder: the first record with the title, enemy roster first.
+void findchamp() {
+    curchamp = -1;
+    curchamptype = -1;
+    int enemies = tournrecords(enemyroster, numenem);
+    for (int i = 0; i < enemies; i++) {
+        loadplayer(0, i);
+        if (playertype[0][pt::champion] == 1) {
+            curchamp = static_cast<int16_t>(i);
+            curchamptype = 0;
+            return;
+        }
+    }
+    int humans = tournrecords(playerroster, 100);
+    for (int i = 0; i < humans; i++) {
+        loadyplayer(0, i);
+        if (playertype[0][pt::champion] == 1) {
+            curchamp = static_cast<int16_t>(i);
+            curchamptype = 1;
+            return;
+        }
+    }
+}
+
+void loadchamp(int slot) {
+    if (curchamptype == 0)
+        loadplayer(slot, curchamp);
+    else
+        loadyplayer(slot, curchamp);
+}
+
+void savechamp(int slot) {
+    if (curchamptype == 0)
+        saveplayer(slot, curchamp);
+    else
+        saveyplayer(slot, curchamp);
+}
+
+void saveseat(int slot, int seat) {
+    if (tournplayer[seat][tp::seattype] == 1)
+        saveyplayer(slot, tournplayer[seat][tp::seatindex]);
+    else
+        saveplayer(slot, tournplayer[seat][tp::seatindex]);
+}
+
+// Slot `slot` takes the character of seat `seat` for a fight.
+void fillslot(int slot, int seat) {
+    if (tournplayer[seat][tp::seattype] == 0) {
+        playertype[slot][pt::type] = 0;
+        loadplayer(slot, tournplayer[seat][tp::seatindex]);
+        colorpiece(slot, playertype[slot][pt::red], playertype[slot][pt::green], playertype[slot][pt::blue]);
+    } else {
+        playertype[slot][pt::type] = 1;
+        loadyplayer(slot, tournplayer[seat][tp::seatindex]);
+        colorpiece(slot, -1, -1, -1);
+    }
+    playertype[slot][pt::rosterindex] = tournplayer[seat][tp::seatindex];
+}
+
+// The per-match fields of both sides, on the small board.
+void readyfight() {
+    numplay = 2;
+    for (int s = 0; s < 2; s++) {
+        playertype[s][pt::mood] = 2;
+        playertype[s][pt::moodchange] = 0;
+        piecechange[s][0] = 0;
+        piecechange[s][1] = 0;
+        winstat[s] = 0;
+        score[s] = 1;
+    }
+    boardsize = 9;
+}
+
+// The match, replayed at once after a tie; 1 decided, 2 left with Escape.
+int playfight(int mult) {
+    prefightshow();
+    fg_setpage(1);
+    fg_erase();
+    fg_setpage(2);
+    fg_erase();
+    int result;
+    do {
+        fg_mouselim(69, 247, 10, 189);
+        result = mainloop(mult);
+    } while (result == 0);
+    return result;
+}
+
+// Slot 0 holds the side that won when it is not out and kept pieces.
+bool slot0won() { return !(winstat[0] == -1 || score[0] == 0); }
+
+void nextfight() {
+    int first = findtplayer(curfight, curround, 0);
+    int second = findtplayer(curfight, curround, 1);
+    if (first < 0 || second < 0) return;
+    fillslot(0, first);
+    fillslot(1, second);
+    readyfight();
+    if (playfight(curround) == 1) {
+        if (slot0won())
+            advancefight(first, second);
+        else
+            advancefight(second, first);
+    }
+}
+
+void challenge() {
+    findchamp();
+    int chal = -1;
+    for (int i = 0; i < 8 && chal == -1; i++)
+        if (tournplayer[i][tp::reached] == 4) chal = i;
+    if (chal == -1) return;
+    if (curchamp == -1) {
+        tournplayer[chal][tp::reached] = 5;
+        curround = 5;
+        return;
+    }
+    if (curchamptype == 0) {
+        playertype[0][pt::type] = 0;
+        loadplayer(0, curchamp);
+        colorpiece(0, playertype[0][pt::red], playertype[0][pt::green], playertype[0][pt::blue]);
+    } else {
+        playertype[0][pt::type] = 1;
+        loadyplayer(0, curchamp);
+        colorpiece(0, -1, -1, -1);
+    }
+    playertype[0][pt::rosterindex] = curchamp;
+    fillslot(1, chal);
+    readyfight();
+    if (playfight(4) != 1) return;
+    if (slot0won()) {
+        tournplayer[chal][tp::alive] = 0;
+    } else {
+        tournplayer[chal][tp::reached] = 5;
+        // The beaten holder loses the title right away.
+        loadchamp(0);
+        playertype[0][pt::champion] = 0;
+        savechamp(0);
+    }
+    curround = 5;
+}
+
+void redrawbracket() {
+    fg_setpage(2);
+    fg_erase();
+    printtourn(curfight, curround);
+    fg_setpage(1);
+}
+
+// One element of the frame: colour 4 on the path of the next fight.
+void framecolor(bool next) { fg_setcolor(next ? 4 : 10); }
+
+void line(int x1, int y1, int x2, int y2) {
+    fg_move(x1, y1);
+    fg_draw(x2, y2);
+}
+
+void drawframe(int f, int r) {
+    for (int p = 0; p < 8; p++) {
+        framecolor(r == 1 && f == p / 2 + 1);
+        fg_box(27 + 34 * p, 48 + 34 * p, 159, 180);
+        line(38 + 34 * p, 159, 38 + 34 * p, 149);
+    }
+    for (int q = 0; q < 4; q++) {
+        framecolor(r == 1 && f == q + 1);
+        line(38 + 68 * q, 149, 72 + 68 * q, 149);
+        line(55 + 68 * q, 149, 55 + 68 * q, 140);
+        framecolor((r == 2 && f == q / 2 + 1) || (r == 1 && f == q + 1));
+        fg_box(44 + 68 * q, 65 + 68 * q, 119, 140);
+        framecolor(r == 2 && f == q / 2 + 1);
+        line(55 + 68 * q, 119, 55 + 68 * q, 109);
+    }
+    for (int h = 0; h < 2; h++) {
+        framecolor(r == 2 && f == h + 1);
+        line(55 + 136 * h, 109, 123 + 136 * h, 109);
+        line(89 + 136 * h, 109, 89 + 136 * h, 100);
+        framecolor(r == 3 || (r == 2 && f == h + 1));
+        fg_box(78 + 136 * h, 99 + 136 * h, 79, 100);
+        framecolor(r == 3);
+        line(89 + 136 * h, 79, 89 + 136 * h, 69);
+    }
+    framecolor(r == 3);
+    line(89, 69, 225, 69);
+    line(157, 69, 157, 60);
+    framecolor(r == 3 || r == 4);
+    fg_box(146, 167, 39, 60);
+    framecolor(r == 4);
+    fg_box(176, 197, 39, 60);
+}
+
+// The face of the character in slot 0 shrunk to 20 x 20, lower-left at (x, y).
+void smallface(int x, int y) {
+    loadface(0);
+    fg_scale(face50, face20, 50, 50, 20, 20);
+    fg_move(x, y);
+    fg_clpimage(face20, 20, 20);
+}
+
+// The large face of a computer champion (face already in face50).
+void largeface() {
+    fg_setcolor(10);
+    fg_box(131, 182, 69, 119);
+    fg_move(132, 118);
+    fg_clpimage(face50, 50, 50);
+}
+
+// A computer character's face in slot 0 for the bracket.
+void setfacefields(int rosterindex, int mood, bool beaten) {
+    playertype[0][pt::rosterindex] = static_cast<int16_t>(rosterindex);
+    playertype[0][pt::mood] = static_cast<int16_t>(mood);
+    playertype[0][pt::moodchange] = 0;
+    score[0] = 1;
+    winstat[0] = static_cast<int16_t>(beaten ? -1 : 0);
+}
+
+void drawseat(int i) {
+    int reached = tournplayer[i][tp::reached];
+    int p = tournplayer[i][tp::seed];
+    if (reached < 1 || reached > 5 || p < 0 || p > 7) return;
+    // Lower-left pixel of the 20 x 20 place inside the seat's box.
+    int x, y;
+    switch (reached) {
+    case 1: x = 28 + 34 * p; y = 179; break;
+    case 2: x = 45 + 68 * (p / 2); y = 139; break;
+    case 3: x = 79 + 136 * (p / 4); y = 99; break;
+    case 4: x = 147; y = 59; break;
+    default: x = 177; y = 59; break;
+    }
+    if (tournplayer[i][tp::seattype] == 0) {
+        int index = tournplayer[i][tp::seatindex];
+        if (index < 0 || index >= numenem) return;
+        setfacefields(index, reached - 1, tournplayer[i][tp::alive] == 0);
+        smallface(x, y);
+        if (reached == 5) largeface();
+    } else {
+        fg_setcolor(p + 1);
+        fg_rect(x, x + 19, y - 19, y);
+    }
+}
+
+void drawchamp() {
+    if (curchamp == -1) return;
+    if (curchamptype == 0) {
+        setfacefields(curchamp, 3, false);
+        smallface(177, 59);
+    } else {
+        fg_setcolor(14);
+        fg_rect(177, 196, 40, 59);
+    }
+}
+
+void headline(const char* text, int n, int y) {
+    fg_move(159, y);
+    fg_printc(text, n);
+}
+
+// Appends the name in slot 0 to `text`.
+void appendname(char* text, int& n) {
+    int len = namelength(0);
+    std::memcpy(text + n, playername[0], static_cast<size_t>(len));
+    n += len;
+}
+
+void appendtext(char* text, int& n, const char* s) {
+    int len = static_cast<int>(std::strlen(s));
+    std::memcpy(text + n, s, static_cast<size_t>(len));
+    n += len;
+}
+
+// Round 5: champion flags for every seat, and the title count of the one who
+// took or kept the title. Leaves that character's name in slot 0.
+bool settletitle() {
+    int winner = -1;
+    for (int i = 0; i < 8; i++) {
+        int index = tournplayer[i][tp::seatindex];
+        if (index < 0) continue;
+        loadseat(0, i);
+        playertype[0][pt::champion] = static_cast<int16_t>(tournplayer[i][tp::reached] == 5 ? 1 : 0);
+        saveseat(0, i);
+        if (tournplayer[i][tp::reached] == 5 && winner == -1) winner = i;
+    }
+    if (winner != -1) {
+        loadseat(0, winner);
+        playertype[0][pt::titlestaken]++;
+        saveseat(0, winner);
+        return true;
+    }
+    if (curchamp != -1) {
+        loadchamp(0);
+        playertype[0][pt::titlesdefended]++;
+        savechamp(0);
+    }
+    return false;
+}
+
+}  // namespace
+
+int findtplayer(int curfight, int curround, int number) {
+    if (curround < 1 || curround > 15) return -1;
+    for (int i = 0; i < 8; i++) {
+        if (tournplayer[i][tp::reached] != curround) continue;
+        if (tournplayer[i][tp::seed] / (1 << (curround - 1)) == 2 * (curfight - 1) + number) return i;
+    }
+    return -1;
+}
+
+void advancefight(int winner, int loser) {
+    tournplayer[winner][tp::reached]++;
+    tournplayer[loser][tp::alive] = 0;
+    curfight++;
+    if (curround == 3) curround = 4;
+    if (curround == 2 && curfight == 3) {
+        curround = 3;
+        curfight = 1;
+    }
+    if (curround == 1 && curfight == 5) {
+        curround = 2;
+        curfight = 1;
+    }
+}
+
+void printtourn(int curfight, int curround) {
+    cleararrays();
+    findchamp();
+    drawframe(curfight, curround);
+    for (int i = 0; i < 8; i++) drawseat(i);
+    drawchamp();
+
+    fg_setcolor(15);
+    fg_justify(0, -1);
+    char versus[48];
+    int n = 0;
+    if (curround < 4) {
+        int first = findtplayer(curfight, curround, 0);
+        int second = findtplayer(curfight, curround, 1);
+        if (first >= 0) {
+            loadseat(0, first);
+            appendname(versus, n);
+        }
+        appendtext(versus, n, " VS. ");
+        if (second >= 0) {
+            loadseat(0, second);
+            appendname(versus, n);
+        }
+        headline(versus, n, 8);
+    } else if (curround == 4) {
+        int chal = -1;
+        for (int i = 0; i < 8 && chal == -1; i++)
+            if (tournplayer[i][tp::reached] == 4) chal = i;
+        if (curchamp != -1) {
+            if (chal >= 0) {
+                loadseat(0, chal);
+                appendname(versus, n);
+            }
+            appendtext(versus, n, " VS. ");
+            loadchamp(0);
+            appendname(versus, n);
+        } else {
+            appendtext(versus, n, "No Champion to Challenge ");
+            if (chal >= 0) {
+                loadseat(0, chal);
+                appendname(versus, n);
+            }
+        }
+        headline(versus, n, 8);
+    } else {
+        bool taken;
+        if (!titlesettled) {
+            titlesettled = true;
+            taken = settletitle();
+        } else {
+            // Drawn again after the title was settled: only the names.
+            taken = false;
+            for (int i = 0; i < 8; i++)
+                if (tournplayer[i][tp::reached] == 5) {
+                    taken = true;
+                    loadseat(0, i);
+                }
+            if (!taken && curchamp != -1) loadchamp(0);
+        }
+        if (!taken && curchamp != -1) {
+            // The holder kept the title: shown large (computer) or its square
+            // again (human). The name stays in slot 0 for the headline.
+            char name[20];
+            std::memcpy(name, playername[0], 20);
+            if (curchamptype == 0) {
+                setfacefields(curchamp, 3, false);
+                loadface(0);
+                largeface();
+            } else {
+                fg_setcolor(14);
+                fg_rect(177, 196, 40, 59);
+            }
+            std::memcpy(playername[0], name, 20);
+        }
+        fg_setcolor(15);
+        appendname(versus, n);
+        headline(versus, n, 8);
+        if (taken)
+            headline("Wins The Tournament!", 20, 17);
+        else if (curchamp != -1)
+            headline("Retains The Title!", 18, 17);
+    }
+    fg_justify(-1, -1);
+}
+
+void prefightshow() {
+    fg_setpage(1);
+    fg_erase();
+    fg_setcolor(15);
+    fg_justify(0, -1);
+    char versus[48];
+    int n = 0;
+    {
+        int len0 = static_cast<int>(strnlen(playername[0], 19));
+        int len1 = static_cast<int>(strnlen(playername[1], 19));
+        std::memcpy(versus, playername[0], static_cast<size_t>(len0));
+        n = len0;
+        appendtext(versus, n, " VS. ");
+        std::memcpy(versus + n, playername[1], static_cast<size_t>(len1));
+        n += len1;
+    }
+    headline(versus, n, 8);
+    bool comp0 = playertype[0][pt::type] == 0;
+    bool comp1 = playertype[1][pt::type] == 0;
+    if (comp0) {
+        int x = comp1 ? 10 : 135;
+        fg_setcolor(15);
+        fg_box(x - 1, x + 50, 80, 131);
+        loadface(0);
+        fg_move(x, 130);
+        fg_clpimage(face50, 50, 50);
+    }
+    if (comp1) {
+        int x = comp0 ? 260 : 135;
+        fg_setcolor(15);
+        fg_box(x - 1, x + 50, 80, 131);
+        loadface(1);
+        fg_move(x, 130);
+        fg_clpimage(face50, 50, 50);
+    }
+    // A computer character in slot 0 greets the human it is about to play.
+    int index0 = playertype[0][pt::rosterindex];
+    if (comp0 && playertype[1][pt::type] == 1 && index0 >= 0 && index0 < numenem) playsound(index0 + 3);
+
+    fg_setcolor(0);
+    fg_rect(80, 240, 181, 191);
+    fg_setcolor(15);
+    fg_box(80, 240, 181, 191);
+    fg_move(159, 190);
+    fg_printc("Click here to start", 19);
+    fg_copypage(1, 2);
+    int x, y, buttons;
+    do {
+        fg_copypage(2, 1);
+        fg_mousepos(&x, &y, &buttons);
+        printmouse(x, y);
+        fg_copypage(1, 0);
+    } while (!(buttons != 0 && x >= 80 && x <= 240 && y >= 182 && y <= 190));
+    fg_setpage(2);
+    fg_justify(-1, -1);
+}
+
+void tournament() {
+    fg_justify(-1, -1);
+    curfight = 1;
+    curround = 1;
+    titlesettled = false;
+    fg_setpage(2);
+    fg_erase();
+    printtourn(1, 1);
+    fg_setpage(1);
+    playsong(3);
+    // The button that ended the result screen is usually still down when
+    // the bracket comes back; it must not start the next fight before the
+    // bracket has been seen, so a click counts once the button was up.
+    bool held = true;
+    for (;;) {
+        if (dos::kbhit() && dos::getch() == 27) return;
+        int x, y, buttons;
+        fg_copypage(2, 1);
+        fg_mousepos(&x, &y, &buttons);
+        printmouse(x, y);
+        fg_copypage(1, 0);
+        if (!(buttons & 1)) held = false;
+        if ((buttons & 1) && !held && curround == 4) {
+            challenge();
+            redrawbracket();
+            held = true;
+        } else if ((buttons & 1) && !held && curround < 4) {
+            nextfight();
+            redrawbracket();
+            held = true;
+        }
+        // The match plays its own music.
+        if (cursong != 3) playsong(3);
+    }
+}

@@ -1,0 +1,301 @@
+// Tournament entry: the seats, the title question, the seat chooser, the
+// seating rule, and the drawing of computer characters and bracket positions.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "common/random.h"
+#include "host/dos.h"
+#include "match/state.h"
+#include "roster/roster.h"
+#include "screen/board.h"
+#include "screen/kit.h"
+#include "tournament/local.h"
+#include "tournament/tournament.h"
+
+int16_t tournplayer[8][5];
+
+int tournrecords(const char* file, int limit) {
+    std::FILE* f = std::fopen(file, "rb");
+    if (!f) return -1;
+    uint8_t head[2] = {0, 0};
+    size_t got = std::fread(head, 1, 2, f);
+    std::fclose(f);
+    if (got < 2) return 0;
+    int n = static_cast<int16_t>(head[0] | (head[1] << 8));
+    if (n < 0) n = 0;
+    int complete = completerecords(file);
+    if (n > complete) n = complete;
+    if (n > limit) n = limit;
+    return n;
+}
+
+void loadseat(int slot, int seat) {
+    if (tournplayer[seat][tp::seattype] == 1)
+        loadyplayer(slot, tournplayer[seat][tp::seatindex]);
+    else
+        loadplayer(slot, tournplayer[seat][tp::seatindex]);
+}
+
+int namelength(int slot) { return static_cast<int>(strnlen(playername[slot], 19)); }
+
+namespace {
+
+void showback3() {
+    loadback(3);
+    fg_move(0, 199);
+    fg_clpimage(background, 320, 200);
+}
+
+// Seat buttons: rows, and the columns of the human and computer buttons.
+struct SeatButtons {
+    int16_t miny, maxy, humminx, hummaxx, compminx, compmaxx;
+};
+const SeatButtons seatbuttons[8] = {
+    {21, 43, 41, 63, 257, 279},   {37, 59, 3, 25, 295, 317},   {54, 76, 41, 63, 257, 279},
+    {70, 92, 3, 25, 295, 317},    {87, 109, 41, 63, 257, 279}, {103, 125, 3, 25, 295, 317},
+    {120, 142, 41, 63, 257, 279}, {136, 158, 3, 25, 295, 317},
+};
+
+// The chooser's rows of one page, drawn on the active page.
+void drawchooserpage(const int16_t page[20]) {
+    for (int r = 0; r < 20; r++) {
+        fg_setcolor(22);
+        fg_rect(80, 240, 10 + 9 * r, 19 + 9 * r);
+        fg_setcolor(112);
+        fg_box(80, 240, 10 + 9 * r, 19 + 9 * r);
+        if (page[r] != -1) {
+            loadyplayer(0, page[r]);
+            fg_move(159, 18 + 9 * r);
+            fg_printc(playername[0], namelength(0));
+        }
+    }
+}
+
+}  // namespace
+
+int checkchamp() {
+    fg_justify(-1, -1);
+    int count = tournrecords(playerroster, 100);
+    int holder = -1;
+    for (int i = 0; i < count && holder == -1; i++) {
+        loadyplayer(0, i);
+        if (playertype[0][pt::champion] == 1) holder = i;
+    }
+    if (holder == -1) {
+        fg_justify(0, -1);
+        return 1;
+    }
+
+    loadyplayer(0, holder);
+    int n = namelength(0);
+    // The question is drawn in the colour the menu leaves current (31).
+    fg_setcolor(31);
+    for (;;) {
+        fg_setpage(1);
+        fg_erase();
+        if (dos::kbhit()) {
+            int key = dos::getch();
+            if (key == 13) {
+                fg_justify(0, -1);
+                return 1;
+            }
+            if (key == 27) {
+                fg_justify(0, -1);
+                return 0;
+            }
+            if (key == 32) {
+                // The forfeit is stored at once: it stands even when the
+                // tournament is abandoned afterwards.
+                playertype[0][pt::champion] = 0;
+                saveyplayer(0, holder);
+                fg_justify(0, -1);
+                return 1;
+            }
+        }
+        fg_move(20, 20);
+        fg_printc("Does", 4);
+        fg_move(60, 20);
+        fg_printc(playername[0], n);
+        fg_move(20 + 6 * n, 30);
+        fg_printc("Wish to Defend the Title?", 25);
+        fg_move(20, 40);
+        fg_printc("Press Enter to Defend the Title.", 32);
+        fg_move(20, 50);
+        fg_printc("Press Space to Forfeit the Title.", 33);
+        fg_move(20, 60);
+        fg_printc("Press Esc to Abort the Tournament.", 34);
+        fg_copypage(1, 0);
+    }
+}
+
+int tused(int pt) {
+    for (int i = 0; i < 8; i++) {
+        if (i == pt) continue;
+        if (tournplayer[i][tp::seattype] == tournplayer[pt][tp::seattype] &&
+            tournplayer[i][tp::seatindex] == tournplayer[pt][tp::seatindex] && tournplayer[pt][tp::seatindex] != -1)
+            return 1;
+    }
+    for (int i = 0; i < 8; i++) {
+        if (tournplayer[i][tp::seattype] != 1) continue;
+        loadyplayer(0, tournplayer[i][tp::seatindex]);
+        if (playertype[0][pt::champion] == 1 || playertype[0][pt::active] < 0) return 1;
+    }
+    return 0;
+}
+
+void setupthum(int pt) {
+    int count = tournrecords(playerroster, 100);
+    if (count < 0) return;
+    bool anyone = false;
+    for (int i = 0; i < count && !anyone; i++) {
+        loadyplayer(0, i);
+        if (playertype[0][pt::active] >= 0 && playertype[0][pt::champion] == 0) anyone = true;
+    }
+    if (!anyone) return;
+
+    int16_t selected = -1;
+    int16_t direct[5][20];
+    for (auto& page : direct)
+        for (auto& e : page) e = -1;
+    int16_t curpage = 0, curentry = 0;
+    for (int i = 0; i < count && curpage < 5; i++) {
+        tournplayer[pt][tp::seattype] = 1;
+        tournplayer[pt][tp::seatindex] = static_cast<int16_t>(i);
+        if (tused(pt) == 0) {
+            direct[curpage][curentry] = static_cast<int16_t>(i);
+            if (++curentry == 20) {
+                curentry = 0;
+                curpage++;
+            }
+        }
+    }
+
+    fg_setpage(2);
+    drawchooserpage(direct[0]);
+    fg_setpage(1);
+    curpage = 0;
+    bool escaped = false;
+    while (selected == -1) {
+        if (dos::kbhit() && dos::getch() == 27) {
+            escaped = true;
+            break;
+        }
+        int x, y, buttons;
+        fg_copypage(2, 1);
+        fg_mousepos(&x, &y, &buttons);
+        printmouse(x, y);
+        fg_copypage(1, 0);
+        if ((buttons & 1) && x >= 81 && x <= 239 && y >= 11 && y <= 189) selected = direct[curpage][(y - 11) / 9];
+        // The next page that has names; with every eligible character seated
+        // elsewhere there is none, and the button does nothing.
+        if ((buttons & 2) && direct[0][0] != -1) {
+            do {
+                curpage = static_cast<int16_t>((curpage + 1) % 5);
+            } while (direct[curpage][0] == -1);
+            fg_setpage(2);
+            drawchooserpage(direct[curpage]);
+            fg_setpage(1);
+        }
+    }
+    if (!escaped && selected != -1) {
+        tournplayer[pt][tp::seattype] = 1;
+        tournplayer[pt][tp::seatindex] = selected;
+    } else {
+        tournplayer[pt][tp::seattype] = -1;
+        tournplayer[pt][tp::seatindex] = -1;
+    }
+    fg_copypage(2, 1);
+}
+
+int setuptplayers() {
+    fg_setpage(2);
+    showback3();
+    fg_setpage(1);
+    fg_mouselim(0, 319, 0, 199);
+
+    for (auto& seat : tournplayer) {
+        seat[tp::seed] = -1;
+        seat[tp::reached] = 1;
+        seat[tp::seattype] = -1;
+        seat[tp::seatindex] = 0;
+    }
+    if (checkchamp() == 0) return 0;
+
+    int16_t picked[18];
+    for (;;) {
+        if (dos::kbhit() && dos::getch() == 27) return 0;
+        int x, y, buttons;
+        fg_copypage(2, 1);
+        fg_mousepos(&x, &y, &buttons);
+        fg_setcolor(112);
+        for (int i = 0; i < 8; i++) {
+            fg_move(159, 38 + 17 * i);
+            if (tournplayer[i][tp::seattype] == -1) {
+                fg_printc("Computer", 8);
+            } else {
+                loadseat(0, i);
+                fg_printc(playername[0], namelength(0));
+            }
+        }
+        printmouse(x, y);
+        fg_copypage(1, 0);
+
+        if (buttons & 1) {
+            for (int i = 0; i < 8; i++) {
+                const SeatButtons& b = seatbuttons[i];
+                if (y < b.miny || y > b.maxy) continue;
+                if (x >= b.humminx && x <= b.hummaxx) {
+                    setupthum(i);
+                    fg_setpage(2);
+                    fg_erase();
+                    showback3();
+                    fg_setpage(1);
+                } else if (x >= b.compminx && x <= b.compmaxx) {
+                    tournplayer[i][tp::seattype] = -1;
+                    tournplayer[i][tp::seatindex] = -1;
+                }
+            }
+        }
+        if (buttons & 2) {
+            // The computer title holder never takes a seat, and the eight
+            // seats never share a character. An enemy roster with fewer
+            // records than it should have offers only the records it holds;
+            // when they cannot fill the computer seats the click does nothing.
+            int enemies = tournrecords(enemyroster, numenem);
+            for (int k = 0; k < 18; k++) picked[k] = k < enemies ? 0 : 1;
+            for (int k = 0; k < enemies; k++) {
+                loadplayer(0, k);
+                if (playertype[0][pt::champion] == 1) {
+                    picked[k] = 1;
+                    break;
+                }
+            }
+            int free = 0, wanted = 0;
+            for (int k = 0; k < 18; k++) free += picked[k] == 0;
+            for (auto& seat : tournplayer) wanted += seat[tp::seattype] == -1;
+            if (wanted <= free) break;
+        }
+    }
+
+    for (auto& seat : tournplayer) {
+        if (seat[tp::seattype] != -1) continue;
+        do {
+            seat[tp::seatindex] = random(18);
+        } while (picked[seat[tp::seatindex]] != 0);
+        picked[seat[tp::seatindex]] = 1;
+        seat[tp::seattype] = 0;
+    }
+
+    for (int k = 0; k < 8; k++) picked[k] = 0;
+    for (auto& seat : tournplayer) {
+        do {
+            seat[tp::seed] = random(8);
+        } while (picked[seat[tp::seed]] != 0);
+        picked[seat[tp::seed]] = 1;
+        seat[tp::alive] = 1;
+    }
+
+    fg_mouselim(69, 247, 10, 189);
+    return 1;
+}
