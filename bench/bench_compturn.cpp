@@ -3,9 +3,9 @@
 // memory, and a whole computer-against-computer match by the rules.
 //
 // Goal: a computer turn well under 2 ms, so it never stalls a 70 Hz frame.
-// The whole-turn and whole-match benchmarks need the generated data files;
-// they run in the directory named by TURNCOAT_DATA (default: the build's
-// data directory) and only read there.
+// The whole-turn and whole-match benchmarks need the generated data files:
+// run from build/data (or name the directory in TURNCOAT_DATA); they only
+// read there, and skip themselves without the files.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "ai/ai.h"
 #include "common/random.h"
 #include "frame/frame.h"
+#include "host/host.h"
 #include "match/match.h"
 
 namespace {
@@ -43,11 +44,19 @@ void computer(int k, int attack, int defend, int jumpw, int jumpbonus, int skill
 // neighbours, each of which has many empty cells to counter from.
 int16_t crowded[18][18];
 
-void buildcrowded() {
+// pattern 0: thirds of own, enemy and empty cells in diagonal stripes (every
+// target has enemies to take and to fear); pattern 1: own and empty cells
+// as a chessboard with an enemy piece in every fifth column (the most
+// targets per turn: 18 x 18 / 2 pieces with up to 12 free targets each).
+void buildcrowded(int pattern = 0) {
     for (int x = 0; x < 18; x++)
         for (int y = 0; y < 18; y++) {
-            const int c = (x + 2 * y) % 3;
-            crowded[x][y] = static_cast<int16_t>(c == 0 ? 0 : (c == 1 ? 1 + (x + y) % 3 : -1));
+            if (pattern == 0) {
+                const int c = (x + 2 * y) % 3;
+                crowded[x][y] = static_cast<int16_t>(c == 0 ? 0 : (c == 1 ? 1 + (x + y) % 3 : -1));
+            } else {
+                crowded[x][y] = static_cast<int16_t>((x + y) % 2 == 0 ? 0 : (x % 5 == 2 ? 1 + y % 3 : -1));
+            }
         }
 }
 
@@ -68,7 +77,7 @@ void fourcomputers() {
 
 // Only the rating of every move: what compturn does before it moves.
 void BM_compturn_choice_crowded18(benchmark::State& state) {
-    buildcrowded();
+    buildcrowded(static_cast<int>(state.range(0)));
     fourcomputers();
     loadcrowded();
     srand15(1);
@@ -88,7 +97,7 @@ void BM_compturn_choice_crowded18(benchmark::State& state) {
     }
     state.counters["pieces"] = pieces;
 }
-BENCHMARK(BM_compturn_choice_crowded18)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_compturn_choice_crowded18)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 bool started = false;
 
@@ -96,15 +105,19 @@ bool started = false;
 // the null host: everything is drawn into memory.
 bool startgame(benchmark::State& state) {
     if (!started) {
+        // The data files are read from the current directory (run from
+        // build/data), or from the directory named by TURNCOAT_DATA.
         const char* dir = std::getenv("TURNCOAT_DATA");
-#ifdef TC_DATA_DIR
-        if (!dir) dir = TC_DATA_DIR;
-#endif
-        if (!dir || chdir(dir) != 0) {
-            state.SkipWithError("no data directory: set TURNCOAT_DATA");
+        if ((dir && chdir(dir) != 0) || access("vembrost.dat", R_OK) != 0) {
+            state.SkipWithError("no data files here: run from build/data or set TURNCOAT_DATA");
             return false;
         }
-        initialize();
+        try {
+            initialize();
+        } catch (const host::ProgramExit&) {
+            state.SkipWithError("the data files are incomplete");
+            return false;
+        }
         started = true;
     }
     return true;
@@ -114,7 +127,7 @@ bool startgame(benchmark::State& state) {
 // copy or jump with its capture animation.
 void BM_compturn_turn_crowded18(benchmark::State& state) {
     if (!startgame(state)) return;
-    buildcrowded();
+    buildcrowded(static_cast<int>(state.range(0)));
     fourcomputers();
     srand15(1);
     for (auto _ : state) {
@@ -124,7 +137,7 @@ void BM_compturn_turn_crowded18(benchmark::State& state) {
         compturn(0);
     }
 }
-BENCHMARK(BM_compturn_turn_crowded18)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_compturn_turn_crowded18)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Whole matches between computer characters, by the rules, drawn into memory.
 void BM_compturn_whole_match(benchmark::State& state) {

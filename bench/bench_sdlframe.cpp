@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/sdl/sdl_host.h"
+#include "host/viewport.h"
 
 static void BM_SdlPresent(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -26,3 +27,16 @@ static void BM_SdlPresent(benchmark::State& state) {
     h.set_text_mode();
 }
 BENCHMARK(BM_SdlPresent)->Unit(benchmark::kMicrosecond);
+
+// The palette conversion alone, into a 320 x 200 buffer.
+static void BM_PageToArgb(benchmark::State& state) {
+    std::vector<uint8_t> page(320 * 200), pal(768);
+    for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i * 7 + i / 320);
+    for (size_t i = 0; i < pal.size(); ++i) pal[i] = static_cast<uint8_t>(i % 64);
+    std::vector<uint32_t> out(320 * 200);
+    for (auto _ : state) {
+        host::page_to_argb(page.data(), pal.data(), out.data(), 320);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_PageToArgb)->Unit(benchmark::kMicrosecond);

@@ -1,9 +1,10 @@
 // A song change on the game's thread, with the soundfont the game would use
 // (the OPL3 one when it is installed), on SDL's dummy audio driver.
 //
-//   SongChange/cold  the first start of a song on a fresh device: its
-//                    instruments' samples are loaded then
-//   SongChange/warm  starting a song again later: no loading at all
+//   SongChangeCold   the first start of a song on a fresh device (its
+//                    instruments' samples load on the loader thread, and
+//                    the song starts when they are in)
+//   SongChangeWarm   starting a song again later: nothing to load
 //   Open             opening the device and the synthesizer, with the
 //                    process's peak memory afterwards
 //

@@ -12,6 +12,9 @@ namespace host {
 
 namespace {
 constexpr uint64_t exhaustion_frames = 20000;
+// A program that only polls sound status this long without a frame is stuck
+// (a repeating song waited for): end it rather than hang the run.
+constexpr uint64_t stuck_polls = 600000;  // ten minutes of 1 ms polls
 }
 
 struct HeadlessHost::Impl {
@@ -57,6 +60,19 @@ struct HeadlessHost::Impl {
     bool started = false;
 
     uint64_t now() const { return frames * 1000000 / 70 + extra_us; }
+
+    uint64_t polls_since_frame = 0;
+    bool stuck_told = false;
+
+    void status_poll() {
+        extra_us += 1000;
+        if (++polls_since_frame >= stuck_polls && !stuck_told) {
+            stuck_told = true;
+            std::fflush(stdout);
+            std::fprintf(stderr, "the program polled its sound for 10 minutes without showing a frame\n");
+            throw ProgramExit{3};
+        }
+    }
 
     bool hold_released() const {
         switch (hold) {
@@ -140,6 +156,7 @@ struct HeadlessHost::Impl {
     void frame() {
         start();
         ++frames;
+        polls_since_frame = 0;
         if (trace) {
             // FNV-1a over page 0 eight bytes at a time, folded to 32 bits.
             uint64_t h64 = 14695981039346656037ull;
@@ -272,7 +289,7 @@ void HeadlessHost::sample_play(const uint8_t*, size_t length, int rate) {
 void HeadlessHost::sample_stop() { d->sample_on = false; }
 
 bool HeadlessHost::sample_playing() {
-    d->extra_us += 1000;
+    d->status_poll();
     if (d->sample_on && d->now() >= d->sample_end) d->sample_on = false;
     return d->sample_on;
 }
@@ -288,7 +305,7 @@ bool HeadlessHost::song_play(const MidiSong& song, int count) {
 void HeadlessHost::song_stop() { d->song_on = false; }
 
 bool HeadlessHost::song_playing() {
-    d->extra_us += 1000;
+    d->status_poll();
     if (d->song_on && !d->song_forever && d->now() >= d->song_end) d->song_on = false;
     return d->song_on;
 }

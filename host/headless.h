@@ -12,6 +12,10 @@
 // since the previous such poll, is a frame too, so a loop that reads only
 // the keyboard still moves on.
 //
+// A run ends with status 3 when the script has ended and the program is still
+// running 20,000 frames later, and also when the program polls sound status
+// 600,000 times (ten minutes on the clock) without a single frame.
+//
 // Used by the runner (build/turncoat-headless) and, in process, by tests that
 // drive one screen with a script.
 #pragma once
@@ -38,6 +42,8 @@ public:
     HeadlessHost(const std::string& script_text, uint32_t seed);
     ~HeadlessHost() override;
 
+    // Where `shot` lines write NAME.png (default "."). A shot that cannot be
+    // written ends the run with status 2, naming the line.
     void set_shots_dir(const std::string& dir);
     void set_trace(bool on);
     // The kit's current mouse limits, for clamping scripted positions.

@@ -1,6 +1,7 @@
 #include "host/viewport.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace host {
 
@@ -35,6 +36,22 @@ void window_to_screen(const ViewRect& view, int wx, int wy, int& x, int& y) {
     long long py = floordiv(static_cast<long long>(wy - view.y) * 200, view.h);
     x = static_cast<int>(std::clamp(px, 0LL, 319LL));
     y = static_cast<int>(std::clamp(py, 0LL, 199LL));
+}
+
+void page_to_argb(const uint8_t* page, const uint8_t* palette6, uint32_t* dest, int pitch) {
+    uint32_t lut[256];
+    for (int i = 0; i < 256; ++i) {
+        auto c = [&](int k) {
+            unsigned v = palette6[3 * i + k] & 63u;
+            return static_cast<uint32_t>((v << 2) | (v >> 4));
+        };
+        lut[i] = 0xFF000000u | (c(0) << 16) | (c(1) << 8) | c(2);
+    }
+    for (int y = 0; y < 200; ++y) {
+        uint32_t* d = dest + static_cast<ptrdiff_t>(y) * pitch;
+        const uint8_t* s = page + y * 320;
+        for (int x = 0; x < 320; ++x) d[x] = lut[s[x]];
+    }
 }
 
 }  // namespace host

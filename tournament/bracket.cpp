@@ -484,6 +484,14 @@ void prefightshow() {
         printmouse(x, y);
         fg_copypage(1, 0);
     } while (!(buttons != 0 && x >= 80 && x <= 240 && y >= 182 && y <= 190));
+    // The match's own start button sits in the same place: the click that
+    // ends this screen must not press it too.
+    while (buttons != 0) {
+        fg_copypage(2, 1);
+        fg_mousepos(&x, &y, &buttons);
+        printmouse(x, y);
+        fg_copypage(1, 0);
+    }
     fg_setpage(2);
     fg_justify(-1, -1);
 }

@@ -64,7 +64,7 @@ Samples effect_copy() {
         double f = 660.0 * std::pow(2.0, rise);
         phase += 2 * kPi * f / kRate;
         phase2 += 2 * kPi * f * 1.5 / kRate;
-        double v = soft_square(phase, 2.0) + 0.25 * std::sin(phase2);
+        double v = soft_square(phase, 1.4) + 0.25 * std::sin(phase2);
         s[i] = v * envelope(t, 0.006, length);
     }
     finish(s);
@@ -94,7 +94,7 @@ Samples effect_jump() {
         double high = noise.next() - low - 0.35 * band;
         band += g * high;
         low += g * band;
-        double whoosh = band * 0.6;
+        double whoosh = band * 0.4;
 
         double hump = std::sin(kPi * std::min(t / length, 1.0));
         s[i] = tone * envelope(t, 0.008, length) * 0.8 + whoosh * hump;

@@ -46,14 +46,18 @@ struct Face {
     Canvas k{50, 50};
     Rgb skin, hair, cloth;
     bool robot;
+    bool cries;  // the softer souls weep when things go worst; the rest rage
 
     Face(const Character& c, Mood m) : ch(c), mood(m) {
         skin = skin_colour(c.skin);
         hair = hair_colour(c.hair);
         cloth = mix(Rgb{c.red, c.green, c.blue}, Rgb{20, 20, 24}, 0.3);
         robot = c.skin == "metal";
-        if (mood == worst && !robot) skin = mix(skin, Rgb{63, 16, 12}, 0.22);
+        cries = c.tag == "daisy" || c.tag == "sam" || c.tag == "plod" || c.tag == "duchess" || c.tag == "lola";
+        if (mood == worst && !robot && !cries) skin = mix(skin, Rgb{63, 16, 12}, 0.22);
     }
+
+    bool weeping() const { return mood == worst && cries; }
 
     // Hair darkens warm unless it is grey or white.
     Rgb tint(Rgb c, double f) const {
@@ -224,6 +228,15 @@ struct Face {
                 line(k, ex - 2.5, ey + 2.5, ex + 2.5, ey - 2.5, ink, 1.3);
                 continue;
             }
+            if (weeping()) {
+                // Eyes screwed shut, tears running down.
+                curve(k, ex - 3.5, ey + 0.5, ex, ey - 2, ex + 3.5, ey + 0.5, ink, 1.3);
+                const Rgb tear{36, 52, 63};
+                line(k, ex - 1.5, ey + 2, ex - 2.5, ey + 12, tear, 1.6);
+                line(k, ex + 1.5, ey + 2, ex + 2.5, ey + 9, tear, 1.4);
+                fill_ellipse(k, ex - 2.5, ey + 12.5, 1.4, 1.6, tear);
+                continue;
+            }
             double rry = ry;
             if (mood == best) rry = std::max(1.5, ry - 0.6);  // a laughing squint
             if (mood == behind || mood == worst) rry = ry + 0.3;
@@ -291,7 +304,10 @@ struct Face {
                 case neutral: line(k, outer, 20.5, inner, 20.5, b, w); break;
                 case best: curve(k, outer, 19, ex, 15.5, inner, 18.5, b, w); break;
                 case behind: line(k, outer, 21, inner, 17.5, b, w); break;
-                case worst: line(k, outer, 18, inner, 22, b, w); break;
+                case worst:
+                    if (cries) line(k, outer, 21.5, inner, 17, b, w);
+                    else line(k, outer, 18, inner, 22, b, w);
+                    break;
                 case beaten: curve(k, outer, 20, ex, 18.5, inner, 20, b, w); break;
             }
         }
@@ -353,6 +369,18 @@ struct Face {
                 k.set(20, int(my + 1), lip);
                 break;
             case worst:
+                if (cries) {
+                    // A wailing mouth.
+                    std::vector<double> p;
+                    for (int i = 0; i <= 12; ++i) {
+                        double t = 3.14159 * i / 12;
+                        p.push_back(25 - 5.5 * std::cos(t));
+                        p.push_back(my + 3 - 4.5 * std::sin(t));
+                    }
+                    fill_poly(k, p, Rgb{28, 4, 6});
+                    fill_ellipse(k, 25, my + 2.2, 2.5, 1.0, Rgb{52, 18, 20});
+                    break;
+                }
                 // A frown with clenched teeth.
                 fill_rect(k, 20, int(my), 30, int(my + 2), white);
                 line(k, 20, my + 1, 30, my + 1, Rgb{30, 28, 30});
@@ -389,6 +417,16 @@ struct Face {
                       h);
             k.set(14, 29, h);
             k.set(36, 29, h);
+        }
+        if (b == "beard") {
+            // A short full beard along the jaw, the mouth left clear.
+            for (int y = 27; y < 44; ++y)
+                for (int x = 10; x < 41; ++x) {
+                    double u = (x + 0.5 - 25) / 14.5, v = (y + 0.5 - 25) / 18.0;
+                    if (u * u + v * v > 1.0 || (y < 33 && std::fabs(x - 25) < 11)) continue;
+                    if (y >= 34 && y <= 39 && std::fabs(x - 25) < 6) continue;
+                    k.set(x, y, tint(h, 1.0 - 0.01 * (y - 27) + ((x + y) % 3 == 0 ? -0.1 : 0)));
+                }
         }
         if (b == "goatee") fill_poly(k, {22, 40, 28, 40, 27, 45, 25, 47, 23, 45}, h);
         if (b == "longbeard") {
@@ -610,7 +648,7 @@ struct Face {
             fill_ellipse(k, 40, 19.5, 2, 2, Rgb{40, 54, 63});
             k.set(39, 19, white);
         }
-        if (mood == worst) {
+        if (mood == worst && !cries) {
             // An angry vein.
             Rgb v{50, 6, 6};
             line(k, 33, 14, 36, 14, v);

@@ -1,10 +1,11 @@
-// turncoat-gen OUTDIR SRCDIR [--previews DIR]
+// turncoat-gen OUTDIR SRCDIR [--previews DIR] [--no-sound]
 //
 // Writes every data file of the game into OUTDIR from the text sources in
 // SRCDIR (the data/ folder of the source tree): the sprite sheets, the six
 // pictures, the enemy roster with its faces, and the sounds and songs. The
 // same sources give the same bytes on every run. With --previews it also
-// writes PNG pictures of everything it drew, for people to look at.
+// writes PNG pictures of everything it drew, for people to look at; with
+// --no-sound it makes the pictures only (quick, for tests of the images).
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -59,6 +60,60 @@ struct Sheet {
     }
     bool save(const std::string& path) const {
         if (host::write_png(path, px.data(), w, h, kit::palette)) return true;
+        std::fprintf(stderr, "turncoat-gen: cannot write %s\n", path.c_str());
+        return false;
+    }
+};
+
+// A preview in true colour, written through a palette of the colours it uses.
+struct ColourSheet {
+    int w, h;
+    std::vector<gen::Rgb> px;
+    ColourSheet(int width, int height) : w(width), h(height), px(size_t(width) * height) {}
+    // An image in the game's layout through a palette (768 bytes, 6-bit).
+    void image(const uint8_t* img, int iw, int ih, int x, int y, int s, const uint8_t* pal) {
+        for (int r = 0; r < ih; ++r)
+            for (int c = 0; c < iw; ++c) {
+                uint8_t v = img[size_t(ih - 1 - r) * iw + c];
+                if (!v) continue;
+                for (int dy = 0; dy < s; ++dy)
+                    for (int dx = 0; dx < s; ++dx) {
+                        int px_ = x + c * s + dx, py = y + r * s + dy;
+                        if (px_ >= 0 && py >= 0 && px_ < w && py < h)
+                            px[size_t(py) * w + px_] = gen::Rgb{pal[3 * v], pal[3 * v + 1], pal[3 * v + 2]};
+                    }
+            }
+    }
+    void text(const std::string& t, int x, int y, gen::Rgb c) {
+        for (size_t i = 0; i < t.size(); ++i)
+            for (int r = 0; r < 8; ++r)
+                for (int col = 0; col < 8; ++col)
+                    if (kit::font8x8[uint8_t(t[i])][r] & (0x80 >> col)) {
+                        int px_ = x + int(i) * 8 + col, py = y + r;
+                        if (px_ >= 0 && py >= 0 && px_ < w && py < h) px[size_t(py) * w + px_] = c;
+                    }
+    }
+    bool save(const std::string& path) const {
+        std::vector<gen::Rgb> colours;
+        std::vector<uint8_t> idx(px.size());
+        for (size_t i = 0; i < px.size(); ++i) {
+            size_t k = 0;
+            while (k < colours.size() &&
+                   (colours[k].r != px[i].r || colours[k].g != px[i].g || colours[k].b != px[i].b))
+                ++k;
+            if (k == colours.size()) {
+                if (k == 256) return false;
+                colours.push_back(px[i]);
+            }
+            idx[i] = uint8_t(k);
+        }
+        uint8_t pal[768] = {};
+        for (size_t k = 0; k < colours.size(); ++k) {
+            pal[3 * k] = uint8_t(colours[k].r);
+            pal[3 * k + 1] = uint8_t(colours[k].g);
+            pal[3 * k + 2] = uint8_t(colours[k].b);
+        }
+        if (host::write_png(path, idx.data(), w, h, pal)) return true;
         std::fprintf(stderr, "turncoat-gen: cannot write %s\n", path.c_str());
         return false;
     }
@@ -133,6 +188,32 @@ bool previews(const std::string& dir, const std::vector<uint8_t>& dovka, const s
         if (!b2.save(dir + "/board.png")) return false;
     }
 
+    // The cast's colours: each character's piece on a cell, with its name and
+    // play style (the faces are in faces.png).
+    {
+        ColourSheet c(2 * 300, 9 * 50 + 8);
+        for (auto& p : c.px) p = gen::Rgb{4, 4, 8};
+        for (size_t i = 0; i < chars.size(); ++i) {
+            const gen::Character& ch = chars[i];
+            int x0 = int(i / 9) * 300 - 50, y0 = int(i % 9) * 50 + 2;
+            uint8_t pal[768];
+            std::memcpy(pal, kit::palette, 768);
+            gen::slot_ramp(0, gen::Rgb{ch.red, ch.green, ch.blue}, pal);
+            c.image(&dovka[400], 20, 20, x0 + 56, y0 + 20, 1, pal);
+            c.image(&dovka[800], 20, 20, x0 + 56, y0 + 20, 1, pal);
+            c.image(&dovka[400], 20, 20, x0 + 78, y0 + 20, 1, pal);
+            c.text(std::to_string(i) + " " + ch.name, x0 + 56, y0 + 2, gen::Rgb{63, 63, 63});
+            char style[96];
+            std::snprintf(style, sizeof style, "a%d d%d jw%d jb%d", ch.attackweight, ch.defendweight,
+                          ch.jumpweight, ch.jumpbonus);
+            c.text(style, x0 + 124, y0 + 20, gen::Rgb{50, 50, 40});
+            std::snprintf(style, sizeof style, "sk%d dm%d t%d tm%d", ch.skill, ch.defendmin, ch.threatweight,
+                          ch.threatmin);
+            c.text(style, x0 + 124, y0 + 32, gen::Rgb{50, 50, 40});
+        }
+        if (!c.save(dir + "/characters.png")) return false;
+    }
+
     // All 90 faces, twice their size: three characters to a row.
     const int cw = 5 * 104 + 16, ch = 128;
     Sheet f(3 * cw, 6 * ch, 0);
@@ -157,15 +238,17 @@ bool previews(const std::string& dir, const std::vector<uint8_t>& dovka, const s
 
 int main(int argc, char** argv) {
     std::string outdir, srcdir, preview_dir;
+    bool sound = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--previews" && i + 1 < argc) preview_dir = argv[++i];
+        else if (a == "--no-sound") sound = false;
         else if (outdir.empty()) outdir = a;
         else if (srcdir.empty()) srcdir = a;
         else outdir.clear(), i = argc;
     }
     if (outdir.empty() || srcdir.empty()) {
-        std::fprintf(stderr, "usage: turncoat-gen OUTDIR SRCDIR [--previews DIR]\n");
+        std::fprintf(stderr, "usage: turncoat-gen OUTDIR SRCDIR [--previews DIR] [--no-sound]\n");
         return 2;
     }
 
@@ -189,7 +272,9 @@ int main(int argc, char** argv) {
     ok = ok && write_file(outdir + "/vembrost.dat", roster);
     if (ok && !preview_dir.empty()) ok = previews(preview_dir, dovka, dovka2, pics, roster, chars);
 #ifdef TC_GEN_HAVE_AUDIO
-    ok = gen::make_audio(outdir, srcdir) && ok;
+    if (sound) ok = gen::make_audio(outdir, srcdir) && ok;
+#else
+    (void)sound;
 #endif
     return ok ? 0 : 1;
 }

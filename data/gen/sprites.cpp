@@ -20,7 +20,7 @@ struct Ball {
 // at `ramp` (nine steps). `squash` narrows it left to right (a spinning coin);
 // `ramp_right`, when not 0, colours the right half from another ramp.
 void blob(std::vector<uint8_t>& img, int w, int h, const std::vector<Ball>& balls, int ramp, double squash = 1.0,
-          int ramp_right = 0, double split_x = 1e9, bool merge = true) {
+          int ramp_right = 0, double split_x = 1e9, double merge = 1.0) {
     const double R = 8.0;
     const double lx = -0.55, ly = -0.65, lz = 0.52;
     const double ln = std::sqrt(lx * lx + ly * ly + lz * lz);
@@ -28,21 +28,34 @@ void blob(std::vector<uint8_t>& img, int w, int h, const std::vector<Ball>& ball
     std::vector<int> step(size_t(w) * h, 0);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            // Merged balls melt into one another; apart, each keeps its shape.
+            // Balls melt into one another: `merge` 1 melts them freely, larger
+            // values keep them apart but for a neck, 0 keeps each its shape.
+            // f is the field of an equivalent single ball (1 at its surface).
             double f = 0, fx = 0, fy = 0;
-            for (const Ball& b : balls) {
-                double dx = (x + 0.5 - b.x) / squash, dy = y + 0.5 - b.y;
-                double d2 = std::max(dx * dx + dy * dy, 0.01);
-                double v = b.r * b.r / d2;
-                double gx = -2 * b.r * b.r * dx / (d2 * d2), gy = -2 * b.r * b.r * dy / (d2 * d2);
-                if (merge) {
-                    f += v;
-                    fx += gx;
-                    fy += gy;
-                } else if (v > f) {
-                    f = v;
-                    fx = gx;
-                    fy = gy;
+            if (merge > 0) {
+                double sum = 0, sx = 0, sy = 0;
+                for (const Ball& b : balls) {
+                    double dx = (x + 0.5 - b.x) / squash, dy = y + 0.5 - b.y;
+                    double d2 = std::max(dx * dx + dy * dy, 0.01);
+                    double v = std::pow(b.r * b.r / d2, merge);
+                    sum += v;
+                    sx += -2 * merge * v * dx / d2;
+                    sy += -2 * merge * v * dy / d2;
+                }
+                f = std::pow(sum, 1.0 / merge);
+                double k = f / (merge * sum);
+                fx = k * sx;
+                fy = k * sy;
+            } else {
+                for (const Ball& b : balls) {
+                    double dx = (x + 0.5 - b.x) / squash, dy = y + 0.5 - b.y;
+                    double d2 = std::max(dx * dx + dy * dy, 0.01);
+                    double v = b.r * b.r / d2;
+                    if (v > f) {
+                        f = v;
+                        fx = -2 * v * dx / d2;
+                        fy = -2 * v * dy / d2;
+                    }
                 }
             }
             if (f < 1.0) continue;
@@ -198,17 +211,22 @@ std::vector<uint8_t> make_dovka2() {
         {30, 30, 10, 30},  // horizontal: lower-right to lower-left
     };
     // The bud: how far it has travelled, its size, and the parent's size.
-    const double travel[4] = {0.3, 0.5, 0.68, 1.0};
-    const double bud[4] = {4.6, 6.0, 7.2, 8.0};
+    // A bulge, a stretched blob, a pinch, two pieces.
+    // How far the bud is from its parent, in pixels (the last frame: the
+    // whole way into the target cell).
+    const double travel[4] = {6.0, 10.5, 16.0, 1e9};
+    const double bud[4] = {4.6, 6.0, 7.4, 8.0};
     const double parent[4] = {8.0, 7.7, 7.6, 8.0};
+    const double merge[4] = {1.0, 1.0, 2.5, 0.0};
     std::vector<uint8_t> out;
     for (int type = 0; type < 3; ++type)
         for (int slot = 0; slot < 4; ++slot)
             for (int f = 0; f < 4; ++f) {
                 const Move& m = moves[type];
                 std::vector<uint8_t> td(1600, 0);
-                double bx = m.sx + (m.tx - m.sx) * travel[f], by = m.sy + (m.ty - m.sy) * travel[f];
-                blob(td, 40, 40, {{m.sx, m.sy, parent[f]}, {bx, by, bud[f]}}, 220 + 9 * slot, 1.0, 0, 1e9, f < 3);
+                double len = std::hypot(m.tx - m.sx, m.ty - m.sy), t = std::min(1.0, travel[f] / len);
+                double bx = m.sx + (m.tx - m.sx) * t, by = m.sy + (m.ty - m.sy) * t;
+                blob(td, 40, 40, {{m.sx, m.sy, parent[f]}, {bx, by, bud[f]}}, 220 + 9 * slot, 1.0, 0, 1e9, merge[f]);
                 std::vector<uint8_t> b = bottom_up(td, 40, 40);
                 out.insert(out.end(), b.begin(), b.end());
             }

@@ -51,11 +51,11 @@ constexpr int device_frames = 1024;  // about 23 ms a buffer
 // Levels, measured by rendering the game's files. The voices and effects
 // peak at 0.95 of full scale with an RMS near -16.5 dBFS; the songs rendered
 // at synth.gain 1 peak at 0.49..0.82 with an RMS of -16..-19 dBFS. Effects at
-// 100/128 and the synthesizer at 0.35 put the music about 6 dB under the
-// voices (RMS near -18.5 and -24 dBFS) and keep a voice peak plus a music
-// peak inside full scale, so the mix does not clip.
+// 96/128 (RMS -19 dBFS, peaks 0.71) and the synthesizer at 0.35 (RMS -25 to
+// -28 dBFS, peaks up to 0.29) put the music 6..9 dB under the voices, and a
+// voice peak on top of a music peak still fits in full scale: no clipping.
 constexpr float synth_gain = 0.35f;
-constexpr int effects_volume = 100;  // of MIX_MAX_VOLUME (128)
+constexpr int effects_volume = 96;  // of MIX_MAX_VOLUME (128)
 
 constexpr int midi_channels = 16;
 
@@ -145,7 +145,7 @@ struct SdlAudio::Impl {
             fluid_synth_all_notes_off(synth, ch);
             fluid_synth_cc(synth, ch, 64, 0);   // sustain off
             fluid_synth_cc(synth, ch, 121, 0);  // reset controllers
-            fluid_synth_cc(synth, ch, 0, 0);    // bank 0
+            if (ch != 9) fluid_synth_cc(synth, ch, 0, 0);  // bank 0 (the drums keep theirs)
             fluid_synth_cc(synth, ch, 7, 100);
             fluid_synth_cc(synth, ch, 10, 64);
             fluid_synth_pitch_bend(synth, ch, 8192);

@@ -22,9 +22,10 @@ namespace host {
 
 namespace {
 
-// One character from a terminal, without waiting for Enter.
-void wait_terminal_key() {
-    if (!isatty(STDIN_FILENO)) return;
+// One character from a terminal, without waiting for Enter; 13 when there
+// is no terminal to read from.
+int wait_terminal_key() {
+    if (!isatty(STDIN_FILENO)) return 13;
     termios old{};
     bool raw = tcgetattr(STDIN_FILENO, &old) == 0;
     if (raw) {
@@ -34,10 +35,10 @@ void wait_terminal_key() {
         t.c_cc[VTIME] = 0;
         tcsetattr(STDIN_FILENO, TCSANOW, &t);
     }
-    char c;
+    unsigned char c = 13;
     ssize_t n = read(STDIN_FILENO, &c, 1);
-    (void)n;
     if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    return n == 1 ? (c == '\n' ? 13 : c) : 13;
 }
 
 void sleep_us(int64_t us) {
@@ -138,19 +139,10 @@ struct SdlHost::Impl {
     void render() {
         palette_dirty = false;
         if (!ren) return;
-        uint32_t lut[256];
-        for (int i = 0; i < 256; ++i) {
-            auto c = [&](int k) { return static_cast<uint32_t>(((pal[3 * i + k] & 63u) << 2) | ((pal[3 * i + k] & 63u) >> 4)); };
-            lut[i] = 0xFF000000u | (c(0) << 16) | (c(1) << 8) | c(2);
-        }
         void* pixels;
         int pitch;
         if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
-            for (int y = 0; y < 200; ++y) {
-                auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-                const uint8_t* src = page + y * 320;
-                for (int x = 0; x < 320; ++x) dst[x] = lut[src[x]];
-            }
+            page_to_argb(page, pal, static_cast<uint32_t*>(pixels), pitch / 4);
             SDL_UnlockTexture(tex);
         }
         SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
@@ -362,9 +354,9 @@ bool SdlHost::kbhit() {
 }
 
 int SdlHost::getch() {
-    if (!d->video) {
-        wait_terminal_key();
-        return 13;
+    if (!d->win && d->keys.empty()) {
+        // No window to type into: the console's key, if there is one.
+        return wait_terminal_key();
     }
     while (true) {
         d->poll_point();

@@ -129,9 +129,14 @@ void err_Display(uint16_t errornum, int module) {
     if (module == err_DWS && errornum == 4) {
         // The machine cannot be trusted any more: no prompt, no return, and
         // none of the shut-down that would go through the kit again. The
-        // program ends as a failed sound start-up does.
+        // program ends as a failed sound start-up does (status -1). In the
+        // window the message stays up until a key or click, as it would on a
+        // halted machine, so that it is read before the window closes.
         h.console_write(text);
-        if (kit::graphics_mode) show_in_window(text);
+        if (kit::graphics_mode) {
+            show_in_window(text);
+            wait_in_window();
+        }
         host::exit_program(-1);
     }
 

@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "data/audio/audio.h"
 #include "data/audio/score.h"

@@ -91,21 +91,21 @@ TEST(DataFiles, EveryImageFileHasItsSize) {
 }
 
 TEST(DataFiles, GeneratorRepeatsItselfByteForByte) {
-    // One fresh run compared with the run the build made.
-    testsupport::PlayDir dir(false);
+    testsupport::PlayDir one(false), two(false);
     std::string gen = (fs::path(data_dir()).parent_path() / "turncoat-gen").string();
-    std::string cmd = "'" + gen + "' '" + dir.path() + "' '" + testsupport::source_dir() + "/data' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (const auto* dir : {&one, &two}) {
+        std::string cmd =
+            "'" + gen + "' '" + dir->path() + "' '" + testsupport::source_dir() + "/data' --no-sound >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // The sounds and songs have their own test beside this one.
     int compared = 0;
-    for (const auto& e : fs::directory_iterator(data_dir())) {
-        if (!e.is_regular_file()) continue;
+    for (const auto& e : fs::directory_iterator(one.path())) {
         std::string name = e.path().filename().string();
-        std::string ext = e.path().extension().string();
-        if (ext != ".pic" && ext != ".dat" && ext != ".dwd" && ext != ".dwm") continue;
-        EXPECT_EQ(read_file(e.path().string()), read_file(dir.file(name))) << name;
+        EXPECT_EQ(read_file(e.path().string()), read_file(two.file(name))) << name;
         ++compared;
     }
-    EXPECT_GE(compared, 9);
+    EXPECT_EQ(compared, 9);
 }
 
 // ---- the enemy roster ---------------------------------------------------------
@@ -410,7 +410,7 @@ TEST(DataFiles, GeneratorRefusesABadCharacterTable) {
         std::ifstream in(testsupport::source_dir() + "/data/characters.txt");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
-    const std::string first = "0   daisy    Dizzy Daisy           | 63 28 48 | 1 0  0  3  2 8 0 8 |";
+    const std::string first = "0   daisy    Dizzy Daisy           | 63 24 44 | 1 0  0  3  2 8 0 8 |";
     ASSERT_NE(good.find(first), std::string::npos) << "the first row changed; update this test";
     struct Case {
         const char* what;
@@ -419,9 +419,9 @@ TEST(DataFiles, GeneratorRefusesABadCharacterTable) {
     const Case cases[] = {
         {"name too long", "Dizzy Daisy          ", "Dizzy Daisy the Great", "1 to 19 characters"},
         {"skill above 10", "| 1 0  0  3  2 8 0 8 |", "| 1 0  0  3  11 8 0 8 |", "skill must lie in 0..10"},
-        {"colour out of range", "| 63 28 48 |", "| 64 28 48 |", "red must lie in 0..63"},
-        {"a missing column", "| 63 28 48 |", "63 28 48 |", "four columns"},
-        {"an unknown face word", "pigtails", "mohawk", "unknown hairstyle 'mohawk'"},
+        {"colour out of range", "| 63 24 44 |", "| 64 24 44 |", "red must lie in 0..63"},
+        {"a missing column", "| 63 24 44 |", "63 24 44 |", "four columns"},
+        {"an unknown face word", "fair  blond  pigtails", "fair  blond  mohawk", "unknown hairstyle 'mohawk'"},
     };
     std::string gen = (fs::path(data_dir()).parent_path() / "turncoat-gen").string();
     for (const Case& c : cases) {

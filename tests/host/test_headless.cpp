@@ -299,3 +299,20 @@ TEST(HeadlessHost, BadScriptIsRefusedAtOnce) {
         EXPECT_EQ(e.line, 2);
     }
 }
+
+TEST(HeadlessSound, WaitingForARepeatingSongEndsTheRunInsteadOfHanging) {
+    HeadlessHost h("", 1);
+    host::MidiSong song;
+    song.length_us = 1000000;
+    h.song_play(song, 0);
+    testing::internal::CaptureStderr();
+    int polls = 0;
+    try {
+        while (h.song_playing()) ++polls;
+        FAIL();
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 3);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(polls, 600000 - 1);
+}

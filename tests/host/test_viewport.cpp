@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/viewport.h"
 
 using host::ViewRect;
@@ -51,4 +53,17 @@ TEST(Viewport, WindowPositionsMapToScreenPixelsAndClamp) {
     window_to_screen(viewport_rect(0, 0), 10, 10, x, y);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
+}
+
+TEST(Viewport, PageColoursSpreadFromSixBits) {
+    std::vector<uint8_t> page(320 * 200, 0), pal(768, 0);
+    pal[3 * 9 + 0] = 63;
+    pal[3 * 9 + 1] = 32;
+    pal[3 * 9 + 2] = 1;
+    page[199 * 320 + 319] = 9;
+    std::vector<uint32_t> out(400 * 200, 0x12345678u);
+    host::page_to_argb(page.data(), pal.data(), out.data(), 400);
+    EXPECT_EQ(out[0], 0xFF000000u);
+    EXPECT_EQ(out[199 * 400 + 319], 0xFFFF8204u);
+    EXPECT_EQ(out[199 * 400 + 320], 0x12345678u);  // beyond the row: untouched
 }

@@ -151,6 +151,28 @@ TEST_F(Match, PushingAgainstTheEdgeScrollsTheLargeBoardOneCellAPass) {
     EXPECT_EQ(centy, 13);
 }
 
+TEST_F(Match, AHumanComesBackToTheViewItLeft) {
+    human(0, 0, 3);
+    fixture::computerslot(1, {}, 3);
+    numplay = 2;
+    boardsize = 18;
+    const uint32_t seed = 21;
+    preview(seed);
+    // The lower slot holds (9, 9); after scrolling right the view is centred
+    // on (13, 8) and (9, 9) shows in view column 0, row 5.
+    int tx = -1;
+    for (int x : {10, 8})
+        if (tx < 0 && board[x][10] == -1) tx = x;
+    ASSERT_GE(tx, 0);
+    auto at = [](int x, int y) { return std::to_string(79 + 20 * (x - 9)) + " " + std::to_string(20 + 20 * (y - 4)); };
+    const std::string script = "click 159 186\nsync\nmove 247 100\nwait 12\ndrag " + at(9, 9) + " " + at(tx, 10) +
+                               "\nsync\nkey esc\n";
+    EXPECT_EQ(play(script, seed), 2);
+    EXPECT_GE(board[tx][10], 0) << "the copy was made in the scrolled view (the computer may have taken it since)";
+    EXPECT_EQ(centx, 13);
+    EXPECT_EQ(centy, 8);
+}
+
 // Two computer characters play a whole match; the result and the two
 // records on disk follow the final board.
 TEST_F(Match, ComputerMatchWritesExactlyTheResult) {

@@ -140,4 +140,14 @@ TEST(Program, ShortEnemyRosterIsRefused) {
     EXPECT_EQ(read_file("vembrost.dat"), b);
 }
 
+TEST(Program, BadSoundFileDuringPlayShowsTheErrorAndEndsWithZero) {
+    testsupport::PlayDir dir;
+    write_file("qzmirage1.dwd", std::vector<uint8_t>(100, 7));
+    auto before = read_file("vembrost.dat");
+    auto r = run(dir, "sound_error.txt", 1);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("DWS: Pointer does not point to a .DWD"), std::string::npos) << r.output;
+    EXPECT_EQ(read_file("vembrost.dat"), before);
+}
+
 }  // namespace

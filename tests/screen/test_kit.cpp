@@ -32,7 +32,7 @@ std::vector<uint8_t> solid(int w, int h, uint8_t v) { return std::vector<uint8_t
 
 }  // namespace
 
-TEST(Kit, StartUpLeavesPageZeroShownPageTwoActiveAndBlankPages) {
+TEST(GraphicsKit, StartUpLeavesPageZeroShownPageTwoActiveAndBlankPages) {
     KitState k;
     EXPECT_EQ(k.host.graphics_modes, 1);
     EXPECT_EQ(kit::visible_page, 0);
@@ -45,7 +45,7 @@ TEST(Kit, StartUpLeavesPageZeroShownPageTwoActiveAndBlankPages) {
     EXPECT_FALSE(kit::graphics_mode);
 }
 
-TEST(Kit, SetModeClearsPagesAndRestoresTheDefaultPalette) {
+TEST(GraphicsKit, SetModeClearsPagesAndRestoresTheDefaultPalette) {
     KitState k;
     kit::pages[2][123] = 9;
     fg_setrgb(5, 1, 2, 3);
@@ -55,7 +55,7 @@ TEST(Kit, SetModeClearsPagesAndRestoresTheDefaultPalette) {
     EXPECT_EQ(0, std::memcmp(kit::palette, kit::vga_default_palette, 768));
 }
 
-TEST(Kit, DefaultPaletteHasTheVgaEntries) {
+TEST(GraphicsKit, DefaultPaletteHasTheVgaEntries) {
     struct Entry {
         int index, r, g, b;
     };
@@ -75,7 +75,7 @@ TEST(Kit, DefaultPaletteHasTheVgaEntries) {
     }
 }
 
-TEST(Kit, SetRgbReachesTheHostOnlyInGraphicsMode) {
+TEST(GraphicsKit, SetRgbReachesTheHostOnlyInGraphicsMode) {
     KitState k;
     fg_setrgb(229, 10, 20, 30);
     EXPECT_EQ(k.host.palette_changes, 1);
@@ -94,7 +94,7 @@ TEST(Kit, SetRgbReachesTheHostOnlyInGraphicsMode) {
     EXPECT_EQ(k.host.palette_changes, n);
 }
 
-TEST(Kit, CopyToPageZeroPresentsAndLeavesTheSourceAlone) {
+TEST(GraphicsKit, CopyToPageZeroPresentsAndLeavesTheSourceAlone) {
     KitState k;
     fg_setpage(2);
     fg_setcolor(44);
@@ -114,7 +114,7 @@ TEST(Kit, CopyToPageZeroPresentsAndLeavesTheSourceAlone) {
     EXPECT_EQ(kit::pixel(0, 3, 100), 9);
 }
 
-TEST(Kit, NothingIsEverDrawnOnPageZero) {
+TEST(GraphicsKit, NothingIsEverDrawnOnPageZero) {
     KitState k;
     fg_setpage(0);
     fg_setcolor(5);
@@ -132,7 +132,7 @@ TEST(Kit, NothingIsEverDrawnOnPageZero) {
     EXPECT_EQ(k.host.presents, 0);
 }
 
-TEST(Kit, ImagesAreStoredBottomRowFirstAndPlacedByTheirLowerLeftPixel) {
+TEST(GraphicsKit, ImagesAreStoredBottomRowFirstAndPlacedByTheirLowerLeftPixel) {
     KitState k;
     fg_setpage(1);
     // 3 x 2 image: bottom row 1 2 3, top row 4 5 6.
@@ -152,7 +152,7 @@ TEST(Kit, ImagesAreStoredBottomRowFirstAndPlacedByTheirLowerLeftPixel) {
     EXPECT_EQ(kit::pixel(1, 22, 49), 4);
 }
 
-TEST(Kit, ZeroPixelsAreTransparent) {
+TEST(GraphicsKit, ZeroPixelsAreTransparent) {
     KitState k;
     fg_setpage(1);
     fg_setcolor(77);
@@ -172,7 +172,7 @@ TEST(Kit, ZeroPixelsAreTransparent) {
     EXPECT_EQ(kit::pixel(1, 100, 81), 8);
 }
 
-TEST(Kit, PointerIsClippedAtTheScreenEdge) {
+TEST(GraphicsKit, PointerIsClippedAtTheScreenEdge) {
     KitState k;
     fg_setpage(1);
     std::fill(&pic20[0][0], &pic20[0][0] + 400, uint8_t(15));
@@ -207,7 +207,7 @@ TEST(Kit, PointerIsClippedAtTheScreenEdge) {
 
 // Images anywhere, even wildly off screen, touch only the visible part of the
 // active page.
-TEST(Kit, ImagesAndTextNeverWriteOutsideThePage) {
+TEST(GraphicsKit, ImagesAndTextNeverWriteOutsideThePage) {
     KitState k;
     guard_pages();
     const auto img = solid(50, 50, 200);
@@ -240,7 +240,7 @@ TEST(Kit, ImagesAndTextNeverWriteOutsideThePage) {
     expect_guards_intact();
 }
 
-TEST(Kit, JustifiedTextPlacement) {
+TEST(GraphicsKit, JustifiedTextPlacement) {
     KitState k;
     fg_setpage(1);
     fg_setcolor(14);
@@ -269,7 +269,7 @@ TEST(Kit, JustifiedTextPlacement) {
     }
 }
 
-TEST(Kit, TextDrawsOnlyTheGlyphsSetPixelsAndClips) {
+TEST(GraphicsKit, TextDrawsOnlyTheGlyphsSetPixelsAndClips) {
     KitState k;
     fg_setpage(1);
     fg_setcolor(50);
@@ -282,7 +282,7 @@ TEST(Kit, TextDrawsOnlyTheGlyphsSetPixelsAndClips) {
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c) {
             const int x = -3 + c, y = r;
-            const bool on = kit::font8x8['A'][r] & (0x80 >> c);
+            const bool on = kit::font8x8[0x41][r] & (0x80 >> c);
             if (x < 0) continue;
             EXPECT_EQ(kit::pixel(1, x, y), on ? 4 : 50) << x << "," << y;
             set += on;
@@ -300,7 +300,7 @@ TEST(Kit, TextDrawsOnlyTheGlyphsSetPixelsAndClips) {
     EXPECT_EQ(ch.maxx, 100 - 15 / 2 + 15);
 }
 
-TEST(Kit, BoxDrawsOnlyTheBorder) {
+TEST(GraphicsKit, BoxDrawsOnlyTheBorder) {
     KitState k;
     fg_setpage(1);
     fg_setcolor(8);
@@ -320,7 +320,7 @@ TEST(Kit, BoxDrawsOnlyTheBorder) {
     EXPECT_EQ(page(1), before);
 }
 
-TEST(Kit, DrawIncludesBothEndsAndLeavesTheCursorAtTheEnd) {
+TEST(GraphicsKit, DrawIncludesBothEndsAndLeavesTheCursorAtTheEnd) {
     KitState k;
     fg_setpage(1);
     fg_setcolor(1);
@@ -364,9 +364,9 @@ TEST(Kit, DrawIncludesBothEndsAndLeavesTheCursorAtTheEnd) {
     EXPECT_EQ(ch.maxy, 50);
 }
 
-TEST(Kit, InvertTurnsAnImageUpsideDownInPlace) {
+TEST(GraphicsKit, InvertTurnsAnImageUpsideDownInPlace) {
     std::vector<uint8_t> img(40 * 40);
-    std::iota(img.begin(), img.end(), 0);
+    for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint8_t>(i);  // wraps at 256 on purpose
     const auto orig = img;
     fg_invert(img.data(), 40, 40);
     for (int r = 0; r < 40; ++r)
@@ -379,7 +379,7 @@ TEST(Kit, InvertTurnsAnImageUpsideDownInPlace) {
     EXPECT_EQ(odd, (std::vector<uint8_t>{3, 3, 2, 2, 1, 1}));
 }
 
-TEST(Kit, ScaleMapsCornersToCornersAndCopiesValues) {
+TEST(GraphicsKit, ScaleMapsCornersToCornersAndCopiesValues) {
     struct Size {
         int sw, sh, dw, dh;
     };
@@ -417,7 +417,7 @@ TEST(Kit, ScaleMapsCornersToCornersAndCopiesValues) {
     }
 }
 
-TEST(Kit, MouseIsClampedToItsLimits) {
+TEST(GraphicsKit, MouseIsClampedToItsLimits) {
     KitState k;
     fg_mouseini();
     struct Case {
@@ -448,7 +448,7 @@ TEST(Kit, MouseIsClampedToItsLimits) {
 
 // A few glyphs whose shape is fixed by code page 437 itself: a wrong table
 // (another code page, shifted codes) fails here.
-TEST(Kit, FontIsCodePage437) {
+TEST(GraphicsKit, FontIsCodePage437) {
     struct Glyph {
         int code;
         uint8_t rows[8];
@@ -478,7 +478,7 @@ TEST(Kit, FontIsCodePage437) {
 
 // Every pixel of a mixed image (zeros among all byte values, odd width) over
 // a patterned page, whole and clipped, plain and mirrored.
-TEST(Kit, MixedImagesKeepWhatLiesUnderTheirZeros) {
+TEST(GraphicsKit, MixedImagesKeepWhatLiesUnderTheirZeros) {
     KitState k;
     const int w = 37, h = 5;
     std::vector<uint8_t> img(w * h);

@@ -108,12 +108,12 @@ TEST_F(SdlAudioTest, AOneShotSongReportsItsEndAtItsLastEvent) {
 }
 
 TEST_F(SdlAudioTest, ALoopingSongKeepsPlayingUntilStopped) {
-    ASSERT_TRUE(audio.song_play(song(150), 0));
-    EXPECT_EQ(ms_until_false([&] { return audio.song_playing(); }, 500), -1);
+    ASSERT_TRUE(audio.song_play(song(100), 0));
+    EXPECT_EQ(ms_until_false([&] { return audio.song_playing(); }, 350), -1);
     // The note is struck again on every pass: the output is not silent at
     // the end of the wait.
     peak = 0;
-    SDL_Delay(200);
+    SDL_Delay(150);
     EXPECT_GT(peak.load(), 500);
     audio.song_stop();
     EXPECT_FALSE(audio.song_playing());

@@ -1,12 +1,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "host/sdl/sdl_host.h"
 #include "host/viewport.h"
+#include "support/test_support.h"
 
 using host::ProgramExit;
 using host::SdlHost;
@@ -201,4 +204,30 @@ TEST(SdlHost, ClosingTheWindowEndsTheProgramOnce) {
     h.delay(1);
     h.set_text_mode();
     EXPECT_FALSE(h.window_open());
+}
+
+TEST_F(SdlHostTest, F12SavesPageZeroIntoScreenshots) {
+    testsupport::PlayDir dir(false);
+    std::vector<uint8_t> page(320 * 200, 3), pal(768, 20);
+    h.present(page.data(), pal.data());
+    push_key(SDLK_F12);
+    push_key(SDLK_F12);  // the same second: a second name, not an overwrite
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(keys().empty());
+    std::string said = testing::internal::GetCapturedStdout();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("screenshots"))) {
+        names.push_back(e.path().filename().string());
+        auto png = testsupport::read_file(e.path().string());
+        ASSERT_GT(png.size(), 24u);
+        EXPECT_EQ(png[19], 64);  // width 320 in the header
+    }
+    std::sort(names.begin(), names.end(), [](auto& a, auto& b) { return a.size() < b.size(); });
+    ASSERT_EQ(names.size(), 2u) << said;
+    EXPECT_EQ(names[0].rfind("turncoat-", 0), 0u);
+    EXPECT_EQ(names[0].size(), std::string("turncoat-20261218-101500.png").size()) << names[0];
+    if (names[1].size() != names[0].size()) {  // else the clock passed a second between the two
+        EXPECT_EQ(names[1], names[0].substr(0, names[0].size() - 4) + "-1.png");
+    }
+    EXPECT_NE(said.find("screenshots/turncoat-"), std::string::npos);
 }

@@ -66,7 +66,7 @@ protected:
     uint8_t* load(const std::vector<uint8_t>& bytes) {
         buf.assign(dws_buffer_size, 0xAA);
         size_t n = std::min<size_t>(bytes.size(), dws_buffer_size);
-        std::memcpy(buf.data(), bytes.data(), n);
+        if (n) std::memcpy(buf.data(), bytes.data(), n);  // an empty vector may have no data()
         dws::snd_length = dws::track_length = int(n);
         return buf.data();
     }

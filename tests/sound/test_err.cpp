@@ -95,6 +95,21 @@ TEST_F(ErrDisplay, UnstableSystemStopsWithoutAPrompt) {
               "     If not in a multitasking system, please power down!\n");
 }
 
+TEST_F(ErrDisplay, UnstableSystemDuringPlayStaysInTheWindowUntilAKey) {
+    fg_setmode(20);
+    host::HeadlessHost h("wait 20\nkey 13\n", 1);
+    host::install(&h);
+    int status = 0;
+    try {
+        err_Display(4, err_DWS);
+    } catch (const host::ProgramExit& e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, -1);
+    EXPECT_GE(h.frames(), 20u);
+    EXPECT_EQ(h.console_text().find("Press any key"), std::string::npos);
+}
+
 // During play the message is also drawn on the visible page, and the wait
 // takes a key or a fresh click in the window.
 TEST_F(ErrDisplay, InGraphicsModeTheMessageIsShownAndAClickEndsTheWait) {

@@ -32,7 +32,7 @@ namespace {
 // Offsets inside a record.
 constexpr size_t e_wins = 20, e_losses = 22, e_ties = 24, e_career = 42, e_champion = 50, e_taken = 56,
                  e_defended = 58;
-constexpr size_t p_wins = 20, p_champion = 32, p_active = 34, p_taken = 38, p_defended = 40;
+constexpr size_t p_champion = 32, p_active = 34;
 
 size_t erec(int k) { return 2 + 12564 * static_cast<size_t>(k); }
 size_t prec(int k) { return 2 + 46 * static_cast<size_t>(k); }
@@ -425,6 +425,46 @@ TEST_F(Tournament, BeatenComputerSeatShowsItsBeatenFace) {
     EXPECT_EQ(smallof(4), s2) << "a beaten seat shows face 4";
 }
 
+TEST_F(Tournament, PreFightShowsFacesByPairingAndGreetsOnlyAHuman) {
+    writeplayers({{"Alice", 0, 0}, {"Bob", 0, 0}});
+    struct Pairing {
+        int type0, type1;
+        std::vector<int> outlines;  // left edges of the face frames
+        bool greeting;
+    };
+    const Pairing pairings[] = {
+        {0, 0, {9, 259}, false}, {0, 1, {134}, true}, {1, 0, {134}, false}, {1, 1, {}, false}};
+    for (const Pairing& p : pairings) {
+        cleararrays();
+        for (int s = 0; s < 2; s++) {
+            int type = s == 0 ? p.type0 : p.type1;
+            playertype[s][pt::type] = static_cast<int16_t>(type);
+            if (type == 0)
+                loadplayer(s, 4 + s);
+            else
+                loadyplayer(s, s);
+            playertype[s][pt::rosterindex] = static_cast<int16_t>(type == 0 ? 4 + s : s);
+            playertype[s][pt::mood] = 2;
+            playertype[s][pt::moodchange] = 0;
+            score[s] = 1;
+            winstat[s] = 0;
+        }
+        int samples = h.samples_started();
+        int start = h.polls;
+        // Held on the start button for five polls, then released.
+        h.input = [start](int n) { return Poll{160, 186, n - start < 5 ? 1 : 0}; };
+        prefightshow();
+        EXPECT_GE(h.polls - start, 6) << "returns once the button is up again";
+        EXPECT_EQ(h.samples_started() - samples, p.greeting ? 1 : 0) << p.type0 << " vs " << p.type1;
+        std::set<int> frames;
+        for (int x : {9, 134, 259})
+            if (kit::pixel(2, x, 100) == 15) frames.insert(x);
+        EXPECT_EQ(frames, std::set<int>(p.outlines.begin(), p.outlines.end())) << p.type0 << " vs " << p.type1;
+        EXPECT_EQ(kit::active_page, 2);
+        EXPECT_EQ(kit::xjust, -1);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Whole tournaments of computer characters, clicks only.
 
@@ -586,6 +626,61 @@ TEST_F(WholeTournament, ButtonHeldOverFromTheScreenBeforeStartsNoFight) {
     EXPECT_FALSE(played);
     EXPECT_EQ(curround, 1);
     EXPECT_EQ(curfight, 1);
+}
+
+// Fills the board of a running match so that it ends at once in a tie.
+void forcetie() {
+    int n = 0;
+    int16_t* last = nullptr;
+    for (int x = 0; x < 9; x++)
+        for (int y = 0; y < 9; y++) {
+            if (board[x][y] == -2) continue;
+            board[x][y] = static_cast<int16_t>(n++ % 2);
+            last = &board[x][y];
+        }
+    if (n % 2 && last) {
+        *last = -2;
+        n--;
+    }
+    score[0] = score[1] = static_cast<int16_t>(n / 2);
+}
+
+TEST_F(WholeTournament, TieIsReplayedAtOnce) {
+    const auto before = read_file(enemyroster);
+    h.input = [](int) { return Poll{160, 100, 2}; };
+    srand15(21);
+    ASSERT_EQ(setuptplayers(), 1);
+    // What each poll saw: B bracket or pre-fight, S a match's start
+    // screen, R a result screen.
+    std::string screens;
+    bool tied = false;
+    h.input = [&](int n) {
+        char c = !inmatch() ? 'B' : kit::mouse_minx == 0 ? 'R' : 'S';
+        if (screens.empty() || screens.back() != c) screens += c;
+        return Poll{160, 186, n % 2 ? 1 : 0};
+    };
+    h.key = [&]() {
+        if (inmatch() && !tied && kit::mouse_minx == 69) {
+            tied = true;
+            forcetie();
+        }
+        return curfight == 2 && !inmatch() ? 27 : -1;
+    };
+    tournament();
+    ASSERT_TRUE(tied);
+    EXPECT_EQ(screens.substr(0, 5), "BSRSR") << "no bracket or pre-fight screen before the replay: " << screens;
+    EXPECT_EQ(curround, 1);
+    EXPECT_EQ(curfight, 2) << "the pairing counts once";
+    auto after = read_file(enemyroster);
+    int ties = 0, wins = 0, losses = 0;
+    for (int k = 0; k < 18; k++) {
+        ties += get16(after, erec(k) + e_ties) - get16(before, erec(k) + e_ties);
+        wins += get16(after, erec(k) + e_wins) - get16(before, erec(k) + e_wins);
+        losses += get16(after, erec(k) + e_losses) - get16(before, erec(k) + e_losses);
+    }
+    EXPECT_EQ(ties, 2);
+    EXPECT_EQ(wins, 1);
+    EXPECT_EQ(losses, 1);
 }
 
 TEST_F(WholeTournament, EscapeInsideAFightLeavesThePairingPending) {
