@@ -44,6 +44,8 @@ bool initialized = false;
 bool device_open = false;  // the host's audio device, opened by the detection
 bool timer_running = false;
 uint16_t rate = 0;          // the playback rate currently set
+// The program sets both volumes once at start-up and never again, so the
+// host mixes at fixed levels chosen for its device; the values are only kept.
 uint16_t master_volume = 255;
 uint16_t music_volume = 255;
 uint16_t next_soundnum = 0;

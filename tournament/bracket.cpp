@@ -407,9 +407,7 @@ void printtourn(int curfight, int curround) {
         }
         if (!taken && curchamp != -1) {
             // The holder kept the title: shown large (computer) or its square
-            // again (human). The name stays in slot 0 for the headline.
-            char name[20];
-            std::memcpy(name, playername[0], 20);
+            // again (human). Its name stays in slot 0 for the headline.
             if (curchamptype == 0) {
                 setfacefields(curchamp, 3, false);
                 loadface(0);
@@ -418,7 +416,6 @@ void printtourn(int curfight, int curround) {
                 fg_setcolor(14);
                 fg_rect(177, 196, 40, 59);
             }
-            std::memcpy(playername[0], name, 20);
         }
         fg_setcolor(15);
         appendname(versus, n);

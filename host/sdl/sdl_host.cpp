@@ -15,6 +15,7 @@
 
 #include "host/cp437.h"
 #include "host/headless.h"  // write_png
+#include "host/pacer.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/viewport.h"
 
@@ -65,8 +66,7 @@ struct SdlHost::Impl {
 
     bool paced = true;
     uint64_t freq = SDL_GetPerformanceFrequency();
-    uint64_t pace_base = 0;
-    uint64_t pace_n = 0;
+    Pacer pacer{freq};
 
     bool presented_since_poll = true;
     bool input_read_since_kbhit = true;
@@ -139,8 +139,8 @@ struct SdlHost::Impl {
     void render() {
         palette_dirty = false;
         if (!ren) return;
-        void* pixels;
-        int pitch;
+        void* pixels = nullptr;
+        int pitch = 0;
         if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
             page_to_argb(page, pal, static_cast<uint32_t*>(pixels), pitch / 4);
             SDL_UnlockTexture(tex);
@@ -257,19 +257,11 @@ struct SdlHost::Impl {
     // ---- time ------------------------------------------------------------
     uint64_t ticks() const { return SDL_GetPerformanceCounter(); }
 
-    // Sleep until the next 70 Hz tick of the program's own clock. A program
-    // that fell behind by more than a frame starts a fresh beat.
+    // Sleep until the next 70 Hz tick of the program's own clock.
     void pace() {
         if (!paced) return;
-        uint64_t now = ticks();
-        uint64_t deadline = pace_base + (pace_n * freq) / 70;
-        if (pace_base == 0 || now > deadline + freq / 70) {
-            pace_base = now;
-            pace_n = 1;
-            return;
-        }
-        if (now < deadline) sleep_us(static_cast<int64_t>((deadline - now) * 1000000 / freq));
-        ++pace_n;
+        uint64_t wait = pacer.wait(ticks());
+        if (wait) sleep_us(static_cast<int64_t>(wait * 1000000 / freq));
     }
 };
 

@@ -10,7 +10,10 @@
 #include "host/headless.h"
 #include "match/fixture.h"
 #include "match/session.h"
+#include "screen/board.h"
 #include "screen/kit.h"
+
+#include <zlib.h>
 
 namespace {
 
@@ -149,6 +152,66 @@ TEST_F(Match, PushingAgainstTheEdgeScrollsTheLargeBoardOneCellAPass) {
     EXPECT_EQ(play("click 159 186\nsync\nmove 247 189\nwait 30\nkey esc\n", 5), 2);
     EXPECT_EQ(centx, 13);
     EXPECT_EQ(centy, 13);
+}
+
+// The start screen as shot by the headless host: rows of RGB triples.
+std::vector<uint8_t> readshot(const std::string& path) {
+    const auto png = read_file(path);
+    // Signature, IHDR (25 bytes), then the one IDAT chunk the host writes.
+    if (png.size() < 41) return {};
+    const uint32_t len = (uint32_t(png[33]) << 24) | (uint32_t(png[34]) << 16) | (uint32_t(png[35]) << 8) | png[36];
+    std::vector<uint8_t> raw(200 * (1 + 960));
+    uLongf rawlen = raw.size();
+    if (uncompress(raw.data(), &rawlen, &png[41], len) != Z_OK || rawlen != raw.size()) return {};
+    std::vector<uint8_t> rgb;
+    for (int y = 0; y < 200; y++) rgb.insert(rgb.end(), &raw[y * 961 + 1], &raw[y * 961 + 961]);
+    return rgb;
+}
+
+// How wide the pixels of palette entry `index` spread over rows top..bottom.
+int spread(const std::vector<uint8_t>& rgb, int index, int top, int bottom, int left = 0, int right = 319) {
+    auto c = [&](int i) { const unsigned v = kit::palette[3 * index + i]; return static_cast<uint8_t>((v << 2) | (v >> 4)); };
+    int lo = 320, hi = -1;
+    for (int y = top; y <= bottom; y++)
+        for (int x = left; x <= right; x++) {
+            const uint8_t* p = &rgb[3 * (320 * y + x)];
+            if (p[0] == c(0) && p[1] == c(1) && p[2] == c(2)) lo = x < lo ? x : lo, hi = x > hi ? x : hi;
+        }
+    return hi < lo ? 0 : hi - lo + 1;
+}
+
+TEST_F(Match, TheStartScreenNamesEveryHumanWithItsColour) {
+    human(0, 0, -1);
+    fixture::computerslot(1, {}, 3);
+    human(2, 1, -1);
+    numplay = 3;
+    boardsize = 9;
+    srand15(4);
+    colorpiece(0, -1, -1, -1);
+    colorpiece(1, 40, 10, 63);
+    colorpiece(2, -1, -1, -1);
+    h = std::make_unique<host::HeadlessHost>("wait 3\nshot start\nclick 159 186\nsync\nkey esc\n", 4);
+    h->set_shots_dir(dir->path());
+    host::install(h.get());
+    fg_mouselim(69, 247, 10, 189);
+    EXPECT_EQ(mainloop(1), 2);
+    const auto shot = readshot(dir->file("start.png"));
+    ASSERT_EQ(shot.size(), 320u * 200 * 3);
+    static const int colourletters[4] = {7, 6, 8, 9};  // "is Blue", "is Red", "is Green", "is Yellow"
+    struct {
+        int slot, letters;
+    } lines[] = {{0, 5}, {2, 3}};  // "Alice", "Bob"
+    for (const auto& l : lines) {
+        const int ink = 220 + 9 * l.slot, y = 50 + 20 * l.slot;
+        const int name = spread(shot, ink, y - 7, y), colour = spread(shot, ink, y + 3, y + 10);
+        EXPECT_TRUE(name > 8 * (l.letters - 1) && name <= 8 * l.letters) << "slot " << l.slot << ": " << name;
+        const int n = colourletters[piececolor[l.slot]];
+        EXPECT_TRUE(colour > 8 * (n - 1) && colour <= 8 * n) << "slot " << l.slot << ": " << colour;
+    }
+    EXPECT_EQ(spread(shot, 229, 63, 80, 60, 259), 0) << "a computer slot gets no line";
+    // The start button's text in white on black, inside its white outline.
+    const int button = spread(shot, 15, 182, 190, 81, 239);
+    EXPECT_TRUE(button > 8 * 18 && button <= 8 * 19) << button;
 }
 
 TEST_F(Match, AHumanComesBackToTheViewItLeft) {

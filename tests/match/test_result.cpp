@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "host/headless.h"
 #include "match/fixture.h"
@@ -189,6 +190,23 @@ TEST_F(Result, CareerScoreStopsAtTheTop) {
     EXPECT_EQ(playertype[1][pt::careerscore], 32767);
     EXPECT_EQ(playerfield(0, 26), 32767);
     EXPECT_EQ(playerfield(1, 26), 32767);
+}
+
+TEST_F(Result, ARosterThatCannotBeWrittenIsReportedAndTheMatchStillEnds) {
+    human(0, 1);
+    fixture::computerslot(1, {}, 6);
+    numplay = 2;
+    score[0] = 20;
+    score[1] = 10;
+    std::filesystem::remove(playerroster);
+    std::filesystem::create_directory(playerroster);  // cannot be opened for writing, also as root
+    ::testing::internal::CaptureStderr();
+    const int ret = run(1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ret, 1);
+    EXPECT_NE(err.find("turncoat: could not write vembyros.dat"), std::string::npos) << err;
+    EXPECT_EQ(enemyfield(6, 22), 1) << "the other record is still written";
+    EXPECT_EQ(enemyfield(6, 42), 10);
 }
 
 TEST_F(Result, AHeldButtonMustBeLetGoFirst) {

@@ -13,6 +13,7 @@
 
 #include "match/state.h"
 #include "roster/roster.h"
+#include "screen/board.h"
 #include "support/test_support.h"
 
 using testsupport::get16;
@@ -125,6 +126,22 @@ TEST_F(RosterFiles, SaveYPlayerWritesRecord99BehindItsName) {
     EXPECT_EQ(get16(after, 4588), 519);
     EXPECT_EQ(get16(after, 4590), 520);  // active
     EXPECT_EQ(get16(after, 4600), 525);
+}
+
+TEST_F(RosterFiles, FaceThreeOfCharacterTwoStartsAt32694) {
+    auto bytes = enemyfile(4);
+    bytes[32693] = 0x11;  // the last byte of face 2
+    bytes[32694] = 0xAB;
+    bytes[32694 + 2499] = 0xCD;
+    write_file(enemyroster, bytes);
+    playertype[0][pt::rosterindex] = 2;
+    playertype[0][pt::mood] = 0;  // worst mood: face 3
+    playertype[0][pt::moodchange] = 0;
+    score[0] = 1;
+    winstat[0] = 0;
+    loadface(0);
+    EXPECT_EQ(face50[0], 0xAB);
+    EXPECT_EQ(face50[2499], 0xCD);
 }
 
 // -------------------------------------------------------------------------
