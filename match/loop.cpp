@@ -30,6 +30,17 @@ bool inboardarea(int a, int b) { return a >= 69 && a <= 248 && b >= 10 && b <= 1
 
 }  // namespace
 
+// The start button of the match's title screen and the pre-fight screen,
+// drawn with the centred justification in force.
+void drawstartbutton() {
+    fg_setcolor(0);
+    fg_rect(80, 240, 181, 191);
+    fg_setcolor(15);
+    fg_box(80, 240, 181, 191);
+    fg_move(159, 190);
+    fg_printc("Click here to start", 19);
+}
+
 int mainloop(int mult) {
     int turn = 0;
     setupboard();
@@ -55,12 +66,7 @@ int mainloop(int mult) {
             fg_printc(colourname[c], static_cast<int>(strlen(colourname[c])));
         }
     }
-    fg_setcolor(0);
-    fg_rect(80, 240, 181, 191);
-    fg_setcolor(15);
-    fg_box(80, 240, 181, 191);
-    fg_move(159, 190);
-    fg_printc("Click here to start", 19);
+    drawstartbutton();
     fg_copypage(1, 2);
     fg_justify(-1, -1);
     fg_setpage(1);

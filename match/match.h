@@ -14,5 +14,7 @@ int wincheck();
 // One whole match; 2 = left with Escape, else postgame's result.
 int mainloop(int mult);
 int taketurn(int player);
+// "Click here to start" in its box at the foot of the screen.
+void drawstartbutton();
 // 1 = a single winner, 0 = a tie.
 int postgame(int mult);

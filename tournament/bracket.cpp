@@ -467,12 +467,7 @@ void prefightshow() {
     int index0 = playertype[0][pt::rosterindex];
     if (comp0 && playertype[1][pt::type] == 1 && index0 >= 0 && index0 < numenem) playsound(index0 + 3);
 
-    fg_setcolor(0);
-    fg_rect(80, 240, 181, 191);
-    fg_setcolor(15);
-    fg_box(80, 240, 181, 191);
-    fg_move(159, 190);
-    fg_printc("Click here to start", 19);
+    drawstartbutton();
     fg_copypage(1, 2);
     int x, y, buttons;
     do {

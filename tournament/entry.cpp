@@ -16,6 +16,13 @@
 int16_t tournplayer[8][5];
 
 int tournrecords(const char* file, int limit) {
+    // The player roster counts as the roster screens count it, so that the
+    // seat chooser offers whom the roster viewer shows (a negative header
+    // counts the whole records there).
+    if (std::strcmp(file, playerroster) == 0) {
+        const int n = playerrecords();
+        return n > limit ? limit : n;
+    }
     std::FILE* f = std::fopen(file, "rb");
     if (!f) return -1;
     uint8_t head[2] = {0, 0};

@@ -133,6 +133,15 @@ TEST_P(BadRoster, ScreenStaysWithinTheFileAndWritesOnlyWholeRecords) {
         for (size_t i = 2; i < at; i++) ASSERT_EQ(after[i], before[i]) << "byte " << i;
         return;
     }
+    // The choosers offer, and the markers mark, a character of the file:
+    // Bob wherever he is a whole record (Ann holds the title, Cy is retired).
+    const bool bobthere = fx.records >= 2 && fx.hall.size() >= 1 && fx.hall[0] == "Bob";
+    if (sc.run == seatchooser) {
+        EXPECT_EQ(tournplayer[0][tp::seattype], bobthere ? 1 : -1);
+    }
+    if (sc.run == gamechooser) {
+        EXPECT_EQ(playertype[0][pt::type], fx.records > 0 ? 1 : -1);
+    }
     ASSERT_EQ(after.size(), before.size()) << "the file keeps its size";
     for (size_t i = 0; i < before.size(); i++) {
         if (after[i] == before[i]) continue;
