@@ -96,11 +96,23 @@ void prepare(int player) {
     counts.size = boardsize;
     counts.threatmin = threatmin;
     counts.valid = true;
+    // Both of countaround's counts (player + 4: the mover's pieces; player:
+    // everyone else's) in one look at each cell's neighbours.
     const int n = boardsize < 18 ? boardsize : 18;
     for (int x = 0; x < n; x++)
         for (int y = 0; y < n; y++) {
-            counts.own[x][y] = static_cast<int8_t>(countaround(x, y, player + 4));
-            counts.foe[x][y] = static_cast<int8_t>(countaround(x, y, player));
+            int own = 0, foe = 0;
+            for (int cx = x - 1; cx <= x + 1; cx++) {
+                if (cx < 0 || cx >= n) continue;
+                for (int cy = y - 1; cy <= y + 1; cy++) {
+                    if (cy < 0 || cy >= n || (cx == x && cy == y)) continue;
+                    const int v = board[cx][cy];
+                    own += v == player;
+                    foe += v >= 0 && v != player;
+                }
+            }
+            counts.own[x][y] = static_cast<int8_t>(own);
+            counts.foe[x][y] = static_cast<int8_t>(foe);
             counts.mostkilled[x][y] = -1;
         }
 }

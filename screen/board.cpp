@@ -5,6 +5,10 @@
 // shows an old or black picture, never garbage from outside a buffer.
 #include "screen/board.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "common/random.h"
@@ -28,13 +32,21 @@ int clamp_int(long long v) {
 }
 
 // Reads up to `size` bytes at `offset` of `name` into `out`; the bytes read.
+// Plain open/pread/close: the faces and capture frames are read on every
+// redraw during play, and the standard library's buffering would add a
+// status call, a seek and a 4 KB read to each.
 size_t read_at(const char* name, long offset, uint8_t* out, size_t size) {
     if (offset < 0) return 0;
-    FILE* f = std::fopen(name, "rb");
-    if (!f) return 0;
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
     size_t got = 0;
-    if (std::fseek(f, offset, SEEK_SET) == 0) got = std::fread(out, 1, size, f);
-    std::fclose(f);
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
     return got;
 }
 

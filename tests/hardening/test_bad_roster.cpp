@@ -143,6 +143,13 @@ TEST_P(BadRoster, ScreenStaysWithinTheFileAndWritesOnlyWholeRecords) {
         EXPECT_EQ(playertype[0][pt::type], fx.records > 0 ? 1 : -1);
     }
     ASSERT_EQ(after.size(), before.size()) << "the file keeps its size";
+    if (sc.run == deleteplayer || sc.run == retireplayer) {
+        // Every fixture with whole records has a character in use: one is marked.
+        int marked = 0;
+        for (int k = 0; k < fx.records; k++)
+            marked += activeof(after, k) != activeof(before, k) && activeof(after, k) == (sc.run == deleteplayer ? -1 : -2);
+        EXPECT_EQ(marked, fx.records > 0 ? 1 : 0);
+    }
     for (size_t i = 0; i < before.size(); i++) {
         if (after[i] == before[i]) continue;
         const bool fields = i >= 2 && static_cast<int>((i - 2) / 46) < fx.records && (i - 2) % 46 >= 20;

@@ -162,7 +162,10 @@ long runandkill(const std::string& dir, const std::string& script, long killat) 
     return -1;
 }
 
-TEST(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
+// The kill points are dealt to four tests, which CTest runs side by side.
+class Kill : public ::testing::TestWithParam<int> {};
+
+TEST_P(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
     testsupport::PlayDir dir;
     std::vector<uint8_t> enemy = read_file(enemyroster);
     for (int k = 0; k < 18; k++) put16(enemy, 2 + static_cast<size_t>(enemyrecsize) * k + 50, 0);  // no holder
@@ -202,7 +205,8 @@ TEST(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
         out << script;
     }
     const size_t stride = 18 * 44;
-    for (long at : points) {
+    for (size_t i = static_cast<size_t>(GetParam()); i < points.size(); i += 4) {
+        const long at = points[i];
         SCOPED_TRACE("kill at frame " + std::to_string(at));
         write_file(enemyroster, enemy);
         write_file(playerroster, player);
@@ -246,5 +250,7 @@ TEST(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Points, Kill, ::testing::Range(0, 4));
 
 }  // namespace

@@ -1,0 +1,95 @@
+// The hall of fame over a full player roster of 100 records: the ranking of
+// the ten best (ten passes over every record, each one a file read), the
+// screen, its tune, the click that ends it and the freeing of the retired
+// characters outside the ten, on the headless host.
+//
+// It runs in a copy of the data files (the current directory's: run it from
+// build/data, or set TURNCOAT_DATA) with a made-up roster.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "host/headless.h"
+#include "host/host.h"
+#include "roster/roster.h"
+#include "screen/kit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool start(benchmark::State& state) {
+    static bool started = false;
+    if (started) return true;
+    const char* env = std::getenv("TURNCOAT_DATA");
+    const fs::path src = env ? fs::path(env) : fs::current_path();
+    if (!fs::exists(src / enemyroster)) {
+        state.SkipWithError("no data files here: run from build/data or set TURNCOAT_DATA");
+        return false;
+    }
+    std::string tmpl = (fs::temp_directory_path() / "turncoat-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return false;
+    for (const auto& e : fs::directory_iterator(src))
+        if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(tmpl) / e.path().filename());
+    fs::current_path(tmpl);
+    static const std::string dir = tmpl;
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    });
+    started = true;
+    return true;
+}
+
+void put16(std::vector<uint8_t>& b, size_t at, int v) {
+    b[at] = static_cast<uint8_t>(v & 0xff);
+    b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xff);
+}
+
+// 100 characters with scores in a scrambled order; every ninth retired.
+std::vector<uint8_t> roster100() {
+    std::vector<uint8_t> b(2 + 46 * 100, 0);
+    put16(b, 0, 100);
+    for (int k = 0; k < 100; k++) {
+        const size_t at = 2 + 46 * static_cast<size_t>(k);
+        std::snprintf(reinterpret_cast<char*>(&b[at]), 20, "Player %d", k);
+        put16(b, at + 26, (k * 37) % 100 * 10);
+        put16(b, at + 34, k % 9 == 0 ? -2 : 0);
+    }
+    return b;
+}
+
+void BM_hall_of_fame_100(benchmark::State& state) {
+    if (!start(state)) return;
+    const std::vector<uint8_t> roster = roster100();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (std::FILE* f = std::fopen(playerroster, "wb")) {
+            std::fwrite(roster.data(), 1, roster.size(), f);
+            std::fclose(f);
+        }
+        host::HeadlessHost h("press left\nwait 3\nrelease left\nwait 3\npress left\n", 1);
+        host::install(&h);
+        initialize();
+        fg_setpage(1);
+        fg_justify(0, -1);
+        state.ResumeTiming();
+        viewhall();
+        state.PauseTiming();
+        deinitialize();
+        host::install(nullptr);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_hall_of_fame_100)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

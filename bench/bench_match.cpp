@@ -1,0 +1,105 @@
+// A whole match between two computer characters on the headless host, as the
+// game plays it: the start screen and its click, every turn with its
+// animations and sounds on the virtual clock, the result with both records
+// written back, and the click that ends it. Goal: well under 100 ms.
+//
+// It plays in a copy of the data files (the result writes the enemy roster):
+// those of the current directory (run it from build/data), or of the
+// directory named by TURNCOAT_DATA.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "common/random.h"
+#include "frame/frame.h"
+#include "host/headless.h"
+#include "host/host.h"
+#include "match/match.h"
+#include "roster/roster.h"
+#include "screen/board.h"
+#include "screen/kit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool started = false;
+
+// A play directory of our own, with the program started in it.
+bool start(benchmark::State& state) {
+    if (started) return true;
+    const char* env = std::getenv("TURNCOAT_DATA");
+    const fs::path src = env ? fs::path(env) : fs::current_path();
+    if (!fs::exists(src / enemyroster)) {
+        state.SkipWithError("no data files here: run from build/data or set TURNCOAT_DATA");
+        return false;
+    }
+    std::string tmpl = (fs::temp_directory_path() / "turncoat-bench-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return false;
+    for (const auto& e : fs::directory_iterator(src))
+        if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(tmpl) / e.path().filename());
+    fs::current_path(tmpl);
+    static const std::string dir = tmpl;
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    });
+    try {
+        initialize();
+    } catch (const host::ProgramExit&) {
+        state.SkipWithError("the data files are incomplete");
+        return false;
+    }
+    started = true;
+    return true;
+}
+
+void seatcomputer(int k, int index) {
+    loadplayer(k, index);
+    playertype[k][pt::type] = 0;
+    playertype[k][pt::rosterindex] = static_cast<int16_t>(index);
+    playertype[k][pt::mood] = 2;
+    playertype[k][pt::moodchange] = 0;
+    winstat[k] = 0;
+    piecechange[k][0] = piecechange[k][1] = 0;
+    colorpiece(k, playertype[k][pt::red], playertype[k][pt::green], playertype[k][pt::blue]);
+}
+
+// Arguments: board size, then the number of computer characters.
+void BM_headless_match(benchmark::State& state) {
+    if (!start(state)) return;
+    const int size = static_cast<int>(state.range(0)), players = static_cast<int>(state.range(1));
+    uint32_t seed = 1;
+    long frames = 0, matches = 0;
+    for (auto _ : state) {
+        // The start button, then the result screen's fresh click.
+        host::HeadlessHost h("click 160 186\nsync\nclick 160 100\nwait 3\nclick 160 100\nwait 3\nclick 160 100\n",
+                             seed);
+        host::install(&h);
+        for (int k = 0; k < 4; k++) {
+            for (int f = 0; f < 26; f++) playertype[k][f] = -1;
+            piececolor[k] = -1;
+        }
+        for (int k = 0; k < players; k++) seatcomputer(k, static_cast<int>((seed + 5 * k) % 18));
+        numplay = static_cast<int16_t>(players);
+        boardsize = static_cast<int16_t>(size);
+        srand15(seed++);
+        try {
+            mainloop(1);
+        } catch (const host::ProgramExit& e) {
+            state.SkipWithError(("the match ended the program with status " + std::to_string(e.status)).c_str());
+        }
+        frames += static_cast<long>(h.frames());
+        matches++;
+        host::install(nullptr);
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(matches ? matches : 1));
+}
+BENCHMARK(BM_headless_match)->Args({9, 2})->Args({18, 2})->Args({18, 4})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
