@@ -44,9 +44,9 @@ std::string find_soundfont() {
 
 namespace {
 
-constexpr int device_rate = 44100;
+constexpr int device_rate = 22050;  // the voices are 11,025 Hz; FM music needs no more
 constexpr int device_channels = 2;
-constexpr int device_frames = 1024;  // about 23 ms a buffer
+constexpr int device_frames = 512;  // about 23 ms a buffer
 
 // Levels, measured by rendering the game's files. The voices and effects
 // peak at 0.95 of full scale with an RMS near -16.5 dBFS; the songs rendered
@@ -289,6 +289,11 @@ bool SdlAudio::open(const std::string& soundfont) {
         fluid_settings_setint(d->settings, "synth.dynamic-sample-loading", 1);
         fluid_settings_setint(d->settings, "synth.lock-memory", 0);
         fluid_settings_setint(d->settings, "synth.midi-channels", midi_channels);
+        // The FM cards the music was written for had no reverb or chorus, and
+        // the two effects are most of the synthesizer's cost while the menu
+        // waits.
+        fluid_settings_setint(d->settings, "synth.reverb.active", 0);
+        fluid_settings_setint(d->settings, "synth.chorus.active", 0);
         d->synth = new_fluid_synth(d->settings);
         if (d->synth) d->sfont = fluid_synth_sfload(d->synth, soundfont.c_str(), 1);
         if (d->sfont == FLUID_FAILED) {

@@ -53,8 +53,12 @@ struct SdlHost::Impl {
 
     bool video = false;  // SDL's video subsystem is up
     SDL_Window* win = nullptr;
-    SDL_Renderer* ren = nullptr;
-    SDL_Texture* tex = nullptr;
+    // The picture is scaled into the window's own surface by our code: no
+    // GPU renderer, so a machine that renders in software (a virtual one,
+    // Xvfb) does not load a whole GL stack for a 320 x 200 picture.
+    SDL_Surface* staging = nullptr;  // 320 x 200 for windows that are not 32-bit
+    std::vector<int> xmap;           // destination column -> source column
+    int mapped_w = -1, mapped_h = -1;
 
     uint8_t page[320 * 200] = {};
     uint8_t pal[768] = {};
@@ -94,20 +98,15 @@ struct SdlHost::Impl {
             int fit = std::min(usable.w / 320, (usable.h - 48) / 240);
             scale = std::clamp(fit, 1, 3);
         }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         win = SDL_CreateWindow("Turncoat", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                                240 * scale, SDL_WINDOW_RESIZABLE);
         if (!win) fail_window();
         SDL_SetWindowMinimumSize(win, 320, 240);
-        // No PRESENTVSYNC: the program paces itself to 70 Hz, which a 60 Hz
-        // display's vsync would hold down.
-        ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
-        if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
-        if (!ren) fail_window();
-        tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
-        if (!tex) fail_window();
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+        // The window surface is updated when a frame is ready, never on a
+        // display's vsync: the program paces itself to 70 Hz, which a 60 Hz
+        // display would hold down.
+        if (!SDL_GetWindowSurface(win)) fail_window();
         SDL_ShowCursor(SDL_DISABLE);  // the game draws its own pointer
         SDL_StartTextInput();
         int w, h;
@@ -124,35 +123,72 @@ struct SdlHost::Impl {
     }
 
     void close_window() {
-        if (tex) SDL_DestroyTexture(tex);
-        if (ren) SDL_DestroyRenderer(ren);
+        if (staging) SDL_FreeSurface(staging);
+        staging = nullptr;
+        mapped_w = mapped_h = -1;
         if (win) {
             SDL_StopTextInput();
             SDL_DestroyWindow(win);
         }
-        tex = nullptr;
-        ren = nullptr;
         win = nullptr;
     }
 
-    // Page 0 through the palette into the texture, scaled into the window.
+    // Page 0 through the palette, scaled into the window surface: each
+    // source row is converted once into its first destination row, which is
+    // then copied for the rows that repeat it.
     void render() {
         palette_dirty = false;
-        if (!ren) return;
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
-            page_to_argb(page, pal, static_cast<uint32_t*>(pixels), pitch / 4);
-            SDL_UnlockTexture(tex);
+        if (!win) return;
+        SDL_Surface* surf = SDL_GetWindowSurface(win);  // changes with the window size
+        if (!surf) return;
+        ViewRect v = viewport_rect(surf->w, surf->h);
+        if (surf->format->BytesPerPixel != 4) {
+            if (!staging) staging = SDL_CreateRGBSurfaceWithFormat(0, 320, 200, 32, SDL_PIXELFORMAT_ARGB8888);
+            if (!staging) return;
+            SDL_LockSurface(staging);
+            page_to_argb(page, pal, static_cast<uint32_t*>(staging->pixels), staging->pitch / 4);
+            SDL_UnlockSurface(staging);
+            SDL_FillRect(surf, nullptr, SDL_MapRGB(surf->format, 0, 0, 0));
+            SDL_Rect dst{v.x, v.y, v.w, v.h};
+            SDL_BlitScaled(staging, nullptr, surf, &dst);
+            SDL_UpdateWindowSurface(win);
+            return;
         }
-        SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
-        SDL_RenderClear(ren);
-        int ow, oh;
-        SDL_GetRendererOutputSize(ren, &ow, &oh);
-        ViewRect v = viewport_rect(ow, oh);
-        SDL_Rect dst{v.x, v.y, v.w, v.h};
-        SDL_RenderCopy(ren, tex, nullptr, &dst);
-        SDL_RenderPresent(ren);
+        uint32_t colour[256];
+        for (int i = 0; i < 256; ++i) {
+            auto c8 = [&](int c) {  // 6-bit to 8-bit as page_to_argb spreads it
+                const int v = pal[3 * i + c] & 63;
+                return static_cast<Uint8>((v << 2) | (v >> 4));
+            };
+            colour[i] = SDL_MapRGB(surf->format, c8(0), c8(1), c8(2));
+        }
+        if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
+        auto* base = static_cast<uint8_t*>(surf->pixels);
+        const int pitch = surf->pitch;
+        if (surf->w != mapped_w || surf->h != mapped_h) {
+            // A new size: black bars, and the column map for this width.
+            for (int y = 0; y < surf->h; ++y) std::memset(base + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(surf->w) * 4);
+            xmap.resize(static_cast<size_t>(v.w));
+            for (int x = 0; x < v.w; ++x) xmap[static_cast<size_t>(x)] = x * 320 / v.w;
+            mapped_w = surf->w;
+            mapped_h = surf->h;
+        }
+        int last_sy = -1;
+        uint32_t* last_row = nullptr;
+        for (int y = 0; y < v.h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(v.y + y) * pitch) + v.x;
+            const int sy = y * 200 / v.h;
+            if (sy == last_sy) {
+                std::memcpy(row, last_row, static_cast<size_t>(v.w) * 4);
+                continue;
+            }
+            const uint8_t* src = page + sy * 320;
+            for (int x = 0; x < v.w; ++x) row[x] = colour[src[xmap[static_cast<size_t>(x)]]];
+            last_sy = sy;
+            last_row = row;
+        }
+        if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
+        SDL_UpdateWindowSurface(win);
     }
 
     void toggle_fullscreen() {
@@ -188,6 +224,7 @@ struct SdlHost::Impl {
             case SDL_QUIT: quit_requested = true; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_requested = true;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) mapped_w = mapped_h = -1;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) render();
                 break;
             case SDL_MOUSEMOTION:
@@ -284,11 +321,15 @@ void SdlHost::window_size(int& width, int& height) const {
 void SdlHost::pump_events() { d->pump(); }
 
 bool SdlHost::read_window(std::vector<uint32_t>& pixels, int& width, int& height) {
-    if (!d->ren) return false;
+    if (!d->win) return false;
     if (d->palette_dirty) d->render();
-    SDL_GetRendererOutputSize(d->ren, &width, &height);
+    SDL_Surface* surf = SDL_GetWindowSurface(d->win);
+    if (!surf) return false;
+    width = surf->w;
+    height = surf->h;
     pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    return SDL_RenderReadPixels(d->ren, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+    return SDL_ConvertPixels(width, height, surf->format->format, surf->pixels, surf->pitch,
+                             SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
 }
 
 void SdlHost::set_graphics_mode() { d->open_window(); }
@@ -325,7 +366,9 @@ void SdlHost::mouse(int& x, int& y, int& buttons) {
     if (d->win) {
         int w, h, ow, oh;
         SDL_GetWindowSize(d->win, &w, &h);
-        SDL_GetRendererOutputSize(d->ren, &ow, &oh);
+        SDL_Surface* surf = SDL_GetWindowSurface(d->win);  // in pixels
+        ow = surf ? surf->w : w;
+        oh = surf ? surf->h : h;
         int px = w > 0 ? static_cast<int>(static_cast<int64_t>(d->wx) * ow / w) : 0;
         int py = h > 0 ? static_cast<int>(static_cast<int64_t>(d->wy) * oh / h) : 0;
         window_to_screen(viewport_rect(ow, oh), px, py, x, y);
@@ -395,8 +438,13 @@ void SdlHost::audio_close() { d->audio.close(); }
 void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate) { d->audio.sample_play(pcm, length, rate); }
 void SdlHost::sample_stop() { d->audio.sample_stop(); }
 
+// Status polls come in loops that wait for a tune or a clip to end: a short
+// sleep per poll keeps such a wait cheap, and an end is still seen within
+// a 70 Hz frame.
+constexpr int64_t status_poll_us = 10000;
+
 bool SdlHost::sample_playing() {
-    sleep_us(1000);  // status polls come in waiting loops
+    sleep_us(status_poll_us);
     d->poll_point();
     return d->audio.sample_playing();
 }
@@ -405,7 +453,7 @@ bool SdlHost::song_play(const MidiSong& song, int count) { return d->audio.song_
 void SdlHost::song_stop() { d->audio.song_stop(); }
 
 bool SdlHost::song_playing() {
-    sleep_us(1000);
+    sleep_us(status_poll_us);
     d->poll_point();
     return d->audio.song_playing();
 }

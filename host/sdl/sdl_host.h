@@ -52,7 +52,7 @@ public:
     // Handle the events waiting in SDL's queue now.
     void pump_events();
     // The window's pixels as last drawn (ARGB8888, rows top to bottom); false
-    // when no window is open or the renderer cannot read back.
+    // when no window is open or its surface cannot be read.
     bool read_window(std::vector<uint32_t>& pixels, int& width, int& height);
 
 private:
