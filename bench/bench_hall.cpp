@@ -6,12 +6,12 @@
 // It runs in a copy of the data files (the current directory's: run it from
 // build/data, or set TURNCOAT_DATA) with a made-up roster.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+
+#include "bench/playdir.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,27 +23,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 bool start(benchmark::State& state) {
     static bool started = false;
     if (started) return true;
-    const char* env = std::getenv("TURNCOAT_DATA");
-    const fs::path src = env ? fs::path(env) : fs::current_path();
-    if (!fs::exists(src / enemyroster)) {
-        state.SkipWithError("no data files here: run from build/data or set TURNCOAT_DATA");
-        return false;
-    }
-    std::string tmpl = (fs::temp_directory_path() / "turncoat-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return false;
-    for (const auto& e : fs::directory_iterator(src))
-        if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(tmpl) / e.path().filename());
-    fs::current_path(tmpl);
-    static const std::string dir = tmpl;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    });
+    if (!benchsupport::enter_playdir(state)) return false;
     started = true;
     return true;
 }

@@ -7,10 +7,10 @@
 // those of the current directory (run it from build/data), or of the
 // directory named by TURNCOAT_DATA.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+
+#include "bench/playdir.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "common/random.h"
@@ -24,29 +24,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 bool started = false;
 
 // A play directory of our own, with the program started in it.
 bool start(benchmark::State& state) {
     if (started) return true;
-    const char* env = std::getenv("TURNCOAT_DATA");
-    const fs::path src = env ? fs::path(env) : fs::current_path();
-    if (!fs::exists(src / enemyroster)) {
-        state.SkipWithError("no data files here: run from build/data or set TURNCOAT_DATA");
-        return false;
-    }
-    std::string tmpl = (fs::temp_directory_path() / "turncoat-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return false;
-    for (const auto& e : fs::directory_iterator(src))
-        if (e.is_regular_file()) fs::copy_file(e.path(), fs::path(tmpl) / e.path().filename());
-    fs::current_path(tmpl);
-    static const std::string dir = tmpl;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    });
+    if (!benchsupport::enter_playdir(state)) return false;
     try {
         initialize();
     } catch (const host::ProgramExit&) {
