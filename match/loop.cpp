@@ -74,10 +74,7 @@ int mainloop(int mult) {
     playsong(4);
     int a = 0, b = 0, c = 0;
     do {
-        fg_copypage(2, 1);
-        fg_mousepos(&a, &b, &c);
-        printmouse(a, b);
-        fg_copypage(1, 0);
+        pointerframe(a, b, c);
     } while (!(c != 0 && a >= 80 && a <= 240 && b >= 182 && b <= 190));
 
     fg_setpage(2);

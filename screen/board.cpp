@@ -62,6 +62,13 @@ void printmouse(int a, int b) {
     fg_clpimage(pic20[0], 20, 20);
 }
 
+void pointerframe(int& x, int& y, int& buttons) {
+    fg_copypage(2, 1);
+    fg_mousepos(&x, &y, &buttons);
+    printmouse(x, y);
+    fg_copypage(1, 0);
+}
+
 void updatebackground() {
     fg_setcolor(219);
     fg_rect(0, 319, 0, 199);

@@ -13,6 +13,9 @@ extern uint8_t background[64000]; // the picture last loaded
 
 // Draw the pointer for position (a, b) on the active page.
 void printmouse(int a, int b);
+// One frame of a screen whose only moving part is the pointer: page 2 onto
+// page 1, the pointer read and drawn, page 1 shown.
+void pointerframe(int& x, int& y, int& buttons);
 
 void updatebackground();
 void updatepieces();

@@ -220,11 +220,8 @@ void setupcomp(int pt) {
             escaped = true;
             break;
         }
-        fg_copypage(2, 1);
         int x, y, buttons;
-        fg_mousepos(&x, &y, &buttons);
-        printmouse(x, y);
-        fg_copypage(1, 0);
+        pointerframe(x, y, buttons);
         if ((buttons & 1) && x >= 81 && x <= 239 && y >= 11 && y <= 171) selected = direct[(y - 11) / 9];
     }
 
@@ -300,11 +297,8 @@ void setuphum(int pt) {
             escaped = true;
             break;
         }
-        fg_copypage(2, 1);
         int x, y, buttons;
-        fg_mousepos(&x, &y, &buttons);
-        printmouse(x, y);
-        fg_copypage(1, 0);
+        pointerframe(x, y, buttons);
         if ((buttons & 1) && x >= 81 && x <= 239 && y >= 11 && y <= 189)
             selected = direct[curpage][(y - 11) / 9];
         // With every character seated elsewhere the list is empty and there

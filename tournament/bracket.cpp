@@ -471,18 +471,12 @@ void prefightshow() {
     fg_copypage(1, 2);
     int x, y, buttons;
     do {
-        fg_copypage(2, 1);
-        fg_mousepos(&x, &y, &buttons);
-        printmouse(x, y);
-        fg_copypage(1, 0);
+        pointerframe(x, y, buttons);
     } while (!(buttons != 0 && x >= 80 && x <= 240 && y >= 182 && y <= 190));
     // The match's own start button sits in the same place: the click that
     // ends this screen must not press it too.
     while (buttons != 0) {
-        fg_copypage(2, 1);
-        fg_mousepos(&x, &y, &buttons);
-        printmouse(x, y);
-        fg_copypage(1, 0);
+        pointerframe(x, y, buttons);
     }
     fg_setpage(2);
     fg_justify(-1, -1);
@@ -505,10 +499,7 @@ void tournament() {
     for (;;) {
         if (dos::kbhit() && dos::getch() == 27) return;
         int x, y, buttons;
-        fg_copypage(2, 1);
-        fg_mousepos(&x, &y, &buttons);
-        printmouse(x, y);
-        fg_copypage(1, 0);
+        pointerframe(x, y, buttons);
         if (!(buttons & 1)) held = false;
         if ((buttons & 1) && !held && curround == 4) {
             challenge();

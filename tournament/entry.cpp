@@ -189,10 +189,7 @@ void setupthum(int pt) {
             break;
         }
         int x, y, buttons;
-        fg_copypage(2, 1);
-        fg_mousepos(&x, &y, &buttons);
-        printmouse(x, y);
-        fg_copypage(1, 0);
+        pointerframe(x, y, buttons);
         if ((buttons & 1) && x >= 81 && x <= 239 && y >= 11 && y <= 189) selected = direct[curpage][(y - 11) / 9];
         // The next page that has names; with every eligible character seated
         // elsewhere there is none, and the button does nothing.

@@ -30,33 +30,45 @@ bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// An image in the game's layout (bottom row first) at (x, y), scaled by s:
+// every non-transparent pixel goes to put(px, py, index), clipped to w x h.
+template <class Put>
+void plot_image(const uint8_t* img, int iw, int ih, int x, int y, int s, int w, int h, Put put) {
+    for (int r = 0; r < ih; ++r)
+        for (int c = 0; c < iw; ++c) {
+            uint8_t v = img[size_t(ih - 1 - r) * iw + c];
+            if (!v) continue;
+            for (int dy = 0; dy < s; ++dy)
+                for (int dx = 0; dx < s; ++dx) {
+                    int px = x + c * s + dx, py = y + r * s + dy;
+                    if (px >= 0 && py >= 0 && px < w && py < h) put(px, py, v);
+                }
+        }
+}
+
+// Text in the game's font with its top-left at (x, y), clipped to w x h.
+template <class Put>
+void plot_text(const std::string& t, int x, int y, int w, int h, Put put) {
+    for (size_t i = 0; i < t.size(); ++i)
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                if (kit::font8x8[uint8_t(t[i])][r] & (0x80 >> c)) {
+                    int px = x + int(i) * 8 + c, py = y + r;
+                    if (px >= 0 && py >= 0 && px < w && py < h) put(px, py);
+                }
+}
+
 // An indexed picture for the previews.
 struct Sheet {
     int w, h;
     std::vector<uint8_t> px;
     Sheet(int width, int height, uint8_t fill) : w(width), h(height), px(size_t(width) * height, fill) {}
-    // An image in the game's layout (bottom row first) at (x, y), scaled by s;
-    // transparent pixels are left as they are.
+    // Transparent pixels are left as they are.
     void image(const uint8_t* img, int iw, int ih, int x, int y, int s) {
-        for (int r = 0; r < ih; ++r)
-            for (int c = 0; c < iw; ++c) {
-                uint8_t v = img[size_t(ih - 1 - r) * iw + c];
-                if (!v) continue;
-                for (int dy = 0; dy < s; ++dy)
-                    for (int dx = 0; dx < s; ++dx) {
-                        int px_ = x + c * s + dx, py = y + r * s + dy;
-                        if (px_ >= 0 && py >= 0 && px_ < w && py < h) px[size_t(py) * w + px_] = v;
-                    }
-            }
+        plot_image(img, iw, ih, x, y, s, w, h, [&](int px_, int py, uint8_t v) { px[size_t(py) * w + px_] = v; });
     }
     void text(const std::string& t, int x, int y, uint8_t colour) {
-        for (size_t i = 0; i < t.size(); ++i)
-            for (int r = 0; r < 8; ++r)
-                for (int c = 0; c < 8; ++c)
-                    if (kit::font8x8[uint8_t(t[i])][r] & (0x80 >> c)) {
-                        int px_ = x + int(i) * 8 + c, py = y + r;
-                        if (px_ >= 0 && py >= 0 && px_ < w && py < h) px[size_t(py) * w + px_] = colour;
-                    }
+        plot_text(t, x, y, w, h, [&](int px_, int py) { px[size_t(py) * w + px_] = colour; });
     }
     bool save(const std::string& path) const {
         if (host::write_png(path, px.data(), w, h, kit::palette)) return true;
@@ -72,26 +84,12 @@ struct ColourSheet {
     ColourSheet(int width, int height) : w(width), h(height), px(size_t(width) * height) {}
     // An image in the game's layout through a palette (768 bytes, 6-bit).
     void image(const uint8_t* img, int iw, int ih, int x, int y, int s, const uint8_t* pal) {
-        for (int r = 0; r < ih; ++r)
-            for (int c = 0; c < iw; ++c) {
-                uint8_t v = img[size_t(ih - 1 - r) * iw + c];
-                if (!v) continue;
-                for (int dy = 0; dy < s; ++dy)
-                    for (int dx = 0; dx < s; ++dx) {
-                        int px_ = x + c * s + dx, py = y + r * s + dy;
-                        if (px_ >= 0 && py >= 0 && px_ < w && py < h)
-                            px[size_t(py) * w + px_] = gen::Rgb{pal[3 * v], pal[3 * v + 1], pal[3 * v + 2]};
-                    }
-            }
+        plot_image(img, iw, ih, x, y, s, w, h, [&](int px_, int py, uint8_t v) {
+            px[size_t(py) * w + px_] = gen::Rgb{pal[3 * v], pal[3 * v + 1], pal[3 * v + 2]};
+        });
     }
     void text(const std::string& t, int x, int y, gen::Rgb c) {
-        for (size_t i = 0; i < t.size(); ++i)
-            for (int r = 0; r < 8; ++r)
-                for (int col = 0; col < 8; ++col)
-                    if (kit::font8x8[uint8_t(t[i])][r] & (0x80 >> col)) {
-                        int px_ = x + int(i) * 8 + col, py = y + r;
-                        if (px_ >= 0 && py >= 0 && px_ < w && py < h) px[size_t(py) * w + px_] = c;
-                    }
+        plot_text(t, x, y, w, h, [&](int px_, int py) { px[size_t(py) * w + px_] = c; });
     }
     bool save(const std::string& path) const {
         std::vector<gen::Rgb> colours;

@@ -11,7 +11,7 @@
 
 namespace screentest {
 
-class WatchHost : public host::Host {
+class WatchHost : public host::NullHost {
 public:
     int graphics_modes = 0, text_modes = 0, presents = 0, palette_changes = 0;
     std::vector<uint8_t> shown = std::vector<uint8_t>(kit::page_size);
@@ -30,20 +30,6 @@ public:
         std::memcpy(shown_palette.data(), palette, 768);
     }
     void mouse(int& x, int& y, int& buttons) override { x = mx, y = my, buttons = mb; }
-    bool kbhit() override { return false; }
-    int getch() override { return 27; }
-    void delay(int) override {}
-    uint32_t clock_seed() override { return 1; }
-    bool audio_open() override { return true; }
-    void audio_close() override {}
-    void sample_play(const uint8_t*, size_t, int) override {}
-    void sample_stop() override {}
-    bool sample_playing() override { return false; }
-    bool song_play(const host::MidiSong&, int) override { return true; }
-    void song_stop() override {}
-    bool song_playing() override { return false; }
-    void console_write(const std::string&) override {}
-    void console_waitkey() override {}
 };
 
 // The kit as the program leaves it after start-up: graphics mode, drawing
