@@ -238,8 +238,8 @@ int DWS_DPLAY(dws_DPLAY* dplay) {
     Dwd dwd;
     if (uint16_t e = read_dwd(dplay->snd, valid_bytes(dws::snd_length), dwd)) return fail(e);
     host::current().sample_play(dwd.pcm, dwd.length, rate);
-    // Numbers run 1..65535, so 0 never names a sound.
-    if (++next_soundnum == 0) next_soundnum = 1;
+    // Numbers run 1..65535 and wrap round to 1, so 0 never names a sound.
+    next_soundnum = next_soundnum == 65535 ? uint16_t{1} : static_cast<uint16_t>(next_soundnum + 1);
     playing_soundnum = next_soundnum;
     dplay->soundnum = playing_soundnum;
     return 1;

@@ -213,6 +213,22 @@ TEST_F(Kit, ASoundCutByTheBufferPlaysWhatWasLoaded) {
     EXPECT_EQ(h.last_pcm.size(), size_t(dws_buffer_size - 44));
 }
 
+// Sound numbers run 1..65535 and start again at 1; 0 never names a sound,
+// and a long session goes round more than once.
+TEST_F(Kit, SoundNumbersWrapPastZero) {
+    start();
+    ASSERT_TRUE(DWS_DSETRATE(11025));
+    std::vector<uint8_t> file = soundfix::wav(10);
+    dws_DPLAY dplay{load(file), 1, 500, 0, 0, {}};
+    ASSERT_TRUE(DWS_DPLAY(&dplay));
+    const uint16_t first = dplay.soundnum;
+    for (int i = 0; i < 2 * 65535; ++i) {
+        ASSERT_TRUE(DWS_DPLAY(&dplay));
+        ASSERT_NE(dplay.soundnum, 0);
+    }
+    EXPECT_EQ(dplay.soundnum, first) << "two full rounds end where they began";
+}
+
 TEST_F(Kit, RateLimits) {
     start();
     EXPECT_FALSE(DWS_DSETRATE(3999));
