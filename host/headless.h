@@ -46,8 +46,6 @@ public:
     // written ends the run with status 2, naming the line.
     void set_shots_dir(const std::string& dir);
     void set_trace(bool on);
-    // The kit's current mouse limits, for clamping scripted positions.
-    void set_mouse_limits(int minx, int maxx, int miny, int maxy);
 
     // Frames passed, and virtual time in microseconds.
     uint64_t frames() const;
@@ -74,6 +72,8 @@ public:
     void mouse(int& x, int& y, int& buttons) override;
     bool kbhit() override;
     int getch() override;
+    // Scripted positions are clamped to the kit's limits.
+    void set_mouse_limits(int minx, int maxx, int miny, int maxy) override;
     void delay(int ms) override;
     uint32_t clock_seed() override;
     bool audio_open() override;

@@ -43,6 +43,11 @@ public:
     // Keyboard: one key code 0..255 per read, queued in typing order.
     virtual bool kbhit() = 0;
     virtual int getch() = 0;  // waits for a key when none is queued
+    // The rectangle the game keeps its pointer in (inclusive, screen pixels),
+    // set whenever the game changes it. A host keeps its own pointer inside
+    // it, as a mouse driver does, so moving back from an edge takes effect at
+    // once.
+    virtual void set_mouse_limits(int minx, int maxx, int miny, int maxy) = 0;
 
     // ---- time ----------------------------------------------------------
     virtual void delay(int ms) = 0;
@@ -87,6 +92,7 @@ public:
     void mouse(int& x, int& y, int& buttons) override { x = y = buttons = 0; }
     bool kbhit() override { return false; }
     int getch() override { return 27; }
+    void set_mouse_limits(int, int, int, int) override {}
     void delay(int) override {}
     uint32_t clock_seed() override { return 1; }
     bool audio_open() override { return true; }

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/headless.h"
+#include "host/host.h"
 #include "host/host.h"
 #include "screen/kit.h"
 
@@ -301,10 +301,9 @@ void fg_mouselim(int minx, int maxx, int miny, int maxy) {
     kit::mouse_maxx = std::clamp(maxx, kit::mouse_minx, kit::width - 1);
     kit::mouse_miny = std::clamp(miny, 0, kit::height - 1);
     kit::mouse_maxy = std::clamp(maxy, kit::mouse_miny, kit::height - 1);
-    // The scripted host keeps its pointer inside the limits, as a real mouse
-    // would stay, so its traces and shots show where the game sees it.
-    if (auto* h = dynamic_cast<host::HeadlessHost*>(&host::current()))
-        h->set_mouse_limits(kit::mouse_minx, kit::mouse_maxx, kit::mouse_miny, kit::mouse_maxy);
+    // The host keeps its own pointer inside the limits, as a real mouse
+    // stays, so moving back from an edge moves the game's pointer at once.
+    host::current().set_mouse_limits(kit::mouse_minx, kit::mouse_maxx, kit::mouse_miny, kit::mouse_maxy);
 }
 
 void fg_mousepos(int* x, int* y, int* buttons) {

@@ -30,6 +30,7 @@ public:
     void mouse(int& x, int& y, int& buttons) override;
     bool kbhit() override;
     int getch() override;
+    void set_mouse_limits(int, int, int, int) override {}
     void delay(int ms) override;
     uint32_t clock_seed() override;
     bool audio_open() override;
