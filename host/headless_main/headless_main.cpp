@@ -2,6 +2,10 @@
 //
 //   turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]
 //
+// With --trace, one line per frame ("frame N T s HASH", HASH a hash of page 0)
+// and, when the program has ended, "palette HASH" for the palette in force at
+// the end (a changed colour changes no page index).
+//
 // Exit status: the program's own (0, 1, 255 for a failed sound start-up), 3
 // when the script ended and the program still waited for input 20,000 frames
 // later, 2 for a bad script or bad arguments.
@@ -87,6 +91,12 @@ int main(int argc, char** argv) {
             status = e.status;
         }
         host::install(nullptr);
+        if (trace) {
+            // FNV-1a over the 768 components, as the frame lines hash page 0.
+            uint32_t p = 2166136261u;
+            for (int i = 0; i < 768; ++i) p = (p ^ h.palette()[i]) * 16777619u;
+            std::printf("palette %08x\n", static_cast<unsigned>(p));
+        }
         std::fflush(stdout);
         if (int line = h.next_line(); line != 0 && status != 3) {
             std::fprintf(stderr, "turncoat-headless: the program ended before line %d of the script\n", line);

@@ -1,8 +1,20 @@
 // The whole program on the headless runner: seeded scripts from
-// tests/program/scripts, checked by exit status, roster bytes and shots.
+// tests/program/scripts, checked by exit status, roster bytes and shots, and
+// pinned: every script's run must give exactly the outcome kept beside it in
+// NAME.expected (the frame count, a digest over every frame's page-0 hash in
+// order, the last frame's page and palette hashes, the digests of both roster
+// files). The invariants say a run is sound; the pin says it is the same run.
+//
+// After an intended change of the frames or the records (new data, a changed
+// screen), rewrite the expected files and commit them with the change:
+//
+//   TURNCOAT_REPIN=1 ctest --test-dir build -R '^Program\.'
+//
+// (docs/testing.md says more.) A rewrite still checks the invariants.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -28,8 +40,99 @@ std::string script(const std::string& name) {
     return s.str();
 }
 
-testsupport::RunResult run(const testsupport::PlayDir& dir, const std::string& name, uint32_t seed) {
-    return testsupport::run_headless(dir.path(), script(name), seed, "--shots '" + dir.path() + "'");
+// A run with its trace taken apart: the frame lines' page hashes and the
+// final palette hash leave the output, the rest (the program's own words)
+// stays for the messages.
+struct Run {
+    int status = -1;
+    std::string output;
+    std::vector<std::string> pages;  // page-0 hash of frame 1, 2, ...
+    std::string palette;             // at the end of the run
+};
+
+Run run(const testsupport::PlayDir& dir, const std::string& name, uint32_t seed) {
+    auto r = testsupport::run_headless(dir.path(), script(name), seed, "--trace --shots '" + dir.path() + "'");
+    Run out;
+    out.status = r.status;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string word;
+        f >> word;
+        if (word == "frame") {
+            std::string n, time, unit, hash;
+            f >> n >> time >> unit >> hash;
+            out.pages.push_back(hash);
+        } else if (word == "palette") {
+            f >> out.palette;
+        } else {
+            out.output += line + "\n";
+        }
+    }
+    return out;
+}
+
+std::string hex64(uint64_t v) {
+    char b[17];
+    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(v));
+    return b;
+}
+
+// FNV-1a, 64 bits: enough to tell one run from another (nothing here is
+// adversarial).
+uint64_t fnv(const void* data, size_t n, uint64_t h = 14695981039346656037ull) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+std::string file_digest(const std::string& path) {
+    if (!testsupport::file_exists(path)) return "absent";
+    auto b = read_file(path);
+    return hex64(fnv(b.data(), b.size())) + " " + std::to_string(b.size()) + " bytes";
+}
+
+// The outcome of a run as the lines of its expected file.
+std::string outcome(const std::string& name, uint32_t seed, const Run& r) {
+    uint64_t seq = 14695981039346656037ull;
+    for (const auto& h : r.pages) seq = fnv(h.data(), h.size() + 1, seq);  // with the terminating 0
+    std::ostringstream o;
+    o << "# The outcome of " << name << " with seed " << seed << "; rewrite with TURNCOAT_REPIN=1\n"
+      << "# (see docs/testing.md).\n"
+      << "status " << r.status << "\n"
+      << "frames " << r.pages.size() << "\n"
+      << "frame-sequence " << hex64(seq) << "\n"
+      << "last-page " << (r.pages.empty() ? "none" : r.pages.back()) << "\n"
+      << "last-palette " << (r.palette.empty() ? "none" : r.palette) << "\n"
+      << "vembrost.dat " << file_digest("vembrost.dat") << "\n"
+      << "vembyros.dat " << file_digest("vembyros.dat") << "\n";
+    return o.str();
+}
+
+// Compares the run (in the play directory, the current one) with the
+// expected file beside its script, or rewrites that file when
+// TURNCOAT_REPIN is set to anything but empty or 0.
+void expect_pinned(const std::string& name, uint32_t seed, const Run& r) {
+    const std::string stem = name.substr(0, name.rfind('.'));
+    const std::string path = testsupport::source_dir() + "/tests/program/scripts/" + stem + ".expected";
+    const std::string got = outcome(name, seed, r);
+    const char* repin = std::getenv("TURNCOAT_REPIN");
+    if (repin && *repin && std::strcmp(repin, "0") != 0) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << got;
+        ASSERT_TRUE(out.good()) << "cannot write " << path;
+        std::printf("rewrote %s\n", path.c_str());
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in.good()) << "no expected outcome " << path
+                           << " (make it with TURNCOAT_REPIN=1, see docs/testing.md); this run gives:\n"
+                           << got;
+    std::stringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(got, want.str()) << name << " no longer gives its pinned outcome. If the change is intended, "
+                               << "rewrite the expected files with TURNCOAT_REPIN=1 (docs/testing.md).";
 }
 
 // Records of the enemy roster whose bytes differ.
@@ -52,6 +155,7 @@ TEST(Program, BootToTheMenuAndEscape) {
     EXPECT_EQ(read_file("vembrost.dat"), before);
     EXPECT_FALSE(testsupport::file_exists("vembyros.dat")) << "no player roster is created";
     EXPECT_TRUE(testsupport::file_exists("menu.png"));
+    expect_pinned("boot_escape.txt", 1, r);
 }
 
 TEST(Program, SingleGameOfTwoRandomComputersRecordsExactlyThem) {
@@ -77,6 +181,7 @@ TEST(Program, SingleGameOfTwoRandomComputersRecordsExactlyThem) {
     EXPECT_TRUE((wins == 1 && losses == 1 && ties == 0) || (wins == 0 && losses == 0 && ties == 2))
         << wins << " " << losses << " " << ties;
     EXPECT_FALSE(testsupport::file_exists("vembyros.dat"));
+    expect_pinned("single_game.txt", 4, r);
 }
 
 TEST(Program, HumanLeavingAMatchWithEscapeRecordsNothing) {
@@ -91,6 +196,7 @@ TEST(Program, HumanLeavingAMatchWithEscapeRecordsNothing) {
     ASSERT_TRUE(testsupport::file_exists("back.png")) << r.output;
     EXPECT_EQ(read_file("vembrost.dat"), before);
     EXPECT_EQ(read_file("vembyros.dat"), players);
+    expect_pinned("human_escape.txt", 2, r);
 }
 
 TEST(Program, TournamentOfComputersThenHallOfFameAndEnemyRoster) {
@@ -116,6 +222,7 @@ TEST(Program, TournamentOfComputersThenHallOfFameAndEnemyRoster) {
     EXPECT_EQ(wins, 7 + holders);
     EXPECT_EQ(losses, 7 + holders);
     EXPECT_FALSE(testsupport::file_exists("vembyros.dat"));
+    expect_pinned("tournament.txt", 9, r);
 }
 
 TEST(Program, MissingDataFileEndsWithStatusOneNamingIt) {
@@ -148,6 +255,7 @@ TEST(Program, BadSoundFileDuringPlayShowsTheErrorAndEndsWithZero) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("DWS: Pointer does not point to a .DWD"), std::string::npos) << r.output;
     EXPECT_EQ(read_file("vembrost.dat"), before);
+    expect_pinned("sound_error.txt", 1, r);
 }
 
 }  // namespace
