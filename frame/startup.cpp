@@ -6,6 +6,7 @@
 #include "common/random.h"
 #include "frame/frame.h"
 #include "host/host.h"
+#include "host/shutdown.h"
 #include "match/state.h"
 #include "roster/roster.h"
 #include "screen/board.h"
@@ -115,6 +116,9 @@ void checkdata() {
 }
 
 void initialize() {
+    // The sound kit and the roster screens end the program on a fatal error
+    // through this, below the frame.
+    host::at_shutdown(deinitialize);
     // A missing or short data file ends the program here, before the sound
     // kit or the window has been touched.
     checkdata();

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "host/midi.h"
+#include "host/png.h"
 #include "host/script.h"
 
 namespace host {

@@ -95,8 +95,4 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// Write a 320 x 200 indexed picture with its 6-bit palette as a PNG file.
-bool write_png(const std::string& path, const uint8_t* pixels, int width, int height,
-               const uint8_t* palette6);
-
 }  // namespace host

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/headless.h"
+#include "host/png.h"
 
 namespace host {
 namespace {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "frame/frame.h"
 #include "host/dos.h"
+#include "host/shutdown.h"
 #include "match/state.h"
 #include "roster/roster.h"
 #include "screen/board.h"
@@ -107,7 +107,7 @@ void deleteroster() {
     // the file left as it was.
     if (std::remove(playerroster) != 0 && errno != ENOENT) {
         const int err = errno;
-        deinitialize();
+        host::run_shutdown();
         errno = err;
         std::perror(playerroster);
         dos::getch();

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/frame.h"
 #include "host/host.h"
+#include "host/shutdown.h"
 #include "sound/err/err.h"
 
 dws_DETECTOVERRIDES dov;
@@ -29,7 +29,7 @@ void say(const char* text) { host::current().console_write(text); }
 // normal shut-down, and the end of the program.
 [[noreturn]] void error_exit() {
     err_Display(DWS_ERRNO(), err_DWS);
-    deinitialize();
+    host::run_shutdown();
     host::exit_program(0);
 }
 

@@ -14,7 +14,7 @@
 
 #include "data/audio/audio.h"
 #include "data/gen/gen.h"
-#include "host/headless.h"
+#include "host/png.h"
 #include "screen/kit.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "host/cp437.h"
-#include "host/headless.h"  // write_png
 #include "host/pacer.h"
+#include "host/png.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/viewport.h"
 

@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include "host/headless.h"
+#include "host/png.h"
 #include "support/test_support.h"
 
 using testsupport::read_file;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/headless.h"
+#include "host/png.h"
 #include "screen/kit.h"
 
 int main(int argc, char** argv) {
