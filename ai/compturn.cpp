@@ -18,15 +18,7 @@ namespace {
 // for the rare turn where no target is worth more than -100.
 int16_t allgrids[18][18][25];
 
-bool onboard(int x, int y) { return x >= 0 && y >= 0 && x < boardsize && y < boardsize && x < 18 && y < 18; }
-
 int16_t sat16(long v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
-
-int16_t clampview(int v) {
-    if (v < 4) v = 4;
-    if (v > boardsize - 5) v = boardsize - 5;
-    return static_cast<int16_t>(v);
-}
 
 // When every legal target of every piece is worth -100 or less (possible
 // only with strongly negative weights) the character still moves: it takes

@@ -19,12 +19,6 @@ void discardkeys() {
     while (dos::kbhit()) dos::getch();
 }
 
-void showback(int num) {
-    loadback(num);
-    fg_move(0, 199);
-    fg_clpimage(background, 320, 200);
-}
-
 // The five items: text, cursor y, and the rows (exclusive) that select them.
 struct MenuItem {
     const char* text;

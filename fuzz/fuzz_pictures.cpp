@@ -18,9 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int sel = size ? data[0] : 0;
 
     fg_setpage(1);
-    loadback(1);
-    fg_move(0, 199);
-    fg_clpimage(background, 320, 200);
+    showback(1);
     for (int frame = 0; frame < 3; frame++) {
         loadflippic(frame, sel & 3, 1 + ((sel >> 2) % 3));
         fg_move(69 + 20 * frame, 29);

@@ -18,6 +18,7 @@
 #include "host/headless.h"
 #include "host/host.h"
 #include "screen/kit.h"
+#include "tests/support/screenrun.h"
 
 namespace fuzzsupport {
 
@@ -66,22 +67,7 @@ inline void writefile(const char* name, const uint8_t* data, size_t size) {
 // status thrown, or -1 when the screen returned.
 inline int runscreen(const std::string& script, const std::function<void()>& screen) {
     host::HeadlessHost h(script, 1);
-    host::install(&h);
-    int status = -1;
-    try {
-        initialize();
-        fg_setpage(1);
-        fg_justify(0, -1);
-        screen();
-    } catch (const host::ProgramExit& e) {
-        status = e.status;
-    }
-    try {
-        deinitialize();
-    } catch (const host::ProgramExit&) {
-    }
-    host::install(nullptr);
-    return status;
+    return screenrun::run(h, screen);
 }
 
 }  // namespace fuzzsupport

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/colour.h"
 #include "host/png.h"
 
 namespace host {
@@ -33,10 +34,7 @@ bool write_png(const std::string& path, const uint8_t* pixels, int width, int he
 
     // The VGA's 6-bit components spread over 0..255 (63 -> 255, 0 -> 0).
     uint8_t rgb[768];
-    for (int i = 0; i < 768; ++i) {
-        unsigned v = palette6[i] & 63u;
-        rgb[i] = static_cast<uint8_t>((v << 2) | (v >> 4));
-    }
+    for (int i = 0; i < 768; ++i) rgb[i] = expand6(palette6[i]);
 
     const size_t row = 1 + 3 * static_cast<size_t>(width);
     std::vector<uint8_t> raw(row * static_cast<size_t>(height));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "host/colour.h"
+
 namespace host {
 
 ViewRect viewport_rect(int window_w, int window_h) {
@@ -41,10 +43,7 @@ void window_to_screen(const ViewRect& view, int wx, int wy, int& x, int& y) {
 void page_to_argb(const uint8_t* page, const uint8_t* palette6, uint32_t* dest, int pitch) {
     uint32_t lut[256];
     for (int i = 0; i < 256; ++i) {
-        auto c = [&](int k) {
-            unsigned v = palette6[3 * i + k] & 63u;
-            return static_cast<uint32_t>((v << 2) | (v >> 4));
-        };
+        auto c = [&](int k) { return uint32_t{expand6(palette6[3 * i + k])}; };
         lut[i] = 0xFF000000u | (c(0) << 16) | (c(1) << 8) | c(2);
     }
     for (int y = 0; y < 200; ++y) {

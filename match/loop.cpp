@@ -5,19 +5,12 @@
 #include "ai/ai.h"
 #include "host/dos.h"
 #include "match/match.h"
+#include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "sound/sound.h"
 
 namespace {
-
-int16_t clampview(int v) {
-    if (v < 4) v = 4;
-    if (v > boardsize - 5) v = boardsize - 5;
-    return static_cast<int16_t>(v);
-}
-
-int namelength(int slot) { return static_cast<int>(strnlen(playername[slot], sizeof playername[slot])); }
 
 void redrawboard() {
     fg_setpage(2);
@@ -56,10 +49,10 @@ int mainloop(int mult) {
     fg_justify(0, -1);
     static const char* const colourname[4] = {"is Blue", "is Red", "is Green", "is Yellow"};
     for (int i = 0; i < 4; i++) {
-        if (playertype[i][0] != 1) continue;
+        if (playertype[i][pt::type] != 1) continue;
         fg_setcolor(220 + 9 * i);
         fg_move(159, 50 + 20 * i);
-        fg_printc(playername[i], namelength(i));
+        fg_printc(playername[i], namelength(playername[i]));
         const int c = piececolor[i];
         if (c >= 0 && c <= 3) {
             fg_move(159, 60 + 20 * i);
@@ -84,9 +77,9 @@ int mainloop(int mult) {
     playsong(1);
 
     do {
-        if (playertype[turn][0] == 0)
+        if (playertype[turn][pt::type] == 0)
             compturn(turn);
-        else if (playertype[turn][0] == 1)
+        else if (playertype[turn][pt::type] == 1)
             goback = taketurn(turn);
         // Escape is also seen between turns, e.g. pressed during a computer turn.
         if (dos::kbhit() && dos::getch() == 27) goback = 0;

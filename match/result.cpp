@@ -27,7 +27,7 @@ int postgame(int mult) {
         if (score[i] > curscore) {
             curscore = score[i];
             winner = i;
-            playertype[i][12] = 3;
+            playertype[i][pt::mood] = 3;
         }
     }
 
@@ -35,33 +35,33 @@ int postgame(int mult) {
     for (int i = 0; i < 4; i++) {
         int16_t* rec = playertype[i];
         if (score[i] == curscore && winner == -1) {
-            addsat(rec[3], 1);
-            rec[12] = 1;
-            rec[14] = 0;
+            addsat(rec[pt::ties], 1);
+            rec[pt::mood] = 1;
+            rec[pt::moodchange] = 0;
         }
         if (score[i] == curscore && winner != -1) {
-            addsat(rec[1], 1);
+            addsat(rec[pt::wins], 1);
             bool alone = true;
             for (int k = 0; k < 4; k++)
-                if (k != i && playertype[k][0] != -1 && score[k] != 0) alone = false;
+                if (k != i && playertype[k][pt::type] != -1 && score[k] != 0) alone = false;
             if (alone) {
-                addsat(rec[16], 1);
+                addsat(rec[pt::shutoutwins], 1);
                 score[i] = static_cast<int16_t>(score[i] + 100);
                 shutout = 1;
             }
         }
         if (score[i] < curscore) {
             winstat[i] = -1;
-            addsat(rec[2], 1);
-            rec[12] = 0;
-            if (score[i] == 0) addsat(rec[17], 1);
+            addsat(rec[pt::losses], 1);
+            rec[pt::mood] = 0;
+            if (score[i] == 0) addsat(rec[pt::shutoutlosses], 1);
         }
-        if (rec[0] == 0) {
-            addsat(rec[15], score[i] * mult);
-            saveplayer(i, rec[13]);
-        } else if (rec[0] == 1) {
-            addsat(rec[15], score[i] * mult);
-            saveyplayer(i, rec[13]);
+        if (rec[pt::type] == 0) {
+            addsat(rec[pt::careerscore], score[i] * mult);
+            saveplayer(i, rec[pt::rosterindex]);
+        } else if (rec[pt::type] == 1) {
+            addsat(rec[pt::careerscore], score[i] * mult);
+            saveyplayer(i, rec[pt::rosterindex]);
         }
     }
 
@@ -81,10 +81,10 @@ int postgame(int mult) {
     int ret;
     if (winner != -1) {
         fg_move(159, 104);
-        fg_printc(playername[winner], static_cast<int>(strnlen(playername[winner], sizeof playername[winner])));
+        fg_printc(playername[winner], namelength(playername[winner]));
         fg_move(159, 113);
-        const int idx = playertype[winner][13];
-        if (playertype[winner][0] == 0 && idx >= 0 && idx < numenem) playsound(idx + 21);
+        const int idx = playertype[winner][pt::rosterindex];
+        if (playertype[winner][pt::type] == 0 && idx >= 0 && idx < numenem) playsound(idx + 21);
         if (shutout)
             fg_printc("Wins By Shut-Out!!", 18);
         else
@@ -100,13 +100,7 @@ int postgame(int mult) {
 
     // A button still held from the last move must be let go first; then any
     // button leaves.
-    int x, y, c;
-    fg_mousepos(&x, &y, &c);
-    int stat = 1;
-    while (c == 0 || stat == 1) {
-        if (c == 0) stat = 0;
-        fg_mousepos(&x, &y, &c);
-    }
+    waitfreshclick();
 
     fg_setpage(2);
     return ret;

@@ -8,8 +8,6 @@
 
 namespace {
 
-bool onboard(int x, int y) { return x >= 0 && y >= 0 && x < boardsize && y < boardsize && x < 18 && y < 18; }
-
 // Screen position of a cell of the view: its left edge and its bottom row.
 int cellleft(int x) { return 69 + 20 * (x - centx + 4); }
 int cellbottom(int y) { return 29 + 20 * (y - centy + 4); }
@@ -119,7 +117,7 @@ void flip(int x, int y, int player) {
     // Three or more captures brighten the mover's face by a step (seven or
     // more by two); losing as many darkens the victim's.
     for (int k = 0; k < 4; k++) {
-        int16_t& mc = playertype[k][14];
+        int16_t& mc = playertype[k][pt::moodchange];
         if (scorechange[k] > 2) mc = 1;
         if (scorechange[k] > 6) mc = 2;
         if (scorechange[k] < -2) mc = -1;
@@ -149,7 +147,7 @@ void flip(int x, int y, int player) {
     fg_setpage(2);
     updatebackground();
     updatepieces();
-    for (int k = 0; k < 4; k++) playertype[k][14] = 0;
+    for (int k = 0; k < 4; k++) playertype[k][pt::moodchange] = 0;
     fg_copypage(2, 0);
 }
 
@@ -186,7 +184,7 @@ bool canmove(int x, int y) {
 int checkmove(int turn) {
     for (int k = 0; k < 4; k++) {
         const int c = piecechange[k][0], l = piecechange[k][1];
-        int16_t& mood = playertype[k][12];
+        int16_t& mood = playertype[k][pt::mood];
         if (c >= l) mood = 2;
         if (c > l + 5) mood = 3;
         if (c < l) mood = 1;

@@ -136,7 +136,7 @@ void setupboard() {
         int availplay[2] = {-1, -1};
         int n = 0;
         for (int k = 0; k < 4 && n < 2; k++)
-            if (playertype[k][0] != -1) availplay[n++] = k;
+            if (playertype[k][pt::type] != -1) availplay[n++] = k;
         if (n < 2) return;  // the setup always fills two slots for a two-player game
 
         // The draw decides who takes the (0,0)-(S-1,S-1) diagonal.
@@ -174,7 +174,7 @@ void setupboard() {
         // One piece each in a random free corner; every layout keeps its
         // corners empty, so the search always ends.
         for (int k = 0; k < 4; k++) {
-            if (playertype[k][0] == -1) continue;
+            if (playertype[k][pt::type] == -1) continue;
             int x, y;
             do {
                 x = random(2) * (s - 1);

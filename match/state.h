@@ -52,5 +52,15 @@ enum : int {
 };
 }  // namespace pt
 
+// A cell of the board in play (the neighbours of an edge cell are not).
+inline bool onboard(int x, int y) { return x >= 0 && y >= 0 && x < boardsize && y < boardsize && x < 18 && y < 18; }
+
+// The view centre nearest v that keeps the 9 x 9 view on the board.
+inline int16_t clampview(int v) {
+    if (v < 4) v = 4;
+    if (v > boardsize - 5) v = boardsize - 5;
+    return static_cast<int16_t>(v);
+}
+
 void cleararrays();
 void setupboard();

@@ -16,9 +16,7 @@ namespace {
 
 void drawback4() {
     fg_setpage(2);
-    loadback(4);
-    fg_move(0, 199);
-    fg_clpimage(background, 320, 200);
+    showback(4);
     fg_setpage(1);
     fg_justify(-1, -1);
 }

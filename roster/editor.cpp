@@ -22,9 +22,7 @@ void putword(FILE* f, int16_t v) {
 // show through).
 void drawback4() {
     fg_setpage(2);
-    loadback(4);
-    fg_move(0, 199);
-    fg_clpimage(background, 320, 200);
+    showback(4);
 }
 
 // The name and thirteen zero fields of a new character at record k.

@@ -11,9 +11,7 @@
 
 void viewhall() {
     fg_setpage(2);
-    loadback(4);
-    fg_move(0, 199);
-    fg_clpimage(background, 320, 200);
+    showback(4);
     fg_setpage(1);
     fg_justify(-1, -1);
 
@@ -79,11 +77,7 @@ void viewhall() {
 
     // Only a fresh click ends the screen: the button that chose it from the
     // menu has to come up first.
-    int x, y, buttons;
-    do fg_mousepos(&x, &y, &buttons);
-    while (buttons != 0);
-    do fg_mousepos(&x, &y, &buttons);
-    while (buttons == 0);
+    waitfreshclick();
 
     for (int i = 0; i < yrecnum; i++) {
         loadyplayer(0, i);

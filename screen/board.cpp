@@ -69,6 +69,14 @@ void pointerframe(int& x, int& y, int& buttons) {
     fg_copypage(1, 0);
 }
 
+void waitfreshclick() {
+    int x, y, buttons;
+    do fg_mousepos(&x, &y, &buttons);
+    while (buttons != 0);
+    do fg_mousepos(&x, &y, &buttons);
+    while (buttons == 0);
+}
+
 void updatebackground() {
     fg_setcolor(219);
     fg_rect(0, 319, 0, 199);
@@ -175,6 +183,12 @@ void loadback(int num) {
     std::fread(background, 1, 32000, f);
     std::fread(background + 32000, 1, 32000, f);
     std::fclose(f);
+}
+
+void showback(int num) {
+    loadback(num);
+    fg_move(0, 199);
+    fg_clpimage(background, 320, 200);
 }
 
 void loadface(int p) {

@@ -16,10 +16,16 @@ void printmouse(int a, int b);
 // One frame of a screen whose only moving part is the pointer: page 2 onto
 // page 1, the pointer read and drawn, page 1 shown.
 void pointerframe(int& x, int& y, int& buttons);
+// Waits for a fresh click: every button up first (the one that led here may
+// still be held), then a press. The screen stays as it is.
+void waitfreshclick();
 
 void updatebackground();
 void updatepieces();
 void colorpiece(int num, int r, int g, int b);
 void loadback(int num);
+// Background picture num (1..6) loaded and drawn over the active page; its
+// 0 pixels let what the page holds show through.
+void showback(int num);
 void loadface(int p);
 void loadflippic(int frame, int player, int victim);

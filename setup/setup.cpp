@@ -9,6 +9,7 @@
 #include "common/random.h"
 #include "host/dos.h"
 #include "match/state.h"
+#include "roster/chooser.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -16,16 +17,10 @@
 
 namespace {
 
-void showback2() {
-    loadback(2);
-    fg_move(0, 199);
-    fg_clpimage(background, 320, 200);
-}
-
 void rebuildpage2() {
     fg_setpage(2);
     fg_erase();
-    showback2();
+    showback(2);
     fg_setpage(1);
 }
 
@@ -37,32 +32,10 @@ void drawrow(int r) {
     fg_box(80, 240, 10 + 9 * r, 19 + 9 * r);
 }
 
-void drawname(int pt, int r) {
+void drawname(int slot, int r) {
     fg_setcolor(112);
     fg_move(159, 18 + 9 * r);
-    fg_printc(playername[pt], namelength(playername[pt]));
-}
-
-void drawhumpage(int pt, const int16_t* page) {
-    fg_setpage(2);
-    fg_justify(0, -1);
-    for (int r = 0; r < 20; r++) {
-        drawrow(r);
-        if (page[r] != -1) {
-            loadyplayer(pt, page[r]);
-            drawname(pt, r);
-        }
-    }
-    fg_setpage(1);
-}
-
-// Waits for all buttons up, then for a press.
-void waitclick() {
-    int x, y, buttons;
-    do fg_mousepos(&x, &y, &buttons);
-    while (buttons != 0);
-    do fg_mousepos(&x, &y, &buttons);
-    while (buttons == 0);
+    fg_printc(playername[slot], namelength(playername[slot]));
 }
 
 bool escpressed() { return dos::kbhit() && dos::getch() == 27; }
@@ -123,7 +96,7 @@ int enoughplayers() {
 
 int setupplayers() {
     fg_setpage(2);
-    showback2();
+    showback(2);
     fg_setpage(1);
     fg_mouselim(0, 319, 0, 199);
     fg_justify(0, -1);
@@ -189,7 +162,7 @@ int setupplayers() {
     return 1;
 }
 
-void setupcomp(int pt) {
+void setupcomp(int slot) {
     int16_t direct[18];
     int16_t selected = -1;
     for (auto& d : direct) d = -1;
@@ -197,10 +170,10 @@ void setupcomp(int pt) {
     const int recnum = enemyrecords();
     int rows = 0;
     for (int i = 0; i < recnum; i++) {
-        loadplayer(pt, i);
-        playertype[pt][pt::type] = 0;
-        playertype[pt][pt::rosterindex] = static_cast<int16_t>(i);
-        if (used(pt) == 0) direct[rows++] = static_cast<int16_t>(i);
+        loadplayer(slot, i);
+        playertype[slot][pt::type] = 0;
+        playertype[slot][pt::rosterindex] = static_cast<int16_t>(i);
+        if (used(slot) == 0) direct[rows++] = static_cast<int16_t>(i);
     }
 
     fg_setpage(2);
@@ -208,8 +181,8 @@ void setupcomp(int pt) {
     for (int r = 0; r < 18; r++) {
         drawrow(r);
         if (direct[r] != -1) {
-            loadplayer(pt, direct[r]);
-            drawname(pt, r);
+            loadplayer(slot, direct[r]);
+            drawname(slot, r);
         }
     }
     fg_setpage(1);
@@ -226,32 +199,32 @@ void setupcomp(int pt) {
     }
 
     if (!escaped) {
-        playertype[pt][pt::type] = 0;
-        playertype[pt][pt::rosterindex] = selected;
-        loadplayer(pt, selected);
-        colorpiece(pt, playertype[pt][pt::red], playertype[pt][pt::green], playertype[pt][pt::blue]);
-        playertype[pt][pt::mood] = 2;
-        playertype[pt][pt::moodchange] = 0;
+        playertype[slot][pt::type] = 0;
+        playertype[slot][pt::rosterindex] = selected;
+        loadplayer(slot, selected);
+        colorpiece(slot, playertype[slot][pt::red], playertype[slot][pt::green], playertype[slot][pt::blue]);
+        playertype[slot][pt::mood] = 2;
+        playertype[slot][pt::moodchange] = 0;
         fg_setcolor(16);
         fg_rect(134, 186, 74, 126);
         fg_setcolor(112);
         fg_box(134, 186, 74, 126);
-        winstat[pt] = 0;
-        score[pt] = 1;
-        loadface(pt);
+        winstat[slot] = 0;
+        score[slot] = 1;
+        loadface(slot);
         fg_move(135, 125);
         fg_clpimage(face50, 50, 50);
         fg_copypage(1, 0);
         playsound(selected + 3);
-        waitclick();
+        waitfreshclick();
     } else {
-        playertype[pt][pt::type] = -1;
-        playertype[pt][pt::rosterindex] = -1;
+        playertype[slot][pt::type] = -1;
+        playertype[slot][pt::rosterindex] = -1;
     }
     fg_copypage(2, 1);
 }
 
-void setuphum(int pt) {
+void setuphum(int slot) {
     // The roster must exist and hold a character in use. The search reads
     // the file directly, never into the slot.
     const int recnum = playerrecords();
@@ -271,53 +244,22 @@ void setuphum(int pt) {
         return;
     }
 
-    int16_t selected = -1;
-    int16_t direct[5][20];
-    for (auto& page : direct)
-        for (auto& d : page) d = -1;
-    int curpage = 0, curentry = 0;
-    for (int i = 0; i < recnum && curpage < 5; i++) {
-        loadyplayer(pt, i);
-        playertype[pt][pt::type] = 1;
-        playertype[pt][pt::rosterindex] = static_cast<int16_t>(i);
-        if (used(pt) == 0) {
-            direct[curpage][curentry++] = static_cast<int16_t>(i);
-            if (curentry == 20) {
-                curpage++;
-                curentry = 0;
-            }
-        }
-    }
+    const HumanPages pages = humanpages(recnum, [&](int i) {
+        loadyplayer(slot, i);
+        playertype[slot][pt::type] = 1;
+        playertype[slot][pt::rosterindex] = static_cast<int16_t>(i);
+        return used(slot) == 0;
+    });
+    const int selected = choosehuman(pages, slot);
 
-    drawhumpage(pt, direct[0]);
-    curpage = 0;
-    bool escaped = false;
-    while (selected == -1) {
-        if (escpressed()) {
-            escaped = true;
-            break;
-        }
-        int x, y, buttons;
-        pointerframe(x, y, buttons);
-        if ((buttons & 1) && x >= 81 && x <= 239 && y >= 11 && y <= 189)
-            selected = direct[curpage][(y - 11) / 9];
-        // With every character seated elsewhere the list is empty and there
-        // is no page to turn to.
-        if ((buttons & 2) && direct[0][0] != -1) {
-            do curpage = curpage == 4 ? 0 : curpage + 1;
-            while (direct[curpage][0] == -1);
-            drawhumpage(pt, direct[curpage]);
-        }
-    }
-
-    if (!escaped) {
-        playertype[pt][pt::type] = 1;
-        playertype[pt][pt::rosterindex] = selected;
-        loadyplayer(pt, selected);
-        colorpiece(pt, -1, -1, -1);
+    if (selected != -1) {
+        playertype[slot][pt::type] = 1;
+        playertype[slot][pt::rosterindex] = static_cast<int16_t>(selected);
+        loadyplayer(slot, selected);
+        colorpiece(slot, -1, -1, -1);
     } else {
-        playertype[pt][pt::type] = -1;
-        playertype[pt][pt::rosterindex] = -1;
+        playertype[slot][pt::type] = -1;
+        playertype[slot][pt::rosterindex] = -1;
     }
     fg_copypage(2, 1);
 }
@@ -340,5 +282,5 @@ void makehumwindow() {
     fg_print("Select Create Player", 20);
     fg_copypage(2, 0);
     fg_setpage(1);
-    waitclick();
+    waitfreshclick();
 }

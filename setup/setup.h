@@ -2,7 +2,7 @@
 #pragma once
 
 int setupplayers();
-void setupcomp(int pt);
-void setuphum(int pt);
+void setupcomp(int slot);
+void setuphum(int slot);
 void makehumwindow();
 int enoughplayers();

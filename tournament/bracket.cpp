@@ -283,7 +283,7 @@ void headline(const char* text, int n, int y) {
 
 // Appends the name in slot 0 to `text`.
 void appendname(char* text, int& n) {
-    int len = namelength(0);
+    int len = namelength(playername[0]);
     std::memcpy(text + n, playername[0], static_cast<size_t>(len));
     n += len;
 }
@@ -436,8 +436,8 @@ void prefightshow() {
     char versus[48];
     int n = 0;
     {
-        int len0 = static_cast<int>(strnlen(playername[0], 19));
-        int len1 = static_cast<int>(strnlen(playername[1], 19));
+        int len0 = namelength(playername[0]);
+        int len1 = namelength(playername[1]);
         std::memcpy(versus, playername[0], static_cast<size_t>(len0));
         n = len0;
         appendtext(versus, n, " VS. ");

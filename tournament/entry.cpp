@@ -7,6 +7,7 @@
 #include "common/random.h"
 #include "host/dos.h"
 #include "match/state.h"
+#include "roster/chooser.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -44,15 +45,7 @@ void loadseat(int slot, int seat) {
         loadplayer(slot, tournplayer[seat][tp::seatindex]);
 }
 
-int namelength(int slot) { return static_cast<int>(strnlen(playername[slot], 19)); }
-
 namespace {
-
-void showback3() {
-    loadback(3);
-    fg_move(0, 199);
-    fg_clpimage(background, 320, 200);
-}
 
 // Seat buttons: rows, and the columns of the human and computer buttons.
 struct SeatButtons {
@@ -63,21 +56,6 @@ const SeatButtons seatbuttons[8] = {
     {70, 92, 3, 25, 295, 317},    {87, 109, 41, 63, 257, 279}, {103, 125, 3, 25, 295, 317},
     {120, 142, 41, 63, 257, 279}, {136, 158, 3, 25, 295, 317},
 };
-
-// The chooser's rows of one page, drawn on the active page.
-void drawchooserpage(const int16_t page[20]) {
-    for (int r = 0; r < 20; r++) {
-        fg_setcolor(22);
-        fg_rect(80, 240, 10 + 9 * r, 19 + 9 * r);
-        fg_setcolor(112);
-        fg_box(80, 240, 10 + 9 * r, 19 + 9 * r);
-        if (page[r] != -1) {
-            loadyplayer(0, page[r]);
-            fg_move(159, 18 + 9 * r);
-            fg_printc(playername[0], namelength(0));
-        }
-    }
-}
 
 }  // namespace
 
@@ -95,7 +73,7 @@ int checkchamp() {
     }
 
     loadyplayer(0, holder);
-    int n = namelength(0);
+    int n = namelength(playername[0]);
     // The question is drawn in the colour the menu leaves current (31).
     fg_setcolor(31);
     for (;;) {
@@ -136,11 +114,11 @@ int checkchamp() {
     }
 }
 
-int tused(int pt) {
+int tused(int seat) {
     for (int i = 0; i < 8; i++) {
-        if (i == pt) continue;
-        if (tournplayer[i][tp::seattype] == tournplayer[pt][tp::seattype] &&
-            tournplayer[i][tp::seatindex] == tournplayer[pt][tp::seatindex] && tournplayer[pt][tp::seatindex] != -1)
+        if (i == seat) continue;
+        if (tournplayer[i][tp::seattype] == tournplayer[seat][tp::seattype] &&
+            tournplayer[i][tp::seatindex] == tournplayer[seat][tp::seatindex] && tournplayer[seat][tp::seatindex] != -1)
             return 1;
     }
     for (int i = 0; i < 8; i++) {
@@ -151,7 +129,7 @@ int tused(int pt) {
     return 0;
 }
 
-void setupthum(int pt) {
+void setupthum(int seat) {
     int count = tournrecords(playerroster, 100);
     if (count < 0) return;
     bool anyone = false;
@@ -161,60 +139,26 @@ void setupthum(int pt) {
     }
     if (!anyone) return;
 
-    int16_t selected = -1;
-    int16_t direct[5][20];
-    for (auto& page : direct)
-        for (auto& e : page) e = -1;
-    int16_t curpage = 0, curentry = 0;
-    for (int i = 0; i < count && curpage < 5; i++) {
-        tournplayer[pt][tp::seattype] = 1;
-        tournplayer[pt][tp::seatindex] = static_cast<int16_t>(i);
-        if (tused(pt) == 0) {
-            direct[curpage][curentry] = static_cast<int16_t>(i);
-            if (++curentry == 20) {
-                curentry = 0;
-                curpage++;
-            }
-        }
-    }
-
-    fg_setpage(2);
-    drawchooserpage(direct[0]);
-    fg_setpage(1);
-    curpage = 0;
-    bool escaped = false;
-    while (selected == -1) {
-        if (dos::kbhit() && dos::getch() == 27) {
-            escaped = true;
-            break;
-        }
-        int x, y, buttons;
-        pointerframe(x, y, buttons);
-        if ((buttons & 1) && x >= 81 && x <= 239 && y >= 11 && y <= 189) selected = direct[curpage][(y - 11) / 9];
-        // The next page that has names; with every eligible character seated
-        // elsewhere there is none, and the button does nothing.
-        if ((buttons & 2) && direct[0][0] != -1) {
-            do {
-                curpage = static_cast<int16_t>((curpage + 1) % 5);
-            } while (direct[curpage][0] == -1);
-            fg_setpage(2);
-            drawchooserpage(direct[curpage]);
-            fg_setpage(1);
-        }
-    }
-    if (!escaped && selected != -1) {
-        tournplayer[pt][tp::seattype] = 1;
-        tournplayer[pt][tp::seatindex] = selected;
+    // The chooser of the single game, its names drawn through slot 0.
+    const HumanPages pages = humanpages(count, [&](int i) {
+        tournplayer[seat][tp::seattype] = 1;
+        tournplayer[seat][tp::seatindex] = static_cast<int16_t>(i);
+        return tused(seat) == 0;
+    });
+    const int selected = choosehuman(pages, 0);
+    if (selected != -1) {
+        tournplayer[seat][tp::seattype] = 1;
+        tournplayer[seat][tp::seatindex] = static_cast<int16_t>(selected);
     } else {
-        tournplayer[pt][tp::seattype] = -1;
-        tournplayer[pt][tp::seatindex] = -1;
+        tournplayer[seat][tp::seattype] = -1;
+        tournplayer[seat][tp::seatindex] = -1;
     }
     fg_copypage(2, 1);
 }
 
 int setuptplayers() {
     fg_setpage(2);
-    showback3();
+    showback(3);
     fg_setpage(1);
     fg_mouselim(0, 319, 0, 199);
 
@@ -239,7 +183,7 @@ int setuptplayers() {
                 fg_printc("Computer", 8);
             } else {
                 loadseat(0, i);
-                fg_printc(playername[0], namelength(0));
+                fg_printc(playername[0], namelength(playername[0]));
             }
         }
         printmouse(x, y);
@@ -253,7 +197,7 @@ int setuptplayers() {
                     setupthum(i);
                     fg_setpage(2);
                     fg_erase();
-                    showback3();
+                    showback(3);
                     fg_setpage(1);
                 } else if (x >= b.compminx && x <= b.compmaxx) {
                     tournplayer[i][tp::seattype] = -1;

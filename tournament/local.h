@@ -10,6 +10,3 @@ int tournrecords(const char* file, int limit);
 
 // Load the character of seat `seat` into player slot `slot` (name and record).
 void loadseat(int slot, int seat);
-
-// Length of the name in slot `slot` (at most 19, also for a name without NUL).
-int namelength(int slot);

@@ -12,8 +12,8 @@ enum : int { seed = 0, reached = 1, seattype = 2, seatindex = 3, alive = 4 };
 
 int setuptplayers();
 int checkchamp();
-void setupthum(int pt);
-int tused(int pt);
+void setupthum(int seat);
+int tused(int seat);
 
 void tournament();
 int findtplayer(int curfight, int curround, int number);

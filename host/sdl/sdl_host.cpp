@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "host/colour.h"
 #include "host/cp437.h"
 #include "host/pacer.h"
 #include "host/png.h"
@@ -156,10 +157,7 @@ struct SdlHost::Impl {
         }
         uint32_t colour[256];
         for (int i = 0; i < 256; ++i) {
-            auto c8 = [&](int c) {  // 6-bit to 8-bit as page_to_argb spreads it
-                const int v = pal[3 * i + c] & 63;
-                return static_cast<Uint8>((v << 2) | (v >> 4));
-            };
+            auto c8 = [&](int c) { return Uint8{expand6(pal[3 * i + c])}; };
             colour[i] = SDL_MapRGB(surf->format, c8(0), c8(1), c8(2));
         }
         if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/random.h"
+#include "host/colour.h"
 #include "host/headless.h"
 #include "match/fixture.h"
 #include "match/session.h"
@@ -170,7 +171,7 @@ std::vector<uint8_t> readshot(const std::string& path) {
 
 // How wide the pixels of palette entry `index` spread over rows top..bottom.
 int spread(const std::vector<uint8_t>& rgb, int index, int top, int bottom, int left = 0, int right = 319) {
-    auto c = [&](int i) { const unsigned v = kit::palette[3 * index + i]; return static_cast<uint8_t>((v << 2) | (v >> 4)); };
+    auto c = [&](int i) { return host::expand6(kit::palette[3 * index + i]); };
     int lo = 320, hi = -1;
     for (int y = top; y <= bottom; y++)
         for (int x = left; x <= right; x++) {

@@ -18,6 +18,7 @@
 #include "host/host.h"
 #include "roster/roster.h"
 #include "screen/kit.h"
+#include "support/screenrun.h"
 #include "support/test_support.h"
 
 namespace screens {
@@ -74,21 +75,7 @@ inline ScreenRun runscreen(const std::string& script, const std::function<void()
     // Set TC_SHOTS_DIR to keep the `shot` pictures; by default they go into
     // the temporary play directory and vanish with it.
     if (const char* dir = std::getenv("TC_SHOTS_DIR")) r.host->set_shots_dir(dir);
-    host::install(r.host.get());
-    try {
-        initialize();
-        // As the main menu leaves things for the screens it calls.
-        fg_setpage(1);
-        fg_justify(0, -1);
-        screen();
-    } catch (const host::ProgramExit& e) {
-        r.status = e.status;
-    }
-    try {
-        deinitialize();
-    } catch (const host::ProgramExit&) {
-    }
-    host::install(nullptr);
+    r.status = screenrun::run(*r.host, screen);
     return r;
 }
 
