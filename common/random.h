@@ -3,8 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 void srand15(uint32_t seed);
 int rand15();            // 0..32767
 int16_t random(int n);   // 0..n-1
 void randomize();        // seed from the host's clock
+
+// The C library has a random() of its own, without an argument: a call that
+// forgets the argument would silently draw from a different generator and
+// change every seeded run. Marked here, so such a call does not compile
+// (warnings are errors).
+#ifdef __GLIBC__
+extern "C" {
+[[deprecated("the game draws with random(n), from its own generator")]] long random() noexcept;
+}
+#endif

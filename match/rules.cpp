@@ -1,6 +1,8 @@
 // The move rules: copy and jump moves with their animations, the capture of
 // the pieces around a target, neighbour counts, the moods, who moves next
 // (with passing and the closing fill) and the end of a match.
+#include <cassert>
+
 #include "match/match.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -29,7 +31,9 @@ int16_t add16(int16_t v, int d) {
 }  // namespace
 
 void copysq(int sx, int sy, int tx, int ty, int player) {
-    if (!onboard(sx, sy) || !onboard(tx, ty) || player < 0 || player > 3) return;
+    // The callers pass legal moves only: a human's checked drop, the
+    // computer's chosen target.
+    assert(boardsizeok() && onboard(sx, sy) && onboard(tx, ty) && player >= 0 && player <= 3);
     playsound(0);
     score[player] = add16(score[player], 1);
     // The source is drawn empty while the piece grows out of it.
@@ -64,7 +68,7 @@ void copysq(int sx, int sy, int tx, int ty, int player) {
 }
 
 void jumpsq(int sx, int sy, int tx, int ty, int player) {
-    if (!onboard(sx, sy) || !onboard(tx, ty) || player < 0 || player > 3) return;
+    assert(boardsizeok() && onboard(sx, sy) && onboard(tx, ty) && player >= 0 && player <= 3);
     playsound(1);
     board[sx][sy] = -1;
     redrawboard();
@@ -89,7 +93,7 @@ void jumpsq(int sx, int sy, int tx, int ty, int player) {
 }
 
 void flip(int x, int y, int player) {
-    if (!onboard(x, y) || player < 0 || player > 3) return;
+    assert(boardsizeok() && onboard(x, y) && player >= 0 && player <= 3);
     int scorechange[4] = {0, 0, 0, 0};
     // victim[dx + 1][dy + 1]: the slot a neighbour was taken from, -1 if none.
     int victim[3][3];
@@ -182,6 +186,7 @@ bool canmove(int x, int y) {
 }  // namespace
 
 int checkmove(int turn) {
+    assert(boardsizeok() && turn >= 0 && turn <= 3);
     for (int k = 0; k < 4; k++) {
         const int c = piecechange[k][0], l = piecechange[k][1];
         int16_t& mood = playertype[k][pt::mood];
@@ -192,8 +197,8 @@ int checkmove(int turn) {
     }
 
     int team[4] = {0, 0, 0, 0};
-    for (int x = 0; x < boardsize && x < 18; x++) {
-        for (int y = 0; y < boardsize && y < 18; y++) {
+    for (int x = 0; x < boardsize; x++) {
+        for (int y = 0; y < boardsize; y++) {
             const int v = board[x][y];
             if (v >= 0 && v <= 3 && !team[v] && canmove(x, y)) team[v] = 1;
         }
@@ -213,15 +218,14 @@ int checkmove(int turn) {
     }
 
     if (team[0] || team[1] || team[2] || team[3]) {
-        if (turn < 0 || turn > 3) turn = 0;
         do {
             turn = (turn + 1) % 4;
         } while (!team[turn]);
     }
 
     if (p != -1) {
-        for (int x = 0; x < boardsize && x < 18; x++) {
-            for (int y = 0; y < boardsize && y < 18; y++) {
+        for (int x = 0; x < boardsize; x++) {
+            for (int y = 0; y < boardsize; y++) {
                 if (board[x][y] == -1) {
                     board[x][y] = static_cast<int16_t>(p);
                     score[p] = add16(score[p], 1);
@@ -233,10 +237,11 @@ int checkmove(int turn) {
 }
 
 int wincheck() {
+    assert(boardsizeok());
     bool empty = false;
     bool present[4] = {false, false, false, false};
-    for (int x = 0; x < boardsize && x < 18; x++) {
-        for (int y = 0; y < boardsize && y < 18; y++) {
+    for (int x = 0; x < boardsize; x++) {
+        for (int y = 0; y < boardsize; y++) {
             const int v = board[x][y];
             if (v == -1) empty = true;
             if (v >= 0 && v <= 3) present[v] = true;

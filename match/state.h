@@ -52,8 +52,12 @@ enum : int {
 };
 }  // namespace pt
 
+// Only the program sets boardsize (9 or 18; tests build other sizes): the
+// engine asserts this at its entry instead of bounding every loop by 18.
+inline bool boardsizeok() { return boardsize >= 1 && boardsize <= 18; }
+
 // A cell of the board in play (the neighbours of an edge cell are not).
-inline bool onboard(int x, int y) { return x >= 0 && y >= 0 && x < boardsize && y < boardsize && x < 18 && y < 18; }
+inline bool onboard(int x, int y) { return x >= 0 && y >= 0 && x < boardsize && y < boardsize; }
 
 // The view centre nearest v that keeps the 9 x 9 view on the board.
 inline int16_t clampview(int v) {

@@ -56,7 +56,7 @@ void reset() {
 
 namespace {
 
-using i64 = long long;
+using i64 = int64_t;
 
 // The page drawing goes to, or null while page 0 is active: drawing there
 // would show a half-made picture.
@@ -228,8 +228,15 @@ void fg_draw(int x, int y) {
         last = std::min<i64>(amajor, m0);
     }
     for (i64 i = first; i <= last; ++i) {
-        __int128 off = 0;
-        if (amajor > 0) off = (__int128(2) * i * aminor + amajor) / (__int128(2) * amajor);
+        // The minor step i * aminor / amajor rounded half up, exactly: both
+        // factors are below 2^32 (differences of two ints), so their product
+        // fits 64 bits unsigned, and the rounding looks at the remainder.
+        uint64_t off = 0;
+        if (amajor > 0) {
+            const uint64_t p = static_cast<uint64_t>(i) * static_cast<uint64_t>(aminor);
+            const uint64_t q = p / static_cast<uint64_t>(amajor), r = p % static_cast<uint64_t>(amajor);
+            off = q + (2 * r >= static_cast<uint64_t>(amajor) ? 1 : 0);
+        }
         const i64 m = m0 + smajor * i;
         const i64 n = n0 + sminor * static_cast<i64>(off);
         if (xmajor) plot(page, m, n, v);

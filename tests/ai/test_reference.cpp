@@ -1,7 +1,8 @@
-// The computer player counts its neighbours once per cell and turn instead of
-// once per look; this compares it with the plain way of rating moves, where
-// every count is made afresh on the board, over thousands of seeded random
-// positions: the same values, the same choices, the same random draws.
+// threatval counts the mover's pieces around each cell of an enemy's reach
+// once per call instead of once per enemy; this compares the computer player
+// with the plain way of rating moves, where every count is made afresh on the
+// board, over thousands of seeded random positions: the same values, the same
+// choices, the same random draws, and nothing kept from one board to the next.
 #include <gtest/gtest.h>
 
 #include "ai/ai.h"

@@ -238,3 +238,32 @@ TEST_F(Rules, CaptureMoodChangeShowsOnTheFacesAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine trusts its callers (the human turn checks the drop, the
+// computer picks from the board) and says so with asserts at its entry;
+// they are compiled in where NDEBUG is not set, as in the sanitizer build.
+#ifndef NDEBUG
+TEST(RulesEntry, MovesOutsideTheBoardOrForNoSlotStopTheProgram) {
+    const struct {
+        const char* what;
+        void (*call)();
+    } cases[] = {
+        {"copy from off the board", [] { copysq(-1, 0, 0, 0, 0); }},
+        {"copy onto a cell past the board", [] { copysq(8, 8, 9, 8, 0); }},
+        {"jump for slot 4", [] { jumpsq(0, 0, 2, 2, 4); }},
+        {"capture around a cell past the board", [] { flip(0, 9, 1); }},
+        {"next player after slot -1", [] { checkmove(-1); }},
+        {"a board of 19", [] { boardsize = 19; wincheck(); }},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& c : cases) {
+        boardsize = 9;
+        EXPECT_DEATH(c.call(), "Assertion") << c.what;
+    }
+    boardsize = 9;
+}
+#endif
+
+}  // namespace
