@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/random.h"
+#include "common/saturate.h"
 #include "match/match.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -19,8 +20,6 @@ namespace {
 int16_t allgrids[18][18][25];
 
 bool onboard(int x, int y) { return x >= 0 && y >= 0 && x < boardsize && y < boardsize && x < 18 && y < 18; }
-
-int16_t sat16(long v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
 
 int16_t clampview(int v) {
     if (v < 4) v = 4;
