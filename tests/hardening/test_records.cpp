@@ -278,7 +278,7 @@ const std::string toresult =
     "click 100 100\nwait 20\nclick 150 106\nwait 10\nclick 306 30\nwait 5\nclick 306 63\nwait 5\n"
     "click 160 100 right\nwait 10\nclick 160 186\nsync\nwait 5\n";
 
-std::vector<uint8_t> resultscreen(long fsize) {
+std::vector<uint8_t> resultscreen(long fsize, const std::string& failure) {
     struct rlimit old {};
     getrlimit(RLIMIT_FSIZE, &old);
     auto oldhandler = signal(SIGXFSZ, SIG_IGN);
@@ -303,7 +303,7 @@ std::vector<uint8_t> resultscreen(long fsize) {
     EXPECT_EQ(status, 3) << err;
     // (The captured stream lies in a file under the same limit: the
     // message itself is checked with the runner below.)
-    EXPECT_EQ(writefailure(), fsize > 0 ? "File too large" : "");
+    EXPECT_EQ(writefailure(), failure);
     return std::vector<uint8_t>(h.page0(), h.page0() + 64000);
 }
 
@@ -311,9 +311,9 @@ TEST(FailedSave, TheResultScreenSaysTheResultsCouldNotBeSaved) {
     PlayDir dir;
     const auto enemy = read_file(enemyroster);
     // Ten bytes: no record of the enemy roster can be written.
-    const std::vector<uint8_t> failed = resultscreen(10);
+    const std::vector<uint8_t> failed = resultscreen(10, "File too large");
     EXPECT_EQ(read_file(enemyroster), enemy) << "nothing was written, nothing lost";
-    const std::vector<uint8_t> saved = resultscreen(0);
+    const std::vector<uint8_t> saved = resultscreen(0, "");
     if (std::getenv("TC_SHOTS_DIR")) {
         host::write_png(std::string(std::getenv("TC_SHOTS_DIR")) + "/failed.png", failed.data(), 320, 200, kit::palette);
         host::write_png(std::string(std::getenv("TC_SHOTS_DIR")) + "/saved.png", saved.data(), 320, 200, kit::palette);
@@ -330,6 +330,79 @@ TEST(FailedSave, TheResultScreenSaysTheResultsCouldNotBeSaved) {
         EXPECT_TRUE(std::equal(failed.begin() + 320 * y, failed.begin() + 320 * (y + 1), saved.begin() + 320 * y))
             << "row " << y;
     }
+}
+
+// A small file system of its own (a tmpfs), holding a copy of the data, as
+// the current directory; skipped where nothing can be mounted.
+class SmallDisk {
+public:
+    SmallDisk() {
+        char tmpl[] = "/tmp/turncoat-disk-XXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        path_ = tmpl;
+        const std::string cmd = "mount -t tmpfs -o size=4m tmpfs '" + path_ + "' 2>/dev/null";
+        if (geteuid() != 0 || std::system(cmd.c_str()) != 0) return;
+        mounted_ = true;
+        for (const auto& e : std::filesystem::directory_iterator(testsupport::data_dir()))
+            std::filesystem::copy(e.path(), path_ + "/" + e.path().filename().string());
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd)) old_ = cwd;
+        if (chdir(path_.c_str()) != 0) mounted_ = false;
+    }
+    ~SmallDisk() {
+        if (!old_.empty() && chdir(old_.c_str()) != 0) std::perror("chdir");
+        if (mounted_) std::system(("umount '" + path_ + "'").c_str());
+        if (!path_.empty()) rmdir(path_.c_str());
+    }
+    bool mounted() const { return mounted_; }
+    bool remount(const char* how) {
+        return std::system(("mount -o remount," + std::string(how) + " '" + path_ + "'").c_str()) == 0;
+    }
+    // Fills what is left with one file.
+    void fill() {
+        const int fd = open((path_ + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::vector<char> block(65536, 'f');
+        for (size_t n : {size_t{65536}, size_t{4096}, size_t{1}})
+            while (write(fd, block.data(), n) > 0) {
+            }
+        close(fd);
+    }
+
+private:
+    std::string path_, old_;
+    bool mounted_ = false;
+};
+
+TEST(FailedSave, AReadOnlyFileSystemLosesNothingAndTheResultScreenSaysSo) {
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const auto enemy = read_file(enemyroster);
+    ASSERT_TRUE(disk.remount("ro"));
+    const std::vector<uint8_t> failed = resultscreen(0, "Read-only file system");
+    EXPECT_EQ(read_file(enemyroster), enemy);
+    EXPECT_EQ(screens::textmismatch(failed.data(), 159, 122, "The results could not be saved:", 15, 0), 0);
+    EXPECT_EQ(screens::textmismatch(failed.data(), 159, 131, "Read-only file system", 15, 0), 0);
+    ASSERT_TRUE(disk.remount("rw"));
+}
+
+TEST(FailedSave, AFullFileSystemKeepsTheRosterAndTheEditorSaysSo) {
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    // 89 records fill exactly one 4096-byte page: one more needs a new one.
+    const auto before = screens::playerfile(89, screens::inuse(89));
+    ASSERT_EQ(before.size(), 4096u);
+    write_file(playerroster, before);
+    disk.fill();
+    screens::ScreenRun r = screens::runscreen("wait 3\nclick 159 66\nwait 5\ntype Zoe\nkey enter\nwait 5\nkey esc\n",
+                                              yrosterview);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(read_file(playerroster), before) << "the header still counts only the records there";
+    EXPECT_EQ(screens::textmismatch(r.page0(), 159, 30, "The roster could not be saved:", 14, 0), 0);
+    EXPECT_EQ(screens::textmismatch(r.page0(), 159, 40, "No space left on device", 14, 0), 0);
+    // The result of a match is still written: its records are in place.
+    const auto enemy = read_file(enemyroster);
+    const std::vector<uint8_t> saved = resultscreen(0, "");
+    EXPECT_NE(read_file(enemyroster), enemy);
 }
 
 // Over the file-size limit the runner neither dies of the signal nor stops:
