@@ -49,7 +49,8 @@ constexpr int playerfields[13] = {
     pt::active,   pt::threatmin, pt::titlestaken, pt::titlesdefended, pt::field24,     pt::field25,
 };
 constexpr int enemyblock = 2 * 22, playerblock = 2 * 13;
-static_assert(namebytes + enemyblock == 64, "the enemy record proper ends where its faces begin");
+static_assert(2 + namebytes + enemyblock == faceoffset(0, 0), "the enemy record proper ends where its faces begin");
+static_assert(faceoffset(0, 5) == 2 + enemyrecsize, "five faces end the enemy record");
 static_assert(namebytes + playerblock == playerrecsize, "a player record is its name and its fields");
 constexpr long activeoffset = namebytes + 2 * 7;  // playerfields[7]
 static_assert(playerfields[7] == pt::active, "the offset of active follows the field order");

@@ -9,6 +9,10 @@ constexpr const char* playerroster = "vembyros.dat";
 constexpr int numenem = 18;
 constexpr int enemyrecsize = 12564;
 constexpr int playerrecsize = 46;
+// Where face n (0..4, a 50 x 50 picture) of enemy record k begins in the
+// enemy roster: behind the header and the record's first 64 bytes.
+constexpr long facebytes = 2500;
+constexpr long faceoffset(int k, int n) { return 2 + static_cast<long>(k) * enemyrecsize + 64 + n * facebytes; }
 // The most records a player roster can hold.
 constexpr int maxplayers = 100;
 
