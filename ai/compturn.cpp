@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/random.h"
+#include "common/saturate.h"
 #include "match/match.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -19,7 +20,6 @@ namespace {
 // for the rare turn where no target is worth more than -100.
 int16_t allgrids[18][18][25];
 
-int16_t sat16(long v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
 
 // When every legal target of every piece is worth -100 or less (possible
 // only with strongly negative weights) the character still moves: it takes

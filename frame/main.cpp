@@ -1,8 +1,17 @@
 // The program: start-up, the title and the menu, shut-down.
+#include <csignal>
+
 #include "frame/frame.h"
 #include "host/host.h"
 
 int game_main() {
+    // A write beyond the file-size limit fails like any other write and is
+    // reported, instead of ending the program with the signal.
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (!lockplaydir()) return 1;
+    struct Unlock {
+        ~Unlock() { unlockplaydir(); }
+    } unlock;
     try {
         initialize();
         pregame();

@@ -1,11 +1,20 @@
 // Start-up and shut-down, and the check of the data files that comes first.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/random.h"
 #include "frame/frame.h"
 #include "host/host.h"
+#include "host/midi.h"
 #include "host/shutdown.h"
 #include "match/state.h"
 #include "roster/roster.h"
@@ -19,34 +28,57 @@ namespace {
 // shut-down must not run twice, whichever way the program ends.
 bool shut_down = true;
 
+// Said once, after every file the check found wrong.
 const char* const advice =
-    " \xE2\x80\x94 the game reads its data files from the current directory; "
+    "turncoat: the game reads its data files from the current directory; "
     "start it with the turncoat command or tools/play, which prepare them.\n";
 
-// Size of a file, or -1 when it cannot be opened for reading.
-long file_size(const char* name) {
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f) return -1;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    std::fclose(f);
-    return size;
+void complain(const std::string& text) { std::fputs(("turncoat: " + text + "\n").c_str(), stderr); }
+
+// Opens a data file for reading, only as a regular file and never waiting on
+// it (a FIFO in its place would hold the game before any window); -1 after a
+// complaint that names what is wrong, `expected` saying what should be there.
+int open_data(const char* name, const std::string& expected, long& size) {
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            complain(std::string(name) + " is missing (expected " + expected + ")");
+        else
+            complain(std::string(name) + " cannot be read: " + std::strerror(err));
+        return -1;
+    }
+    struct stat st {};
+    const char* kind = nullptr;
+    if (fstat(fd, &st) != 0)
+        kind = "cannot be read";
+    else if (S_ISDIR(st.st_mode))
+        kind = "is a directory";
+    else if (S_ISFIFO(st.st_mode))
+        kind = "is a FIFO";
+    else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        kind = "is a device";
+    else if (!S_ISREG(st.st_mode))
+        kind = "is not a regular file";
+    if (kind) {
+        complain(std::string(name) + " " + kind + " (expected " + expected + ")");
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<long>(st.st_size);
+    return fd;
 }
 
-void complain(const std::string& text) {
-    std::fputs(("turncoat: " + text + advice).c_str(), stderr);
-}
+std::string bytes(long n) { return std::to_string(n) + " bytes"; }
 
 // A file that must hold at least `expected` bytes; false after a complaint.
 bool check_sized(const char* name, long expected) {
-    long size = file_size(name);
-    if (size < 0) {
-        complain(std::string(name) + " is missing (expected " + std::to_string(expected) + " bytes)");
-        return false;
-    }
+    long size = 0;
+    const int fd = open_data(name, bytes(expected), size);
+    if (fd < 0) return false;
+    ::close(fd);
     if (size < expected) {
-        complain(std::string(name) + " is too short (" + std::to_string(size) + " bytes, expected " +
-                 std::to_string(expected) + " bytes)");
+        complain(std::string(name) + " is too short (" + bytes(size) + ", expected " + bytes(expected) + ")");
         return false;
     }
     return true;
@@ -54,11 +86,10 @@ bool check_sized(const char* name, long expected) {
 
 // A sound or song: any non-empty file (the sound kit judges its contents).
 bool check_nonempty(const char* name, const char* what) {
-    long size = file_size(name);
-    if (size < 0) {
-        complain(std::string(name) + " is missing (expected " + what + ")");
-        return false;
-    }
+    long size = 0;
+    const int fd = open_data(name, what, size);
+    if (fd < 0) return false;
+    ::close(fd);
     if (size == 0) {
         complain(std::string(name) + " is empty (expected " + what + ")");
         return false;
@@ -66,40 +97,94 @@ bool check_nonempty(const char* name, const char* what) {
     return true;
 }
 
-// The enemy roster: a count of 1..18 characters and every record complete.
-bool check_enemyroster() {
-    long size = file_size(enemyroster);
-    if (size < 0) {
-        complain(std::string(enemyroster) + " is missing (expected 2 + 18 x " + std::to_string(enemyrecsize) +
-                 " = " + std::to_string(2 + 18L * enemyrecsize) + " bytes)");
-        return false;
+// The title waits for its song to end: a song that would play for hours
+// (a note held for days, a tempo that stretches every tick) would hold it
+// as long. What the sound kit cannot read is left for it to judge.
+constexpr uint32_t longest_song_us = 10u * 60u * 1000000u;
+
+bool check_song(const char* name) {
+    if (!check_nonempty(name, "a song file")) return false;
+    long size = 0;
+    const int fd = open_data(name, "a song file", size);
+    if (fd < 0) return false;
+    // As much as the sound kit loads of it.
+    std::vector<uint8_t> data(static_cast<size_t>(size < 65535 ? size : 65535));
+    size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t r = ::read(fd, data.data() + got, data.size() - got);
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
     }
-    uint8_t head[2] = {0, 0};
-    std::FILE* f = std::fopen(enemyroster, "rb");
-    size_t got = f ? std::fread(head, 1, 2, f) : 0;
-    if (f) std::fclose(f);
-    if (got < 2) {
-        complain(std::string(enemyroster) + " is too short (" + std::to_string(size) +
-                 " bytes, expected 2 + 18 x " + std::to_string(enemyrecsize) + " bytes)");
-        return false;
-    }
-    int n = static_cast<int16_t>(head[0] | (head[1] << 8));
-    if (n < 1 || n > numenem) {
-        complain(std::string(enemyroster) + " names " + std::to_string(n) +
-                 " characters in its header (expected 1..18)");
-        return false;
-    }
-    long expected = 2 + static_cast<long>(n) * enemyrecsize;
-    if (size < expected) {
-        complain(std::string(enemyroster) + " is too short (" + std::to_string(size) + " bytes, expected 2 + " +
-                 std::to_string(n) + " x " + std::to_string(enemyrecsize) + " = " + std::to_string(expected) +
-                 " bytes)");
+    ::close(fd);
+    host::MidiSong song;
+    if (host::parse_midi(data.data(), got, song) && song.length_us > longest_song_us) {
+        complain(std::string(name) + " plays longer than 10 minutes (expected a song of at most 10 minutes)");
         return false;
     }
     return true;
 }
 
+// The enemy roster: a count of 1..18 characters and every record complete.
+bool check_enemyroster() {
+    const std::string whole = "2 + 18 x " + std::to_string(enemyrecsize) + " = " + bytes(enemyrostersize(numenem));
+    long size = 0;
+    const int fd = open_data(enemyroster, whole, size);
+    if (fd < 0) return false;
+    ::close(fd);
+    int16_t n = 0;
+    if (!readrecnum(enemyroster, n)) {
+        complain(std::string(enemyroster) + " is too short (" + bytes(size) + ", expected " + whole + ")");
+        return false;
+    }
+    if (n < 1 || n > numenem) {
+        complain(std::string(enemyroster) + " names " + std::to_string(n) +
+                 " characters in its header (expected 1..18)");
+        return false;
+    }
+    const long expected = enemyrostersize(n);
+    if (size < expected) {
+        complain(std::string(enemyroster) + " is too short (" + bytes(size) + ", expected 2 + " + std::to_string(n) +
+                 " x " + std::to_string(enemyrecsize) + " = " + bytes(expected) + ")");
+        return false;
+    }
+    return true;
+}
+
+// The lock that keeps a second game out of this play directory: held on the
+// directory itself, so it needs no file of its own (and works where nothing
+// can be written), and the system drops it with the process however that
+// ends, so a crash or a kill never leaves it behind.
+int lock_fd = -1;
+
 }  // namespace
+
+bool lockplaydir() {
+    if (lock_fd >= 0) return true;
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;  // nothing to lock: the data check will say what is wrong
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        // Only another holder keeps the game out; a file system without
+        // locks lets it play as before.
+        if (err != EWOULDBLOCK) return true;
+        char cwd[4096];
+        const char* where = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+        std::fprintf(stderr,
+                     "turncoat: Turncoat is already running in its play directory %s; "
+                     "only one game at a time can keep its records there.\n",
+                     where);
+        return false;
+    }
+    lock_fd = fd;
+    return true;
+}
+
+void unlockplaydir() {
+    if (lock_fd < 0) return;
+    ::close(lock_fd);
+    lock_fd = -1;
+}
 
 void checkdata() {
     bool ok = true;
@@ -111,8 +196,11 @@ void checkdata() {
     }
     ok &= check_enemyroster();
     for (int s = 0; s <= 38; s++) ok &= check_nonempty(soundfile(s), "a sound file");
-    for (int s = 0; s <= 4; s++) ok &= check_nonempty(songfile(s), "a song file");
-    if (!ok) host::exit_program(1);
+    for (int s = 0; s <= 4; s++) ok &= check_song(songfile(s));
+    if (!ok) {
+        std::fputs(advice, stderr);
+        host::exit_program(1);
+    }
 }
 
 void initialize() {
@@ -122,6 +210,9 @@ void initialize() {
     // A missing or short data file ends the program here, before the sound
     // kit or the window has been touched.
     checkdata();
+    // Writes a killed run left half done are completed before anything
+    // reads a roster.
+    finishsaves();
     tossouts();
     initmusound();
     shut_down = false;

@@ -16,6 +16,10 @@ constexpr uint64_t exhaustion_frames = 20000;
 // A program that only polls sound status this long without a frame is stuck
 // (a repeating song waited for): end it rather than hang the run.
 constexpr uint64_t stuck_polls = 600000;  // ten minutes of 1 ms polls
+// A `sync` whose mouse poll has not come this many frames later never will:
+// the program waits for something else (a key, on a screen that reads only
+// the keyboard). The longest match between computers takes far fewer.
+constexpr uint64_t sync_frames = 10000;
 }
 
 struct HeadlessHost::Impl {
@@ -65,8 +69,15 @@ struct HeadlessHost::Impl {
     uint64_t polls_since_frame = 0;
     bool stuck_told = false;
 
+    // The `sync` being waited on: its line, the frame it began at, and what
+    // the program read since (to say what it waits for).
+    int sync_line = 0;
+    uint64_t sync_from = 0;
+    uint64_t sync_keyreads = 0, sync_statuspolls = 0;
+
     void status_poll() {
         extra_us += 1000;
+        ++sync_statuspolls;
         if (++polls_since_frame >= stuck_polls && !stuck_told) {
             stuck_told = true;
             std::fflush(stdout);
@@ -103,6 +114,9 @@ struct HeadlessHost::Impl {
             case ScriptOp::sync:
                 hold = Hold::poll;
                 hold_until = polls + 1;
+                sync_line = l.line;
+                sync_from = frames;
+                sync_keyreads = sync_statuspolls = 0;
                 break;
             case ScriptOp::move:
                 mx = l.a;
@@ -172,6 +186,17 @@ struct HeadlessHost::Impl {
                         t % 1000000, h);
         }
         run_pending();
+        if (hold == Hold::poll && frames - sync_from >= sync_frames) {
+            const char* what = sync_keyreads > 0 ? "it reads only the keyboard, so it waits for a key"
+                               : sync_statuspolls > 0 ? "it waits for a sound or song to end"
+                                                      : "it shows frames without reading the mouse";
+            std::fflush(stdout);
+            std::fprintf(stderr,
+                         "turncoat-headless: line %d: sync has waited %llu frames for a mouse poll that does not "
+                         "come: %s\n",
+                         sync_line, static_cast<unsigned long long>(sync_frames), what);
+            throw ProgramExit{3};
+        }
         if (finished && frames >= next_exhaustion) {
             // Told once; a program that keeps waiting is told again every
             // 20,000 frames rather than left to hang.
@@ -251,6 +276,7 @@ void HeadlessHost::mouse(int& x, int& y, int& buttons) {
 
 bool HeadlessHost::kbhit() {
     d->start();
+    ++d->sync_keyreads;
     if (!d->keys.empty()) return true;
     // A loop that polls only the keyboard still moves on frame by frame.
     if (!d->input_read_since_kbhit) d->frame();
@@ -260,6 +286,7 @@ bool HeadlessHost::kbhit() {
 
 int HeadlessHost::getch() {
     d->start();
+    ++d->sync_keyreads;
     while (d->keys.empty()) {
         if (d->exhausted) return 27;
         d->frame();

@@ -13,8 +13,10 @@
 // the keyboard still moves on.
 //
 // A run ends with status 3 when the script has ended and the program is still
-// running 20,000 frames later, and also when the program polls sound status
-// 600,000 times (ten minutes on the clock) without a single frame.
+// running 20,000 frames later, when the program polls sound status 600,000
+// times (ten minutes on the clock) without a single frame, and when a `sync`
+// line is still waiting for its mouse poll 10,000 frames later (the message
+// names the line and what the program waits for instead).
 //
 // Used by the runner (build/turncoat-headless) and, in process, by tests that
 // drive one screen with a script.

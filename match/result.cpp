@@ -3,6 +3,7 @@
 // fresh click to leave.
 #include <cstring>
 
+#include "common/saturate.h"
 #include "match/match.h"
 #include "roster/roster.h"
 #include "screen/board.h"
@@ -13,10 +14,7 @@ namespace {
 
 // Records are 16-bit: they stop at the top instead of wrapping negative (a
 // negative career score would drop a character out of the hall of fame).
-void addsat(int16_t& field, int d) {
-    const int r = field + d;
-    field = static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
-}
+void addsat(int16_t& field, int d) { field = add16(field, d); }
 
 }  // namespace
 
@@ -32,6 +30,7 @@ int postgame(int mult) {
     }
 
     int shutout = 0;
+    clearwritefailure();
     for (int i = 0; i < 4; i++) {
         int16_t* rec = playertype[i];
         if (score[i] == curscore && winner == -1) {
@@ -66,8 +65,7 @@ int postgame(int mult) {
     }
 
     for (int i = 0; i < 4; i++) {
-        const int m = score[i] * mult;
-        score[i] = static_cast<int16_t>(m > 32767 ? 32767 : (m < -32768 ? -32768 : m));
+        score[i] = sat16(static_cast<long>(score[i]) * mult);
     }
 
     // The final board shows the match scores and the faces of the outcome.
@@ -94,6 +92,15 @@ int postgame(int mult) {
         fg_move(159, 113);
         fg_printc("It is a tie!", 12);
         ret = 0;
+    }
+    // A record that did not reach its file is told here, where the player
+    // looks for the outcome, not only on a console nobody may see.
+    if (!writefailure().empty()) {
+        const std::string& why = writefailure();
+        fg_move(159, 122);
+        fg_printc("The results could not be saved:", 31);
+        fg_move(159, 131);
+        fg_printc(why.c_str(), static_cast<int>(why.size() > 39 ? 39 : why.size()));
     }
     fg_justify(-1, -1);
     fg_copypage(1, 0);

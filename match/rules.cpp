@@ -3,6 +3,7 @@
 // (with passing and the closing fill) and the end of a match.
 #include <cassert>
 
+#include "common/saturate.h"
 #include "match/match.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -21,11 +22,6 @@ void redrawboard() {
     updatebackground();
     updatepieces();
     fg_setpage(1);
-}
-
-int16_t add16(int16_t v, int d) {
-    const int r = v + d;
-    return static_cast<int16_t>(r > 32767 ? 32767 : (r < -32768 ? -32768 : r));
 }
 
 }  // namespace

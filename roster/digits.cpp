@@ -1,4 +1,4 @@
-// Numbers on the roster screens, and what of the roster files they may read.
+// Numbers and names on the roster screens.
 //
 // A value is shown with at most k digits, its last k decimal digits, with the
 // leading zeros dropped (0 still shows as "0"). The record fields are 16-bit
@@ -7,8 +7,6 @@
 // digits of its magnitude under the same rule ("-45"), one character longer
 // than k at most. The player then sees that the number went wrong instead of
 // a made-up positive figure.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "roster/roster.h"
@@ -51,34 +49,6 @@ int recordstring(int wins, int losses, int ties, char* out) {
     out[n++] = '-';
     n += digitstring(ties, 3, out + n);
     return n;
-}
-
-// What the roster screens may read of the player roster. A header above the
-// file's whole records counts only those; a header that cannot be right
-// (negative, or above the 100 records a roster can have) is ignored and the
-// whole records there are counted, so that no character the file holds
-// vanishes from the screens, and a new one is appended behind them. Never
-// more than 100, so no screen indexes past its 100-entry tables.
-int playerrecords() {
-    int16_t header = 0;
-    if (!readrecnum(playerroster, header)) return -1;
-    long held = 0;
-    if (FILE* f = std::fopen(playerroster, "rb")) {
-        if (std::fseek(f, 0, SEEK_END) == 0) {
-            const long size = std::ftell(f);
-            if (size > 2) held = (size - 2) / playerrecsize;
-        }
-        std::fclose(f);
-    }
-    long n = header < 0 || header > 100 ? held : (header < held ? header : held);
-    return static_cast<int>(n > 100 ? 100 : n);
-}
-
-int enemyrecords() {
-    int16_t header = 0;
-    if (!readrecnum(enemyroster, header)) return -1;
-    const int n = completerecords(enemyroster);
-    return n > numenem ? numenem : n;
 }
 
 int namelength(const char* name) { return static_cast<int>(strnlen(name, 19)); }

@@ -2,7 +2,7 @@
 // character viewer. The screens work in player slot 0, loading record after
 // record into it, so slot 0 holds the last record loaded when they return.
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "host/dos.h"
 #include "match/state.h"
@@ -12,24 +12,11 @@
 
 namespace {
 
-void putword(FILE* f, int16_t v) {
-    const uint16_t u = static_cast<uint16_t>(v);
-    const uint8_t b[2] = {static_cast<uint8_t>(u & 0xff), static_cast<uint8_t>(u >> 8)};
-    std::fwrite(b, 1, 2, f);
-}
-
 // Background picture 4 over whatever page 2 holds (its 0 pixels let that
 // show through).
 void drawback4() {
     fg_setpage(2);
     showback(4);
-}
-
-// The name and thirteen zero fields of a new character at record k.
-void writenewrecord(FILE* f, int k, const char* name) {
-    std::fseek(f, 2 + 46L * k, SEEK_SET);
-    std::fwrite(name, 1, 20, f);
-    for (int i = 0; i < 13; i++) putword(f, 0);
 }
 
 }  // namespace
@@ -63,6 +50,9 @@ void yrosterview() {
     };
     fg_mouselim(0, 319, 0, 199);
     drawback4();
+    // A creation or deletion that could not be stored is told on the menu it
+    // returns to, until the next choice.
+    std::string failure;
     for (;;) {
         fg_justify(0, -1);
         fg_setpage(1);
@@ -75,6 +65,12 @@ void yrosterview() {
             fg_move(159, it.y);
             fg_printc(it.text, it.len);
         }
+        if (!failure.empty()) {
+            fg_move(159, 30);
+            fg_printc("The roster could not be saved:", 30);
+            fg_move(159, 40);
+            fg_printc(failure.c_str(), static_cast<int>(failure.size() > 39 ? 39 : failure.size()));
+        }
         printmouse(x, y);
         fg_copypage(1, 0);
         if (buttons & 1) {
@@ -84,7 +80,9 @@ void yrosterview() {
                     if (y > items[i].y - 8 && y < items[i].y + 1) option = i;
             }
             if (option != 5) {
+                clearwritefailure();
                 items[option].screen();
+                failure = writefailure();
                 drawback4();
             }
         }
@@ -97,20 +95,18 @@ void createplayer() {
     fg_justify(-1, -1);
 
     // A missing roster (or one too short to hold its header) starts anew
-    // with the header 0.
-    int recnum = playerrecords();
+    // with the header 0; one that cannot be read is left as it is, and
+    // nothing can be created in it.
+    const int recnum = readyplayerroster();
     if (recnum < 0) {
-        recnum = 0;
-        if (FILE* f = std::fopen(playerroster, "wb")) {
-            putword(f, 0);
-            std::fclose(f);
-        }
+        fg_justify(0, -1);
+        return;
     }
 
     int place = 0;
-    if (recnum >= 100) {
+    if (recnum >= maxplayers) {
         bool vacant = false;
-        for (int i = 0; i < 100 && !vacant; i++) {
+        for (int i = 0; i < maxplayers && !vacant; i++) {
             loadyplayer(0, i);
             vacant = playertype[0][pt::active] == -1;
         }
@@ -155,18 +151,9 @@ void createplayer() {
         }
     }
 
-    FILE* f = std::fopen(playerroster, "r+b");
-    if (f) {
-        if (oldslot != -1) {
-            writenewrecord(f, oldslot, name);
-        } else {
-            // Appended right behind the last whole record, whatever the
-            // header claimed.
-            putword(f, static_cast<int16_t>(recnum + 1));
-            writenewrecord(f, recnum, name);
-        }
-        if (std::fclose(f) != 0) std::perror(playerroster);
-    }
+    // A new character is appended right behind the last whole record,
+    // whatever the header claimed.
+    createrecord(oldslot != -1 ? oldslot : recnum, name, recnum);
     fg_justify(0, -1);
 }
 

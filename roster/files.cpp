@@ -1,21 +1,29 @@
-// The two roster files: record transfers between a file and a player slot,
-// and whether a character may take a slot.
+// The two roster files: their layout, the record transfers between a file
+// and a player slot, the record counts, the creation of a player record, and
+// whether a character may take a slot. No other file knows an offset, a
+// record size or the header of a roster.
 //
 // Every operation opens the file, positions, transfers and closes it again.
 // Numbers are 16-bit little-endian. A transfer only ever touches a whole
 // record the file really holds: a missing file, a bad index or a short record
 // transfers nothing. Saves write in place and never touch the name (or the
 // faces of the enemy roster); a save that fails is reported on the standard
-// error stream and the game goes on.
+// error stream, remembered for the screen that follows, and the game goes on.
+//
+// A roster is opened only as a regular file and never waits on it: a FIFO or
+// a device put in its place would otherwise hold the game before any window.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "match/state.h"
 #include "roster/roster.h"
-
-namespace {
 
 int16_t get16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 
@@ -25,133 +33,402 @@ void put16(uint8_t* p, int16_t v) {
     p[1] = static_cast<uint8_t>(u >> 8);
 }
 
+namespace {
+
+// The layout of both rosters: a 2-byte header, then records of `size`
+// bytes, each a 20-byte name followed by the stored fields in this order.
+constexpr int namebytes = 20;
+constexpr int enemyfields[22] = {
+    pt::wins,        pt::losses,        pt::ties,        pt::attackweight, pt::defendweight, pt::jumpweight,
+    pt::jumpbonus,   pt::skill,         pt::red,         pt::green,        pt::blue,         pt::careerscore,
+    pt::shutoutwins, pt::shutoutlosses, pt::defendmin,   pt::champion,     pt::threatweight, pt::threatmin,
+    pt::titlestaken, pt::titlesdefended, pt::field24,    pt::field25,
+};
+constexpr int playerfields[13] = {
+    pt::wins,     pt::losses,    pt::ties,        pt::careerscore,    pt::shutoutwins, pt::shutoutlosses, pt::champion,
+    pt::active,   pt::threatmin, pt::titlestaken, pt::titlesdefended, pt::field24,     pt::field25,
+};
+constexpr int enemyblock = 2 * 22, playerblock = 2 * 13;
+static_assert(2 + namebytes + enemyblock == faceoffset(0, 0), "the enemy record proper ends where its faces begin");
+static_assert(faceoffset(0, 5) == 2 + enemyrecsize, "five faces end the enemy record");
+static_assert(namebytes + playerblock == playerrecsize, "a player record is its name and its fields");
+constexpr long activeoffset = namebytes + 2 * 7;  // playerfields[7]
+static_assert(playerfields[7] == pt::active, "the offset of active follows the field order");
+
+long recordsize(bool enemy) { return enemy ? enemyrecsize : playerrecsize; }
+long recordat(int k, bool enemy) { return 2 + static_cast<long>(k) * recordsize(enemy); }
+
+std::string lastfailure;
+
 void reportwrite(const char* file, const std::string& why) {
     std::fprintf(stderr, "turncoat: could not write %s: %s\n", file, why.c_str());
+    lastfailure = why;
 }
 
-// True when record k (of recsize bytes, after the 2-byte header) lies wholly
-// inside the open file.
-bool holdsrecord(FILE* f, int k, long recsize) {
-    if (k < 0) return false;
-    if (std::fseek(f, 0, SEEK_END) != 0) return false;
-    const long size = std::ftell(f);
-    if (size < 0) return false;
-    return 2 + static_cast<long>(k) * recsize + recsize <= size;
+// Opens a roster (flags O_RDONLY or O_RDWR) as a regular file without
+// blocking; -1 with the reason otherwise. `size` is its length.
+int openroster(const char* file, int flags, long& size, std::string& why) {
+    const int fd = ::open(file, flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    size = static_cast<long>(st.st_size);
+    return fd;
+}
+
+bool readall(int fd, long at, uint8_t* out, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, out + got, n - got, at + static_cast<long>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// False with the reason when not every byte was written.
+bool writeall(int fd, long at, const uint8_t* in, size_t n, std::string& why) {
+    size_t put = 0;
+    while (put < n) {
+        const ssize_t r = ::pwrite(fd, in + put, n - put, at + static_cast<long>(put));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            why = r < 0 ? std::strerror(errno) : std::strerror(ENOSPC);
+            return false;
+        }
+        put += static_cast<size_t>(r);
+    }
+    return true;
 }
 
 bool slotok(int p) { return p >= 0 && p <= 3; }
 
 // Reads `n` bytes at `offset` of record k; false (nothing read) when the file
 // is missing or does not hold the whole record.
-bool readrecord(const char* file, int k, long recsize, long offset, uint8_t* out, size_t n) {
-    FILE* f = std::fopen(file, "rb");
-    if (!f) return false;
-    bool ok = holdsrecord(f, k, recsize) &&
-              std::fseek(f, 2 + static_cast<long>(k) * recsize + offset, SEEK_SET) == 0 &&
-              std::fread(out, 1, n, f) == n;
-    std::fclose(f);
+bool readrecord(const char* file, bool enemy, int k, long offset, uint8_t* out, size_t n) {
+    if (k < 0) return false;
+    long size = 0;
+    std::string why;
+    const int fd = openroster(file, O_RDONLY, size, why);
+    if (fd < 0) return false;
+    const bool ok = recordat(k, enemy) + recordsize(enemy) <= size && readall(fd, recordat(k, enemy) + offset, out, n);
+    ::close(fd);
     return ok;
 }
 
-// Writes `n` bytes at `offset` of record k in place.
-void writerecord(const char* file, int k, long recsize, long offset, const uint8_t* in, size_t n) {
-    FILE* f = std::fopen(file, "r+b");
-    if (!f) {
-        reportwrite(file, std::strerror(errno));
-        return;
+// Writes `n` bytes at `offset` of record k in place; false after a report.
+bool writerecord(const char* file, bool enemy, int k, long offset, const uint8_t* in, size_t n) {
+    long size = 0;
+    std::string why;
+    const int fd = openroster(file, O_RDWR, size, why);
+    if (fd < 0) {
+        reportwrite(file, why);
+        return false;
     }
-    if (!holdsrecord(f, k, recsize)) {
-        std::fclose(f);
-        reportwrite(file, "it holds no record " + std::to_string(k));
-        return;
+    bool ok = k >= 0 && recordat(k, enemy) + recordsize(enemy) <= size;
+    if (!ok) why = "it holds no record " + std::to_string(k);
+    if (ok) ok = writeall(fd, recordat(k, enemy) + offset, in, n, why);
+    if (::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
     }
-    std::string failure;
-    if (std::fseek(f, 2 + static_cast<long>(k) * recsize + offset, SEEK_SET) != 0 ||
-        std::fwrite(in, 1, n, f) != n)
-        failure = std::strerror(errno);
-    if (std::fclose(f) != 0 && failure.empty()) failure = std::strerror(errno);
-    if (!failure.empty()) reportwrite(file, failure);
+    if (!ok) reportwrite(file, why);
+    return ok;
 }
+
+// The stored fields of slot p as they lie in a record, behind the name.
+void packfields(int p, bool enemy, uint8_t* block) {
+    const int* fields = enemy ? enemyfields : playerfields;
+    const int n = enemy ? 22 : 13;
+    for (int i = 0; i < n; i++) put16(block + 2 * i, playertype[p][fields[i]]);
+}
+
+bool loadrecord(int p, int p2, bool enemy) {
+    if (!slotok(p)) return false;
+    uint8_t rec[namebytes + enemyblock];
+    const size_t n = static_cast<size_t>(namebytes + (enemy ? enemyblock : playerblock));
+    if (!readrecord(enemy ? enemyroster : playerroster, enemy, p2, 0, rec, n)) return false;
+    std::memcpy(playername[p], rec, namebytes);
+    const int* fields = enemy ? enemyfields : playerfields;
+    for (int i = 0; i < (enemy ? 22 : 13); i++) playertype[p][fields[i]] = get16(rec + namebytes + 2 * i);
+    return true;
+}
+
+bool saverecord(int p, int p2, bool enemy) {
+    if (!slotok(p)) return false;
+    uint8_t block[enemyblock];
+    packfields(p, enemy, block);
+    return writerecord(enemy ? enemyroster : playerroster, enemy, p2, namebytes, block,
+                       static_cast<size_t>(enemy ? enemyblock : playerblock));
+}
+
+// The header and the whole records behind it; false when the file cannot be
+// opened or is shorter than its header.
+bool readheader(const char* file, bool enemy, int16_t& header, long& held) {
+    long size = 0;
+    std::string why;
+    const int fd = openroster(file, O_RDONLY, size, why);
+    if (fd < 0) return false;
+    uint8_t h[2];
+    const bool ok = readall(fd, 0, h, 2);
+    ::close(fd);
+    if (!ok) return false;
+    header = get16(h);
+    held = (size - 2) / recordsize(enemy);
+    return true;
+}
+
+bool isenemyroster(const char* file) { return std::strcmp(file, enemyroster) == 0; }
 
 }  // namespace
 
-// Enemy record: name (20), fields 1..11, fields 15..25, then five faces.
-void loadplayer(int p, int p2) {
-    if (!slotok(p)) return;
-    uint8_t rec[64];
-    if (!readrecord(enemyroster, p2, enemyrecsize, 0, rec, sizeof rec)) return;
-    std::memcpy(playername[p], rec, 20);
-    for (int f = 1; f <= 11; f++) playertype[p][f] = get16(rec + 20 + 2 * (f - 1));
-    for (int f = 15; f <= 25; f++) playertype[p][f] = get16(rec + 42 + 2 * (f - 15));
-}
-
-void saveplayer(int p, int p2) {
-    if (!slotok(p)) return;
-    uint8_t block[44];  // both field blocks lie side by side behind the name
-    for (int f = 1; f <= 11; f++) put16(block + 2 * (f - 1), playertype[p][f]);
-    for (int f = 15; f <= 25; f++) put16(block + 22 + 2 * (f - 15), playertype[p][f]);
-    writerecord(enemyroster, p2, enemyrecsize, 20, block, sizeof block);
-}
-
-// Player record: name (20), fields 1..3, 15..17, 19..25.
-namespace {
-constexpr int yfields[13] = {1, 2, 3, 15, 16, 17, 19, 20, 21, 22, 23, 24, 25};
-}
-
-void loadyplayer(int p, int p2) {
-    if (!slotok(p)) return;
-    uint8_t rec[46];
-    if (!readrecord(playerroster, p2, playerrecsize, 0, rec, sizeof rec)) return;
-    std::memcpy(playername[p], rec, 20);
-    for (int i = 0; i < 13; i++) playertype[p][yfields[i]] = get16(rec + 20 + 2 * i);
-}
-
-void saveyplayer(int p, int p2) {
-    if (!slotok(p)) return;
-    uint8_t block[26];
-    for (int i = 0; i < 13; i++) put16(block + 2 * i, playertype[p][yfields[i]]);
-    writerecord(playerroster, p2, playerrecsize, 20, block, sizeof block);
-}
+void loadplayer(int p, int p2) { loadrecord(p, p2, true); }
+void saveplayer(int p, int p2) { saverecord(p, p2, true); }
+void loadyplayer(int p, int p2) { loadrecord(p, p2, false); }
+void saveyplayer(int p, int p2) { saverecord(p, p2, false); }
 
 int used(int pt) {
     if (!slotok(pt)) return 1;
-    const int16_t type = playertype[pt][0], index = playertype[pt][13];
+    const int16_t type = playertype[pt][pt::type], index = playertype[pt][pt::rosterindex];
     for (int i = 0; i < 4; i++) {
         if (i == pt) continue;
-        if (playertype[i][0] == type && playertype[i][13] == index && index != -1) return 1;
+        if (playertype[i][pt::type] == type && playertype[i][pt::rosterindex] == index && index != -1) return 1;
     }
     if (type == 1) {
         loadyplayer(pt, index);
-        if (playertype[pt][20] < 0) return 1;
+        if (playertype[pt][pt::active] < 0) return 1;
     }
     return 0;
 }
 
 bool readrecnum(const char* file, int16_t& recnum) {
-    FILE* f = std::fopen(file, "rb");
-    if (!f) return false;
-    uint8_t h[2];
-    const bool ok = std::fread(h, 1, 2, f) == 2;
-    std::fclose(f);
-    if (ok) recnum = get16(h);
+    int16_t header = 0;
+    long held = 0;
+    if (!readheader(file, isenemyroster(file), header, held)) return false;
+    recnum = header;
+    return true;
+}
+
+long enemyrostersize(int n) { return recordat(n, true); }
+
+int completerecords(const char* file) {
+    int16_t header = 0;
+    long held = 0;
+    if (!readheader(file, isenemyroster(file), header, held)) return 0;
+    // Records beyond the header's count are not part of the roster, and a
+    // header that promises more than the file holds counts only whole records.
+    if (header <= 0) return 0;
+    return static_cast<int>(held < header ? held : header);
+}
+
+// A header above the file's whole records counts only those; a header that
+// cannot be right (negative, or above the 100 records a roster can have) is
+// ignored and the whole records there are counted, so that no character the
+// file holds vanishes from the screens, and a new one is appended behind
+// them. Never more than 100, so no screen indexes past its 100-entry tables.
+int playerrecords() {
+    int16_t header = 0;
+    long held = 0;
+    if (!readheader(playerroster, false, header, held)) return -1;
+    const long n = header < 0 || header > maxplayers ? held : (header < held ? header : held);
+    return static_cast<int>(n > maxplayers ? maxplayers : n);
+}
+
+int enemyrecords() {
+    int16_t header = 0;
+    long held = 0;
+    if (!readheader(enemyroster, true, header, held)) return -1;
+    const int n = completerecords(enemyroster);
+    return n > numenem ? numenem : n;
+}
+
+int rosterrecords(const char* file, int limit) {
+    if (!isenemyroster(file)) {
+        const int n = playerrecords();
+        return n > limit ? limit : n;
+    }
+    int16_t header = 0;
+    long held = 0;
+    if (!readheader(file, true, header, held)) return -1;
+    int n = completerecords(file);
+    return n > limit ? limit : n;
+}
+
+bool recordactive(int k, int16_t& active) {
+    uint8_t b[2];
+    if (!readrecord(playerroster, false, k, activeoffset, b, 2)) return false;
+    active = get16(b);
+    return true;
+}
+
+int readyplayerroster() {
+    const int n = playerrecords();
+    if (n >= 0) return n;
+    // Missing: made here, exclusively. Present but shorter than its header:
+    // it holds nothing yet, and gets the header 0. Anything else (a file that
+    // cannot be read, a directory, a FIFO) stays exactly as it is.
+    std::string why;
+    int fd = ::open(playerroster, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    long size = 0;
+    if (fd < 0 && errno == EEXIST) {
+        fd = openroster(playerroster, O_RDWR, size, why);
+    } else if (fd < 0) {
+        why = std::strerror(errno);
+    }
+    if (fd < 0) {
+        reportwrite(playerroster, why);
+        return -1;
+    }
+    const uint8_t zero[2] = {0, 0};
+    bool ok = size >= 2 || writeall(fd, 0, zero, 2, why);
+    if (::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        reportwrite(playerroster, why);
+        return -1;
+    }
+    const int again = playerrecords();
+    return again < 0 ? 0 : again;
+}
+
+bool createrecord(int k, const char* name, int recnum) {
+    if (k < 0 || k > recnum || k >= maxplayers) return false;
+    uint8_t rec[playerrecsize] = {};
+    std::memcpy(rec, name, namebytes);
+    long size = 0;
+    std::string why;
+    const int fd = openroster(playerroster, O_RDWR, size, why);
+    if (fd < 0) {
+        reportwrite(playerroster, why);
+        return false;
+    }
+    // The record first, then the header that counts it: a header never
+    // counts a record that is not there.
+    bool ok = writeall(fd, recordat(k, false), rec, sizeof rec, why);
+    if (ok && k == recnum) {
+        uint8_t h[2];
+        put16(h, static_cast<int16_t>(recnum + 1));
+        ok = writeall(fd, 0, h, 2, why);
+    }
+    if (::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) reportwrite(playerroster, why);
     return ok;
 }
 
-int completerecords(const char* file) {
-    const size_t len = std::strlen(file), elen = std::strlen(enemyroster);
-    const bool enemy = len >= elen && std::strcmp(file + len - elen, enemyroster) == 0;
-    const long recsize = enemy ? enemyrecsize : playerrecsize;
-    FILE* f = std::fopen(file, "rb");
-    if (!f) return 0;
-    uint8_t h[2];
-    long size = -1;
-    const bool ok = std::fread(h, 1, 2, f) == 2 && std::fseek(f, 0, SEEK_END) == 0 && (size = std::ftell(f)) >= 2;
-    std::fclose(f);
-    if (!ok) return 0;
-    // Records beyond the header's count are not part of the roster, and a
-    // header that promises more than the file holds counts only whole records.
-    const long held = (size - 2) / recsize;
-    const int header = get16(h);
-    if (header <= 0) return 0;
-    return static_cast<int>(held < header ? held : header);
+void clearwritefailure() { lastfailure.clear(); }
+const std::string& writefailure() { return lastfailure; }
+
+// The journal: "TCSV", a 16-bit count, then per record a byte (1 enemy, 0
+// player), its 16-bit index and its field block. It is written under a
+// temporary name and renamed, so it is there whole or not at all.
+namespace {
+
+constexpr const char* journaltemp = "vembsave.tmp";
+constexpr uint8_t journalmagic[4] = {'T', 'C', 'S', 'V'};
+
+bool applyjournal(const std::vector<uint8_t>& j) {
+    bool ok = true;
+    size_t at = 6;
+    const int n = get16(j.data() + 4);
+    for (int i = 0; i < n; i++) {
+        const bool enemy = j[at] == 1;
+        const int index = get16(&j[at + 1]);
+        const size_t len = static_cast<size_t>(enemy ? enemyblock : playerblock);
+        ok = writerecord(enemy ? enemyroster : playerroster, enemy, index, namebytes, &j[at + 3], len) && ok;
+        at += 3 + len;
+    }
+    return ok;
+}
+
+// Whether the bytes are a whole journal.
+bool wholejournal(const std::vector<uint8_t>& j) {
+    if (j.size() < 6 || std::memcmp(j.data(), journalmagic, 4) != 0) return false;
+    const int n = get16(j.data() + 4);
+    size_t at = 6;
+    for (int i = 0; i < n; i++) {
+        if (at + 3 > j.size() || j[at] > 1) return false;
+        at += 3 + static_cast<size_t>(j[at] == 1 ? enemyblock : playerblock);
+    }
+    return n >= 0 && at == j.size();
+}
+
+std::vector<uint8_t> journal;
+
+}  // namespace
+
+void beginsaves() {
+    journal.assign(journalmagic, journalmagic + 4);
+    journal.resize(6);
+}
+
+void addsave(int slot, bool enemy, int index) {
+    if (!slotok(slot) || journal.size() < 6) return;
+    const size_t len = static_cast<size_t>(enemy ? enemyblock : playerblock);
+    const size_t at = journal.size();
+    journal.resize(at + 3 + len);
+    journal[at] = enemy ? 1 : 0;
+    put16(&journal[at + 1], static_cast<int16_t>(index));
+    packfields(slot, enemy, &journal[at + 3]);
+    put16(&journal[4], static_cast<int16_t>(get16(&journal[4]) + 1));
+}
+
+bool endsaves() {
+    std::vector<uint8_t> j;
+    j.swap(journal);
+    if (j.size() < 6) return false;
+    std::string why;
+    bool journaled = false;
+    const int fd = ::open(journaltemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = std::strerror(errno);
+    } else {
+        journaled = writeall(fd, 0, j.data(), j.size(), why);
+        if (journaled && ::fsync(fd) != 0) {
+            why = std::strerror(errno);
+            journaled = false;
+        }
+        if (::close(fd) != 0 && journaled) {
+            why = std::strerror(errno);
+            journaled = false;
+        }
+        if (journaled && std::rename(journaltemp, savejournal) != 0) {
+            why = std::strerror(errno);
+            journaled = false;
+        }
+        if (!journaled) std::remove(journaltemp);
+    }
+    if (!journaled) std::fprintf(stderr, "turncoat: could not write %s: %s\n", savejournal, why.c_str());
+    const bool ok = applyjournal(j);
+    if (journaled) std::remove(savejournal);
+    return ok;
+}
+
+void finishsaves() {
+    std::remove(journaltemp);  // a journal never completed: nothing was written
+    long size = 0;
+    std::string why;
+    const int fd = openroster(savejournal, O_RDONLY, size, why);
+    if (fd < 0) return;
+    std::vector<uint8_t> j(static_cast<size_t>(size > 0 && size < 65536 ? size : 0));
+    const bool ok = !j.empty() && readall(fd, 0, j.data(), j.size());
+    ::close(fd);
+    if (!ok || !wholejournal(j)) {
+        std::fprintf(stderr, "turncoat: %s is not a journal of this game; it is left alone\n", savejournal);
+        return;
+    }
+    applyjournal(j);
+    std::remove(savejournal);
 }

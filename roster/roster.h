@@ -2,12 +2,23 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr const char* enemyroster = "vembrost.dat";
 constexpr const char* playerroster = "vembyros.dat";
 constexpr int numenem = 18;
 constexpr int enemyrecsize = 12564;
 constexpr int playerrecsize = 46;
+// Where face n (0..4, a 50 x 50 picture) of enemy record k begins in the
+// enemy roster: behind the header and the record's first 64 bytes.
+constexpr long facebytes = 2500;
+constexpr long faceoffset(int k, int n) { return 2 + static_cast<long>(k) * enemyrecsize + 64 + n * facebytes; }
+// The most records a player roster can hold.
+constexpr int maxplayers = 100;
+
+// Numbers in the roster files: 16-bit little-endian.
+int16_t get16(const uint8_t* p);
+void put16(uint8_t* p, int16_t v);
 
 // Record transfers between a roster file and player slot p.
 void loadplayer(int p, int p2);
@@ -19,14 +30,19 @@ int used(int pt);
 // The record count in a roster file's header; false when the file cannot be
 // opened or is shorter than its header.
 bool readrecnum(const char* file, int16_t& recnum);
-// How many complete records the file really holds (0 when it is missing).
+// The bytes an enemy roster of n complete records takes.
+long enemyrostersize(int n);
+// How many complete records the file really holds, as far as its header
+// counts them (0 when it is missing).
 int completerecords(const char* file);
-
-// Numbers on the roster screens: at most k digits, leading zeros dropped.
-// Writes the digits (no NUL) into out and returns how many there are.
-int digitstring(int v, int k, char* out);
-// wins-losses-ties, three digits each; returns the length.
-int recordstring(int wins, int losses, int ties, char* out);
+// The records of a roster that can really be read: the header's count,
+// bounded by the complete records the file holds and by `limit` (a negative
+// header counts none); -1 when the file cannot be opened. The player roster
+// counts as the roster screens count it (playerrecords).
+int rosterrecords(const char* file, int limit);
+// The `active` field of player record k, read without touching a slot; false
+// when the file does not hold that record.
+bool recordactive(int k, int16_t& active);
 
 // The roster screens' view of a file that may be short or malformed: the
 // records they may read, as far as the header counts them and the file holds
@@ -34,6 +50,48 @@ int recordstring(int wins, int losses, int ties, char* out);
 // -1 when the file cannot be opened.
 int playerrecords();
 int enemyrecords();
+
+// The player roster as the creation screen needs it: its records (as
+// playerrecords), after creating it empty when it is missing. The file is
+// created exclusively, so an existing one is never replaced; a roster that
+// exists but cannot be read is left as it is, the failure is reported (see
+// writefailure) and the result is -1.
+int readyplayerroster();
+// A new character named `name` (20 bytes) at record k of a player roster of
+// `recnum` records: the name and 0 in every stored field. A record behind the
+// last (k == recnum) is appended and the header becomes recnum + 1. False when
+// it could not be stored (reported).
+bool createrecord(int k, const char* name, int recnum);
+
+// A failed write of a roster file is reported on the standard error stream
+// and remembered here for the screen that follows: the system's reason
+// ("No space left on device") of the last failure since clearwritefailure(),
+// empty when every write since worked.
+void clearwritefailure();
+const std::string& writefailure();
+
+// Saves that must land together (the title passing from one character to
+// another): beginsaves, then addsave for each record (the stored fields of
+// slot `slot` as they are now, for enemy or player record `index`), then
+// endsaves. The records are first set down in a journal beside the rosters,
+// then written in place, then the journal is removed; a run killed in between
+// leaves the journal, and the next start completes the writes before
+// anything reads a roster (finishsaves). Without a journal (a full disk) the
+// records are still written one by one. False when a record write failed
+// (reported like any other save).
+void beginsaves();
+void addsave(int slot, bool enemy, int index);
+bool endsaves();
+// Completes the writes a killed run left in the journal; called at start-up.
+void finishsaves();
+constexpr const char* savejournal = "vembsave.dat";
+
+// Numbers on the roster screens: at most k digits, leading zeros dropped.
+// Writes the digits (no NUL) into out and returns how many there are.
+int digitstring(int v, int k, char* out);
+// wins-losses-ties, three digits each; returns the length.
+int recordstring(int wins, int losses, int ties, char* out);
+
 // Characters of a 20-byte name to print: up to its NUL, at most 19.
 int namelength(const char* name);
 // The name, record, shut-out, score and title lines of both roster viewers

@@ -199,7 +199,7 @@ void loadface(int p) {
     if (winstat[p] == -1 || score[p] <= 0) m = -1;
     static const int faceof[5] = {4, 3, 2, 0, 1};  // by m + 1
     const int face = faceof[m + 1];
-    const long offset = long(playertype[p][pt::rosterindex]) * enemyrecsize + 66 + face * 2500L;
+    const long offset = faceoffset(playertype[p][pt::rosterindex], face);
     read_at(enemyroster, offset, face50, sizeof face50);
 }
 

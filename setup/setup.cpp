@@ -229,15 +229,10 @@ void setuphum(int slot) {
     // the file directly, never into the slot.
     const int recnum = playerrecords();
     bool anyactive = false;
-    if (recnum > 0) {
-        if (FILE* f = std::fopen(playerroster, "rb")) {
-            for (int i = 0; i < recnum && !anyactive; i++) {
-                uint8_t b[2];
-                if (std::fseek(f, 2 + 46L * i + 34, SEEK_SET) != 0 || std::fread(b, 1, 2, f) != 2) break;
-                anyactive = static_cast<int16_t>(b[0] | (b[1] << 8)) >= 0;
-            }
-            std::fclose(f);
-        }
+    for (int i = 0; i < recnum && !anyactive; i++) {
+        int16_t active = 0;
+        if (!recordactive(i, active)) break;
+        anyactive = active >= 0;
     }
     if (!anyactive) {
         makehumwindow();

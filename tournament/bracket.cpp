@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/saturate.h"
 #include "host/dos.h"
 #include "match/match.h"
 #include "match/state.h"
@@ -20,9 +21,6 @@ namespace {
 
 int16_t curchamp = -1;
 int16_t curchamptype = -1;
-// The title is settled once per tournament, when the decided bracket is
-// first drawn.
-bool titlesettled = false;
 uint8_t face20[400];
 
 // The title holder: the first record with the title, enemy roster first.
@@ -54,20 +52,6 @@ void loadchamp(int slot) {
         loadplayer(slot, curchamp);
     else
         loadyplayer(slot, curchamp);
-}
-
-void savechamp(int slot) {
-    if (curchamptype == 0)
-        saveplayer(slot, curchamp);
-    else
-        saveyplayer(slot, curchamp);
-}
-
-void saveseat(int slot, int seat) {
-    if (tournplayer[seat][tp::seattype] == 1)
-        saveyplayer(slot, tournplayer[seat][tp::seatindex]);
-    else
-        saveplayer(slot, tournplayer[seat][tp::seatindex]);
 }
 
 // Slot `slot` takes the character of seat `seat` for a fight.
@@ -131,6 +115,43 @@ void nextfight() {
     }
 }
 
+// The title settled in one set of writes that lands whole or not at all, so
+// that a run killed at any moment leaves the old holder or the new one, never
+// none and never two: every seat's champion flag (1 for the seat that took
+// the title, 0 for the rest) with the taker's titles taken, and the beaten
+// holder's flag cleared; or, when the holder kept the title, its titles
+// defended. Slot 0 is used to read the records.
+void settletitle(bool kept) {
+    beginsaves();
+    if (kept) {
+        loadchamp(0);
+        playertype[0][pt::titlesdefended] = add16(playertype[0][pt::titlesdefended], 1);
+        addsave(0, curchamptype == 0, curchamp);
+        endsaves();
+        return;
+    }
+    bool taken = false;
+    for (int i = 0; i < 8; i++) {
+        const int index = tournplayer[i][tp::seatindex];
+        if (index < 0) continue;
+        loadseat(0, i);
+        const bool takes = tournplayer[i][tp::reached] == 5 && !taken;
+        const int16_t flag = static_cast<int16_t>(tournplayer[i][tp::reached] == 5 ? 1 : 0);
+        if (playertype[0][pt::champion] == flag && !takes) continue;
+        playertype[0][pt::champion] = flag;
+        if (takes) playertype[0][pt::titlestaken] = add16(playertype[0][pt::titlestaken], 1);
+        taken = taken || takes;
+        addsave(0, tournplayer[i][tp::seattype] != 1, index);
+    }
+    if (curchamp != -1) {
+        // The beaten holder loses the title with the same writes.
+        loadchamp(0);
+        playertype[0][pt::champion] = 0;
+        addsave(0, curchamptype == 0, curchamp);
+    }
+    endsaves();
+}
+
 void challenge() {
     findchamp();
     int chal = -1;
@@ -140,6 +161,7 @@ void challenge() {
     if (curchamp == -1) {
         tournplayer[chal][tp::reached] = 5;
         curround = 5;
+        settletitle(false);
         return;
     }
     if (curchamptype == 0) {
@@ -155,16 +177,13 @@ void challenge() {
     fillslot(1, chal);
     readyfight();
     if (playfight(4) != 1) return;
-    if (slot0won()) {
+    const bool kept = slot0won();
+    if (kept)
         tournplayer[chal][tp::alive] = 0;
-    } else {
+    else
         tournplayer[chal][tp::reached] = 5;
-        // The beaten holder loses the title right away.
-        loadchamp(0);
-        playertype[0][pt::champion] = 0;
-        savechamp(0);
-    }
     curround = 5;
+    settletitle(kept);
 }
 
 void redrawbracket() {
@@ -294,32 +313,6 @@ void appendtext(char* text, int& n, const char* s) {
     n += len;
 }
 
-// Round 5: champion flags for every seat, and the title count of the one who
-// took or kept the title. Leaves that character's name in slot 0.
-bool settletitle() {
-    int winner = -1;
-    for (int i = 0; i < 8; i++) {
-        int index = tournplayer[i][tp::seatindex];
-        if (index < 0) continue;
-        loadseat(0, i);
-        playertype[0][pt::champion] = static_cast<int16_t>(tournplayer[i][tp::reached] == 5 ? 1 : 0);
-        saveseat(0, i);
-        if (tournplayer[i][tp::reached] == 5 && winner == -1) winner = i;
-    }
-    if (winner != -1) {
-        loadseat(0, winner);
-        playertype[0][pt::titlestaken]++;
-        saveseat(0, winner);
-        return true;
-    }
-    if (curchamp != -1) {
-        loadchamp(0);
-        playertype[0][pt::titlesdefended]++;
-        savechamp(0);
-    }
-    return false;
-}
-
 }  // namespace
 
 int findtplayer(int curfight, int curround, int number) {
@@ -349,6 +342,11 @@ void advancefight(int winner, int loser) {
 void printtourn(int curfight, int curround) {
     cleararrays();
     findchamp();
+    // A seat that took the title is drawn in the champion box as that seat
+    // (its face, or its square in its own colour), not as the holder it now
+    // is in the roster.
+    for (int i = 0; i < 8; i++)
+        if (curround == 5 && tournplayer[i][tp::reached] == 5) curchamp = curchamptype = -1;
     drawframe(curfight, curround);
     for (int i = 0; i < 8; i++) drawseat(i);
     drawchamp();
@@ -391,20 +389,15 @@ void printtourn(int curfight, int curround) {
         }
         headline(versus, n, 8);
     } else {
-        bool taken;
-        if (!titlesettled) {
-            titlesettled = true;
-            taken = settletitle();
-        } else {
-            // Drawn again after the title was settled: only the names.
-            taken = false;
-            for (int i = 0; i < 8; i++)
-                if (tournplayer[i][tp::reached] == 5) {
-                    taken = true;
-                    loadseat(0, i);
-                }
-            if (!taken && curchamp != -1) loadchamp(0);
-        }
+        // The title was settled when the challenge ended: the name of the
+        // one who took or kept it goes into slot 0 for the headline.
+        bool taken = false;
+        for (int i = 0; i < 8; i++)
+            if (tournplayer[i][tp::reached] == 5 && !taken) {
+                taken = true;
+                loadseat(0, i);
+            }
+        if (!taken && curchamp != -1) loadchamp(0);
         if (!taken && curchamp != -1) {
             // The holder kept the title: shown large (computer) or its square
             // again (human). Its name stays in slot 0 for the headline.
@@ -486,7 +479,6 @@ void tournament() {
     fg_justify(-1, -1);
     curfight = 1;
     curround = 1;
-    titlesettled = false;
     fg_setpage(2);
     fg_erase();
     printtourn(1, 1);

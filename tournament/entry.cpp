@@ -18,24 +18,8 @@ int16_t tournplayer[8][5];
 
 int tournrecords(const char* file, int limit) {
     // The player roster counts as the roster screens count it, so that the
-    // seat chooser offers whom the roster viewer shows (a negative header
-    // counts the whole records there).
-    if (std::strcmp(file, playerroster) == 0) {
-        const int n = playerrecords();
-        return n > limit ? limit : n;
-    }
-    std::FILE* f = std::fopen(file, "rb");
-    if (!f) return -1;
-    uint8_t head[2] = {0, 0};
-    size_t got = std::fread(head, 1, 2, f);
-    std::fclose(f);
-    if (got < 2) return 0;
-    int n = static_cast<int16_t>(head[0] | (head[1] << 8));
-    if (n < 0) n = 0;
-    int complete = completerecords(file);
-    if (n > complete) n = complete;
-    if (n > limit) n = limit;
-    return n;
+    // seat chooser offers whom the roster viewer shows.
+    return rosterrecords(file, limit);
 }
 
 void loadseat(int slot, int seat) {

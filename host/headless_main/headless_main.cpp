@@ -8,7 +8,8 @@
 //
 // Exit status: the program's own (0, 1, 255 for a failed sound start-up), 3
 // when the script ended and the program still waited for input 20,000 frames
-// later, 2 for a bad script or bad arguments.
+// later or a `sync` line waited 10,000 frames for a mouse poll, 2 for a bad
+// script or bad arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>

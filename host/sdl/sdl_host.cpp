@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "host/colour.h"
@@ -41,6 +43,15 @@ int wait_terminal_key() {
     ssize_t n = read(STDIN_FILENO, &c, 1);
     if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &old);
     return n == 1 ? (c == '\n' ? 13 : c) : 13;
+}
+
+// Whether SDL_VIDEODRIVER (a name or a comma-separated list) names the driver.
+bool driver_asked_for(const char* driver) {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked) asked = std::getenv("SDL_VIDEODRIVER");
+    if (!asked) return false;
+    const std::string list = std::string(",") + asked + ",";
+    return list.find(std::string(",") + driver + ",") != std::string::npos;
 }
 
 void sleep_us(int64_t us) {
@@ -91,6 +102,19 @@ struct SdlHost::Impl {
         if (!video) {
             if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) fail_window();
             video = true;
+            // Without a display SDL falls back to a driver that shows
+            // nothing, and the game would wait for a click nobody can give.
+            // Those drivers only when asked for by name (tests, benchmarks).
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+                !driver_asked_for(driver)) {
+                const char* display = std::getenv("DISPLAY");
+                if (display && *display)
+                    SDL_SetError("no display: the X server %s cannot be reached", display);
+                else
+                    SDL_SetError("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+                fail_window();
+            }
         }
         int scale = 3;
         SDL_Rect usable;

@@ -352,3 +352,92 @@ TEST_F(RosterFiles, RecordCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// -------------------------------------------------------------------------
+// Saves that land together: the journal beside the rosters.
+
+// A journal as a killed run leaves it: "TCSV", the count, then per record
+// its roster (1 enemy, 0 player), its index and its field block.
+std::vector<uint8_t> journal(const std::vector<std::pair<bool, int>>& records, int16_t value) {
+    std::vector<uint8_t> j = {'T', 'C', 'S', 'V'};
+    auto push16 = [&j](int v) {
+        j.push_back(static_cast<uint8_t>(v & 0xff));
+        j.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
+    };
+    push16(static_cast<int>(records.size()));
+    for (const auto& [enemy, index] : records) {
+        j.push_back(enemy ? 1 : 0);
+        push16(index);
+        for (int i = 0; i < (enemy ? 22 : 13); i++) push16(value);
+    }
+    return j;
+}
+
+TEST_F(RosterFiles, TogetherSavesWriteEveryRecordAndLeaveNoJournal) {
+    write_file(enemyroster, enemyfile(4));
+    write_file(playerroster, playerfile(3));
+    beginsaves();
+    fillslot(0, 11);
+    addsave(0, true, 2);
+    fillslot(0, 12);
+    addsave(0, false, 1);
+    EXPECT_TRUE(endsaves());
+    EXPECT_FALSE(testsupport::file_exists(savejournal));
+    const auto e = read_file(enemyroster), p = read_file(playerroster);
+    for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, 2 + 2 * enemyrecsize + 20 + 2 * i), 11);
+    for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, 2 + playerrecsize + 20 + 2 * i), 12);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&e[2 + 2 * enemyrecsize])), "E2") << "names stay";
+}
+
+TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool applied;
+        bool kept;  // the journal is left where it is
+    };
+    const auto whole = journal({{true, 1}, {false, 2}}, 33);
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
+    auto foreign = whole;
+    foreign[0] = 'X';
+    const Case cases[] = {
+        {"a whole journal", whole, true, false},
+        {"a journal cut short", cut, false, true},
+        {"a file that is no journal", foreign, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto e0 = enemyfile(4), p0 = playerfile(3);
+        write_file(enemyroster, e0);
+        write_file(playerroster, p0);
+        write_file(savejournal, c.file);
+        ::testing::internal::CaptureStderr();
+        finishsaves();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const auto e = read_file(enemyroster), p = read_file(playerroster);
+        EXPECT_EQ(testsupport::file_exists(savejournal), c.kept);
+        EXPECT_EQ(err.empty(), !c.kept) << err;
+        if (c.applied) {
+            for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, 2 + enemyrecsize + 20 + 2 * i), 33);
+            for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, 2 + 2 * playerrecsize + 20 + 2 * i), 33);
+            auto ee = e0;
+            std::copy(e.begin() + 2 + enemyrecsize + 20, e.begin() + 2 + enemyrecsize + 64,
+                      ee.begin() + 2 + enemyrecsize + 20);
+            EXPECT_EQ(e, ee) << "nothing else changes";
+        } else {
+            EXPECT_EQ(e, e0);
+            EXPECT_EQ(p, p0);
+        }
+        std::filesystem::remove(savejournal);
+    }
+    // A journal never renamed into place was never begun on: it goes.
+    write_file("vembsave.tmp", whole);
+    write_file(enemyroster, enemyfile(4));
+    finishsaves();
+    EXPECT_FALSE(testsupport::file_exists("vembsave.tmp"));
+    EXPECT_EQ(read_file(enemyroster), enemyfile(4));
+}
+
+}  // namespace

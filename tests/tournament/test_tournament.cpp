@@ -612,6 +612,35 @@ TEST_F(WholeTournament, WithoutAHolderTheBracketWinnerTakesTheTitleWithoutAFight
     EXPECT_TRUE(headlinesays(name, 8)) << name;
 }
 
+// Title counts at the top of their 16 bits stay there, as every record
+// counter does: taken with no holder, taken from holder 17 or defended by it.
+TEST_F(WholeTournament, TitleCountsAtTheirTopStayThere) {
+    for (int holder : {-1, 17}) {
+        SCOPED_TRACE(holder);
+        for (int k = 0; k < 18; k++) {
+            setenemy(k, e_champion, k == holder ? 1 : 0);
+            setenemy(k, e_taken, 32767);
+            setenemy(k, e_defended, 32767);
+        }
+        curround = 1;
+        h.key = []() { return -1; };
+        h.input = [](int) { return Poll{160, 100, 2}; };
+        srand15(3);
+        ASSERT_EQ(setuptplayers(), 1);
+        h.input = [](int n) { return Poll{160, 186, n % 2 ? 1 : 0}; };
+        h.key = []() { return curround == 5 && !inmatch() ? 27 : -1; };
+        tournament();
+        const auto after = read_file(enemyroster);
+        int champions = 0;
+        for (int k = 0; k < 18; k++) {
+            EXPECT_EQ(get16(after, erec(k) + e_taken), 32767) << k;
+            EXPECT_EQ(get16(after, erec(k) + e_defended), 32767) << k;
+            champions += get16(after, erec(k) + e_champion);
+        }
+        EXPECT_EQ(champions, 1);
+    }
+}
+
 TEST_F(WholeTournament, ButtonHeldOverFromTheScreenBeforeStartsNoFight) {
     h.input = [](int) { return Poll{160, 100, 2}; };
     ASSERT_EQ(setuptplayers(), 1);

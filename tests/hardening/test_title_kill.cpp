@@ -1,0 +1,217 @@
+// The title passing from one character to another, killed (SIGKILL) at every
+// frame of the title fight and of the bracket after it: once the next start
+// has completed what the journal holds, exactly one character holds the
+// title, the old holder or the new one.
+//
+// The tournament runs in process; at every frame k from the start of the
+// title fight to the end, two children are forked off: one is killed at
+// once, on the frame's boundary, the other plays on and is killed at a random
+// moment shortly after (a real-time timer whose signal ends the process as a
+// kill does), so that kills also land between the writes of one frame. After
+// each child the rosters are put back as they were at frame k and the run
+// goes on.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "host/headless.h"
+#include "host/host.h"
+#include "roster/roster.h"
+#include "screen/kit.h"
+#include "support/test_support.h"
+#include "tournament/tournament.h"
+
+using testsupport::get16;
+using testsupport::put16;
+using testsupport::read_file;
+using testsupport::write_file;
+
+namespace {
+
+constexpr uint32_t seed = 9;
+constexpr int oldholder = 5;  // beaten in the title fight with this seed
+constexpr size_t champion = 50;  // offset of the flag in an enemy record
+// The frames are dealt to four tests, which CTest runs side by side.
+constexpr uint64_t shards = 4;
+
+size_t erec(int k) { return 2 + static_cast<size_t>(enemyrecsize) * static_cast<size_t>(k); }
+
+// The delivered tournament script to the settled title, then back to the
+// menu and out.
+std::string tournamentscript() {
+    std::ifstream in(testsupport::source_dir() + "/tests/program/scripts/tournament.txt");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string s = all.str();
+    const size_t end = s.find("shot bracket\n");
+    return end == std::string::npos ? "" : s.substr(0, end) + "key esc\nwait 20\nkey esc\n";
+}
+
+// The holders of the title in both rosters.
+std::vector<int> holders() {
+    std::vector<int> h;
+    const auto e = read_file(enemyroster);
+    for (int k = 0; k < 18 && erec(k + 1) <= e.size(); k++)
+        if (get16(e, erec(k) + champion) == 1) h.push_back(k);
+    const auto p = read_file(playerroster);
+    for (size_t k = 0; 2 + 46 * (k + 1) <= p.size(); k++)
+        if (get16(p, 2 + 46 * k + 32) == 1) h.push_back(100 + static_cast<int>(k));
+    return h;
+}
+
+// The run in process: where the title fight begins, how long the run is.
+class Finder : public host::HeadlessHost {
+public:
+    using HeadlessHost::HeadlessHost;
+    uint64_t titlefight = 0;
+    void present(const uint8_t* page0, const uint8_t* palette) override {
+        HeadlessHost::present(page0, palette);
+        if (curround == 4 && titlefight == 0) titlefight = frames();
+    }
+};
+
+// Forks the killed children once the title fight begins.
+class Killer : public host::HeadlessHost {
+public:
+    Killer(const std::string& script, uint64_t from, uint64_t to, int shard)
+        : HeadlessHost(script, seed), from_(from), to_(to), shard_(static_cast<uint64_t>(shard)) {}
+    bool child() const { return child_; }
+    int children = 0, journals = 0;
+    std::vector<std::string> failures;
+
+    void present(const uint8_t* page0, const uint8_t* palette) override {
+        HeadlessHost::present(page0, palette);
+        step();
+    }
+    void mouse(int& x, int& y, int& buttons) override {
+        HeadlessHost::mouse(x, y, buttons);
+        step();
+    }
+    bool kbhit() override {
+        const bool hit = HeadlessHost::kbhit();  // may be a frame of its own
+        step();
+        return hit;
+    }
+
+private:
+    uint64_t from_, to_, shard_, last_ = 0;
+    bool child_ = false, timed_ = false;
+    uint64_t killat_ = 0;
+    int delay_us_ = 0;
+    std::mt19937 random_{7};
+
+    void step() {
+        if (child_) {
+            if (!timed_ || frames() > killat_ + 1000) kill(getpid(), SIGKILL);
+            if (delay_us_ > 0) {
+                // SIGALRM's own action ends the process: nothing runs on the
+                // way out, as with a kill.
+                signal(SIGALRM, SIG_DFL);
+                itimerval t{};
+                t.it_value.tv_usec = delay_us_;
+                setitimer(ITIMER_REAL, &t, nullptr);
+                delay_us_ = 0;
+            }
+            return;
+        }
+        const uint64_t k = frames();
+        if (k < from_ || k > to_ || k == last_ || k % shards != shard_) return;
+        last_ = k;
+        const std::vector<uint8_t> enemy = read_file(enemyroster), player = read_file(playerroster);
+        for (int timed = 0; timed < 2; timed++) {
+            const int delay = 1 + static_cast<int>(random_() % 300);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                child_ = true;
+                timed_ = timed == 1;
+                killat_ = k;
+                delay_us_ = timed_ ? delay : 0;
+                if (!timed_) kill(getpid(), SIGKILL);
+                return;  // plays on in this process until the timer ends it
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            children++;
+            check(k, timed == 1, status, enemy.size());
+            // This run goes on from the rosters as they were at this frame.
+            write_file(enemyroster, enemy);
+            if (player.empty())
+                std::remove(playerroster);
+            else
+                write_file(playerroster, player);
+        }
+    }
+
+    void check(uint64_t k, bool timed, int status, size_t enemysize) {
+        const std::string at = "frame " + std::to_string(k) + (timed ? " (timer)" : "");
+        if (!WIFSIGNALED(status)) {
+            failures.push_back(at + ": the child was not killed");
+            return;
+        }
+        if (testsupport::file_exists(savejournal)) journals++;
+        finishsaves();  // as the next start does
+        if (read_file(enemyroster).size() != enemysize) failures.push_back(at + ": the enemy roster changed size");
+        const std::vector<int> h = holders();
+        if (h.size() != 1) {
+            std::string list;
+            for (int x : h) list += " " + std::to_string(x);
+            failures.push_back(at + ": " + std::to_string(h.size()) + " holders:" + list);
+        }
+    }
+};
+
+class TitleKill : public ::testing::TestWithParam<int> {};
+
+TEST_P(TitleKill, AtEveryFrameOfTheTitleFightAndTheBracketAfterItLeavesOneHolder) {
+    testsupport::PlayDir dir;
+    std::vector<uint8_t> enemy = read_file(enemyroster);
+    for (int k = 0; k < 18; k++) put16(enemy, erec(k) + champion, k == oldholder ? 1 : 0);
+    write_file(enemyroster, enemy);
+    const std::string script = tournamentscript();
+    ASSERT_FALSE(script.empty());
+
+    // The whole run once: the title passes in it.
+    Finder find(script, seed);
+    host::install(&find);
+    kit::reset();
+    ASSERT_EQ(game_main(), 0);
+    host::install(nullptr);
+    ASSERT_GT(find.titlefight, 0u);
+    const std::vector<int> after = holders();
+    ASSERT_EQ(after.size(), 1u);
+    ASSERT_NE(after[0], oldholder) << "with this seed the holder is beaten";
+    const uint64_t total = find.frames();
+
+    write_file(enemyroster, enemy);
+    std::remove(playerroster);
+    Killer killer(script, find.titlefight, total, GetParam());
+    host::install(&killer);
+    kit::reset();
+    const int status = game_main();
+    // A child whose timer had not come by the end of the run.
+    if (killer.child()) kill(getpid(), SIGKILL);
+    host::install(nullptr);
+    ASSERT_EQ(status, 0);
+    int frames = 0;
+    for (uint64_t k = find.titlefight; k <= total; k++) frames += k % shards == static_cast<uint64_t>(GetParam());
+    EXPECT_EQ(killer.children, 2 * frames);
+    for (const std::string& f : killer.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(holders(), after) << "the run itself ends with the new holder";
+    std::printf("%d kills from frame %llu to %llu; %d left a journal to complete\n", killer.children,
+                static_cast<unsigned long long>(find.titlefight), static_cast<unsigned long long>(total),
+                killer.journals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, TitleKill, ::testing::Range(0, static_cast<int>(shards)));
+
+}  // namespace
