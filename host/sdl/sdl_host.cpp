@@ -50,6 +50,17 @@ void sleep_us(int64_t us) {
 
 struct SdlHost::Impl {
     SdlAudio audio;
+    SdlConfig cfg;
+
+    // What the settings file keeps of the window.
+    bool ever_opened = false;
+    bool fs_state = false;
+    int win_scale = 3;
+    bool audio_failed = false;
+
+    // The game's pointer limits; narrower than the screen during a match.
+    int minx = 0, maxx = 319, miny = 0, maxy = 199;
+    bool confined() const { return minx > 0 || maxx < 319 || miny > 0 || maxy < 199; }
 
     bool video = false;  // SDL's video subsystem is up
     SDL_Window* win = nullptr;
@@ -93,15 +104,23 @@ struct SdlHost::Impl {
         }
         int scale = 3;
         SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        if (cfg.scale > 0) {
+            scale = cfg.scale;
+        } else if (ever_opened) {
+            scale = win_scale;  // the window comes back as it was
+        } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
             // Leave room for the window's frame.
             int fit = std::min(usable.w / 320, (usable.h - 48) / 240);
             scale = std::clamp(fit, 1, 3);
         }
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const bool fs = ever_opened ? fs_state : cfg.fullscreen;
         win = SDL_CreateWindow("Turncoat", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                               240 * scale, SDL_WINDOW_RESIZABLE);
+                               240 * scale, SDL_WINDOW_RESIZABLE | (fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
         if (!win) fail_window();
+        ever_opened = true;
+        fs_state = fs;
+        win_scale = scale;
         SDL_SetWindowMinimumSize(win, 320, 240);
         // The window surface is updated when a frame is ready, never on a
         // display's vsync: the program paces itself to 70 Hz, which a 60 Hz
@@ -114,6 +133,7 @@ struct SdlHost::Impl {
         wx = w / 2;
         wy = h / 2;
         render();
+        apply_grab();
     }
 
     [[noreturn]] void fail_window() {
@@ -127,6 +147,7 @@ struct SdlHost::Impl {
         staging = nullptr;
         mapped_w = mapped_h = -1;
         if (win) {
+            note_window_state();
             SDL_StopTextInput();
             SDL_DestroyWindow(win);
         }
@@ -191,11 +212,79 @@ struct SdlHost::Impl {
         SDL_UpdateWindowSurface(win);
     }
 
+    // The scale a window of this size shows the picture at.
+    static int scale_of(int w, int h) { return std::clamp(std::min(w / 320, h / 240), 1, 12); }
+
+    // Full screen or not, and the scale of the window when it is one.
+    void note_window_state() {
+        if (!win) return;
+        fs_state = (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (!fs_state) {
+            int w, h;
+            SDL_GetWindowSize(win, &w, &h);
+            win_scale = scale_of(w, h);
+        }
+    }
+
     void toggle_fullscreen() {
         if (!win) return;
-        bool fs = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(win, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        note_window_state();
+        SDL_SetWindowFullscreen(win, fs_state ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        fs_state = !fs_state;
         render();
+    }
+
+    // ---- pointer ---------------------------------------------------------
+    // While the game confines its pointer the window holds the real one, so
+    // it cannot wander off to another window past the board's edge.
+    void apply_grab() {
+        if (win) SDL_SetWindowGrab(win, confined() ? SDL_TRUE : SDL_FALSE);
+    }
+
+    // The window position under pointer position (x, y): the middle of that
+    // screen pixel's span, which maps back onto the same pixel.
+    void screen_to_window(int x, int y, int& out_x, int& out_y) const {
+        int w, h;
+        SDL_GetWindowSize(win, &w, &h);
+        SDL_Surface* surf = SDL_GetWindowSurface(win);
+        int ow = surf ? surf->w : w, oh = surf ? surf->h : h;
+        ViewRect v = viewport_rect(ow, oh);
+        int64_t px = v.x + (static_cast<int64_t>(x) * v.w + v.w / 2) / 320;
+        int64_t py = v.y + (static_cast<int64_t>(y) * v.h + v.h / 2) / 200;
+        out_x = ow > 0 ? static_cast<int>(px * w / ow) : 0;
+        out_y = oh > 0 ? static_cast<int>(py * h / oh) : 0;
+    }
+
+    // The real pointer as a screen position (unclamped to the limits).
+    void pointer_on_screen(int& x, int& y) const {
+        x = y = 0;
+        if (!win) return;
+        int w, h, ow, oh;
+        SDL_GetWindowSize(win, &w, &h);
+        SDL_Surface* surf = SDL_GetWindowSurface(win);  // in pixels
+        ow = surf ? surf->w : w;
+        oh = surf ? surf->h : h;
+        int px = w > 0 ? static_cast<int>(static_cast<int64_t>(wx) * ow / w) : 0;
+        int py = h > 0 ? static_cast<int>(static_cast<int64_t>(wy) * oh / h) : 0;
+        window_to_screen(viewport_rect(ow, oh), px, py, x, y);
+    }
+
+    // The game's pointer: the real one clamped to the limits. A real pointer
+    // pushed past them is put back on their edge, so moving back moves the
+    // game's pointer at once (and pushing on keeps the large board
+    // scrolling: the pointer stays on the edge).
+    void game_pointer(int& x, int& y) {
+        pointer_on_screen(x, y);
+        int cx = std::clamp(x, minx, maxx), cy = std::clamp(y, miny, maxy);
+        if (win && confined() && (cx != x || cy != y)) {
+            int tx, ty;
+            screen_to_window(cx, cy, tx, ty);
+            SDL_WarpMouseInWindow(win, tx, ty);
+            wx = tx;
+            wy = ty;
+        }
+        x = cx;
+        y = cy;
     }
 
     void screenshot() {
@@ -303,6 +392,7 @@ struct SdlHost::Impl {
 };
 
 SdlHost::SdlHost() : d(std::make_unique<Impl>()) {}
+SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) { d->cfg = config; }
 
 SdlHost::~SdlHost() {
     d->audio.close();
@@ -319,6 +409,29 @@ void SdlHost::window_size(int& width, int& height) const {
     if (d->win) SDL_GetWindowSize(d->win, &width, &height);
 }
 void SdlHost::pump_events() { d->pump(); }
+
+bool SdlHost::window_was_opened() const { return d->ever_opened; }
+bool SdlHost::fullscreen() const {
+    if (d->win) return (SDL_GetWindowFlags(d->win) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return d->fs_state;
+}
+int SdlHost::window_scale() const {
+    if (d->win && !fullscreen()) {
+        int w, h;
+        SDL_GetWindowSize(d->win, &w, &h);
+        return Impl::scale_of(w, h);
+    }
+    return d->win_scale;
+}
+bool SdlHost::audio_failed() const { return d->audio_failed; }
+
+void SdlHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
+    d->minx = minx;
+    d->maxx = maxx;
+    d->miny = miny;
+    d->maxy = maxy;
+    d->apply_grab();
+}
 
 bool SdlHost::read_window(std::vector<uint32_t>& pixels, int& width, int& height) {
     if (!d->win) return false;
@@ -362,17 +475,7 @@ void SdlHost::mouse(int& x, int& y, int& buttons) {
     d->presented_since_poll = false;
     d->input_read_since_kbhit = true;
     d->poll_point();
-    x = y = 0;
-    if (d->win) {
-        int w, h, ow, oh;
-        SDL_GetWindowSize(d->win, &w, &h);
-        SDL_Surface* surf = SDL_GetWindowSurface(d->win);  // in pixels
-        ow = surf ? surf->w : w;
-        oh = surf ? surf->h : h;
-        int px = w > 0 ? static_cast<int>(static_cast<int64_t>(d->wx) * ow / w) : 0;
-        int py = h > 0 ? static_cast<int>(static_cast<int64_t>(d->wy) * oh / h) : 0;
-        window_to_screen(viewport_rect(ow, oh), px, py, x, y);
-    }
+    d->game_pointer(x, y);
     buttons = d->held | d->latched;
     d->latched = 0;
 }
@@ -418,9 +521,20 @@ void SdlHost::delay(int ms) {
     }
 }
 
-uint32_t SdlHost::clock_seed() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint32_t SdlHost::clock_seed() {
+    if (d->cfg.have_seed) return d->cfg.seed;
+    return static_cast<uint32_t>(std::time(nullptr));
+}
 
 bool SdlHost::audio_open() {
+    if (d->cfg.mute) {
+        // No device and no synthesizer: the dummy driver still consumes the
+        // sound at its rate, so every sound and song ends when it would.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        bool ok = d->audio.open("");
+        d->audio_failed = !ok;
+        return ok;
+    }
     std::string sf = find_soundfont();
     if (sf.empty()) {
         std::string looked;
@@ -430,7 +544,10 @@ bool SdlHost::audio_open() {
                     looked.c_str());
         std::fflush(stdout);
     }
-    return d->audio.open(sf);
+    bool ok = d->audio.open(sf);
+    d->audio_failed = !ok;
+    if (ok) d->audio.set_volumes(d->cfg.music_volume, d->cfg.effects_volume);
+    return ok;
 }
 
 void SdlHost::audio_close() { d->audio.close(); }

@@ -16,9 +16,22 @@
 
 namespace host {
 
+// How the desktop program starts the host (the command line and the
+// settings file); the defaults are the game without either.
+struct SdlConfig {
+    int scale = 0;            // the window as scale x 320 x 240; 0: the largest that fits, up to 3
+    bool fullscreen = false;  // start full screen
+    bool mute = false;        // no sound device at all (SDL's dummy audio driver), timing kept
+    int music_volume = 100;   // 0..100
+    int effects_volume = 100;
+    bool have_seed = false;   // the random generator's seed instead of the clock
+    uint32_t seed = 0;
+};
+
 class SdlHost : public Host {
 public:
     SdlHost();
+    explicit SdlHost(const SdlConfig& config);
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -30,7 +43,10 @@ public:
     void mouse(int& x, int& y, int& buttons) override;
     bool kbhit() override;
     int getch() override;
-    void set_mouse_limits(int, int, int, int) override {}
+    // While the limits are narrower than the screen the real pointer is
+    // grabbed by the window and put back inside them, as a mouse driver keeps
+    // its pointer.
+    void set_mouse_limits(int minx, int maxx, int miny, int maxy) override;
     void delay(int ms) override;
     uint32_t clock_seed() override;
     bool audio_open() override;
@@ -55,6 +71,15 @@ public:
     // The window's pixels as last drawn (ARGB8888, rows top to bottom); false
     // when no window is open or its surface cannot be read.
     bool read_window(std::vector<uint32_t>& pixels, int& width, int& height);
+
+    // What the settings file keeps: whether a window was ever opened, and
+    // the full screen state and window scale in force (as the window was
+    // when it last closed).
+    bool window_was_opened() const;
+    bool fullscreen() const;
+    int window_scale() const;
+    // The audio device could not be opened (the game then says so and ends).
+    bool audio_failed() const;
 
 private:
     struct Impl;

@@ -1,11 +1,53 @@
-// The game on the SDL2 host.
+// The game on the SDL2 host, with the desktop program's command line and
+// settings file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "frame/frame.h"
+#include "host/sdl/main/options.h"
+#include "host/sdl/main/settings.h"
 #include "host/sdl/sdl_host.h"
 
-int main() {
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    desktop::Options options;
+    if (std::string error = desktop::parse_options(args, options); !error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    const std::string settings_path = desktop::settings_path();
+    if (options.help) {
+        std::fputs(desktop::help_text(desktop::play_dir_path(),
+                                      settings_path.empty() ? "~/.config/turncoat/settings.ini" : settings_path)
+                       .c_str(),
+                   stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(desktop::version_text().c_str(), stdout);
+        return 0;
+    }
+
+    std::string warning;
+    desktop::SettingsFile file = desktop::load_settings(settings_path, warning);
+    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+    desktop::Settings s = desktop::effective_settings(file.values, options);
+
+    host::SdlConfig config;
+    config.scale = s.scale;
+    config.fullscreen = s.fullscreen;
+    config.mute = s.mute;
+    config.music_volume = s.music_volume;
+    config.effects_volume = s.effects_volume;
+    config.have_seed = options.seed.has_value();
+    config.seed = options.seed.value_or(0);
+
     int status;
+    bool opened, fullscreen, no_sound;
+    int scale;
     {
-        host::SdlHost h;
+        host::SdlHost h(config);
         host::install(&h);
         try {
             status = game_main();
@@ -13,6 +55,19 @@ int main() {
             status = e.status;
         }
         host::install(nullptr);
+        opened = h.window_was_opened();
+        fullscreen = h.fullscreen();
+        scale = h.window_scale();
+        no_sound = h.audio_failed();
+    }
+    if (no_sound && (status & 0xFF) == 255) {
+        // After the game's own message: how to play anyway.
+        std::printf("Start the game with --mute to play without sound.\n");
+        std::fflush(stdout);
+    }
+    if (opened) {
+        std::string error;
+        if (!desktop::save_settings(file, fullscreen, scale, error)) std::fprintf(stderr, "%s\n", error.c_str());
     }
     return status & 0xFF;
 }
