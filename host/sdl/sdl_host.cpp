@@ -15,7 +15,9 @@
 
 #include "host/cp437.h"
 #include "host/headless.h"  // write_png
+#include "host/midi.h"
 #include "host/pacer.h"
+#include "host/sdl/recorder.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/viewport.h"
 
@@ -77,6 +79,15 @@ struct SdlHost::Impl {
     int wx = 0, wy = 0;  // pointer in window coordinates
     int held = 0, latched = 0;
     std::deque<uint8_t> keys;
+
+    // Recording: input reaches the program only where the runner would run
+    // script lines; until then it waits here.
+    std::unique_ptr<SessionRecorder> rec;
+    bool rec_started = false;
+    std::deque<std::pair<int, bool>> pending_buttons;  // bit, down
+    std::deque<uint8_t> pending_keys;
+    int vis_x = 160, vis_y = 100;  // the pointer as the program reads it
+    uint64_t rec_base = 0;          // the real tick of virtual time 0
     bool any_press = false;  // a key or button went down (for the console's key wait)
 
     bool paced = true;
@@ -326,12 +337,11 @@ struct SdlHost::Impl {
                 wx = e.button.x;
                 wy = e.button.y;
                 if (!bit) break;
-                if (e.type == SDL_MOUSEBUTTONDOWN) {
-                    held |= bit;
-                    latched |= bit;  // a tap released before the next poll still counts
-                    any_press = true;
+                if (e.type == SDL_MOUSEBUTTONDOWN) any_press = true;
+                if (rec) {
+                    pending_buttons.emplace_back(bit, e.type == SDL_MOUSEBUTTONDOWN);
                 } else {
-                    held &= ~bit;
+                    button(bit, e.type == SDL_MOUSEBUTTONDOWN);
                 }
                 break;
             }
@@ -346,18 +356,71 @@ struct SdlHost::Impl {
                     if (!e.key.repeat) screenshot();
                     break;
                 }
-                if (k == SDLK_ESCAPE) keys.push_back(27);
-                else if (enter) keys.push_back(13);
-                else if (k == SDLK_BACKSPACE) keys.push_back(8);
+                if (k == SDLK_ESCAPE) key_in(27);
+                else if (enter) key_in(13);
+                else if (k == SDLK_BACKSPACE) key_in(8);
                 any_press = true;
                 break;
             }
             case SDL_TEXTINPUT:
                 // Space and every printable character arrive here, once.
-                for (char c : utf8_to_cp437(e.text.text)) keys.push_back(static_cast<uint8_t>(c));
+                for (char c : utf8_to_cp437(e.text.text)) key_in(static_cast<uint8_t>(c));
                 break;
             default: break;
         }
+    }
+
+    void button(int bit, bool down) {
+        if (down) {
+            held |= bit;
+            latched |= bit;  // a tap released before the next poll still counts
+        } else {
+            held &= ~bit;
+        }
+    }
+
+    void key_in(uint8_t k) { (rec ? pending_keys : keys).push_back(k); }
+
+    // ---- recording -------------------------------------------------------
+    // The runner runs script lines at every frame boundary and every mouse
+    // poll: the input that came meanwhile reaches the program there, and is
+    // written down as lines that make the runner do the same.
+    void apply_input(bool at_poll) {
+        for (auto [bit, down] : pending_buttons) {
+            button(bit, down);
+            down ? rec->press(bit) : rec->release(bit);
+        }
+        pending_buttons.clear();
+        for (uint8_t k : pending_keys) {
+            keys.push_back(k);
+            rec->key(k);
+        }
+        pending_keys.clear();
+        if (win) game_pointer(vis_x, vis_y);
+        rec->pointer(vis_x, vis_y);
+        at_poll ? rec->at_poll() : rec->at_boundary();
+    }
+
+    // The program's first look at the screen or the input: frame 0.
+    void rec_start() {
+        if (rec_started) return;
+        rec_started = true;
+        rec_base = ticks();
+        apply_input(false);
+    }
+
+    void rec_frame() {
+        rec->frame();
+        apply_input(false);
+    }
+
+    // Status polls answer from the runner's clock; real time is held to it
+    // (within a frame), so the song heard ends about when the clock says.
+    void rec_keep_time() {
+        if (!paced) return;
+        uint64_t target = rec_base + rec->now_us() * freq / 1000000;
+        uint64_t now = ticks();
+        if (now < target) sleep_us(std::min<int64_t>(static_cast<int64_t>((target - now) * 1000000 / freq), 15000));
     }
 
     void pump() {
@@ -392,9 +455,13 @@ struct SdlHost::Impl {
 };
 
 SdlHost::SdlHost() : d(std::make_unique<Impl>()) {}
-SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) { d->cfg = config; }
+SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) {
+    d->cfg = config;
+    if (config.record) d->rec = std::make_unique<SessionRecorder>(config.record);
+}
 
 SdlHost::~SdlHost() {
+    if (d->rec) d->rec->finish(d->quit_requested ? "the window was closed here" : "the program ended here");
     d->audio.close();
     d->close_window();
     bool video = d->video;
@@ -424,6 +491,9 @@ int SdlHost::window_scale() const {
     return d->win_scale;
 }
 bool SdlHost::audio_failed() const { return d->audio_failed; }
+const uint8_t* SdlHost::page0() const { return d->page; }
+const uint8_t* SdlHost::palette() const { return d->pal; }
+uint64_t SdlHost::recorded_frames() const { return d->rec ? d->rec->frames() : 0; }
 
 void SdlHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
     d->minx = minx;
@@ -431,6 +501,12 @@ void SdlHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
     d->miny = miny;
     d->maxy = maxy;
     d->apply_grab();
+    if (d->rec) {
+        // The runner clamps its pointer at once; the program's pointer too.
+        d->rec->set_limits(minx, maxx, miny, maxy);
+        d->vis_x = std::clamp(d->vis_x, minx, maxx);
+        d->vis_y = std::clamp(d->vis_y, miny, maxy);
+    }
 }
 
 bool SdlHost::read_window(std::vector<uint32_t>& pixels, int& width, int& height) {
@@ -461,6 +537,10 @@ void SdlHost::present(const uint8_t* page0, const uint8_t* palette) {
     d->pace();
     if (!same) d->render();
     d->poll_point();
+    if (d->rec) {
+        d->rec_start();
+        d->rec_frame();
+    }
 }
 
 void SdlHost::palette_changed(const uint8_t* palette) {
@@ -472,20 +552,40 @@ void SdlHost::mouse(int& x, int& y, int& buttons) {
     // A poll with nothing presented since the last one belongs to a loop that
     // only waits: let it wait for the next tick instead of spinning.
     if (!d->presented_since_poll) d->pace();
+    const bool lone = !d->presented_since_poll;
     d->presented_since_poll = false;
     d->input_read_since_kbhit = true;
     d->poll_point();
-    d->game_pointer(x, y);
+    if (d->rec) {
+        d->rec_start();
+        if (lone) {
+            d->rec_frame();
+        } else {
+            d->apply_input(true);
+        }
+        x = d->vis_x;
+        y = d->vis_y;
+    } else {
+        d->game_pointer(x, y);
+    }
     buttons = d->held | d->latched;
     d->latched = 0;
 }
 
 bool SdlHost::kbhit() {
     d->poll_point();
+    if (d->rec) d->rec_start();
     if (!d->keys.empty()) return true;
     if (!d->input_read_since_kbhit) {
-        sleep_us(1000);  // a loop that only polls the keyboard
+        // A loop that only polls the keyboard. The runner counts each such
+        // poll as a frame; a recorded one is paced like one.
+        if (d->rec) {
+            d->pace();
+        } else {
+            sleep_us(1000);
+        }
         d->poll_point();
+        if (d->rec) d->rec_frame();
     }
     d->input_read_since_kbhit = false;
     return !d->keys.empty();
@@ -495,6 +595,16 @@ int SdlHost::getch() {
     if (!d->win && d->keys.empty()) {
         // No window to type into: the console's key, if there is one.
         return wait_terminal_key();
+    }
+    if (d->rec) {
+        // As the runner waits: frame by frame until a key has arrived.
+        d->poll_point();
+        d->rec_start();
+        while (d->keys.empty()) {
+            d->pace();
+            d->poll_point();
+            d->rec_frame();
+        }
     }
     while (true) {
         d->poll_point();
@@ -507,7 +617,8 @@ int SdlHost::getch() {
 }
 
 void SdlHost::delay(int ms) {
-    if (ms <= 0) {
+    if (d->rec) d->rec->delay(ms);
+    if (ms <= 0 || !d->paced) {  // unpaced (tests): no real waits at all
         d->poll_point();
         return;
     }
@@ -550,10 +661,19 @@ bool SdlHost::audio_open() {
     return ok;
 }
 
-void SdlHost::audio_close() { d->audio.close(); }
+void SdlHost::audio_close() {
+    if (d->rec) d->rec->audio_close();
+    d->audio.close();
+}
 
-void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate) { d->audio.sample_play(pcm, length, rate); }
-void SdlHost::sample_stop() { d->audio.sample_stop(); }
+void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
+    if (d->rec) d->rec->sample_play(length, rate);
+    d->audio.sample_play(pcm, length, rate);
+}
+void SdlHost::sample_stop() {
+    if (d->rec) d->rec->sample_stop();
+    d->audio.sample_stop();
+}
 
 // Status polls come in loops that wait for a tune or a clip to end: a short
 // sleep per poll keeps such a wait cheap, and an end is still seen within
@@ -561,15 +681,33 @@ void SdlHost::sample_stop() { d->audio.sample_stop(); }
 constexpr int64_t status_poll_us = 10000;
 
 bool SdlHost::sample_playing() {
+    if (d->rec) {
+        bool on = d->rec->sample_playing();
+        d->rec_keep_time();
+        d->poll_point();
+        return on;
+    }
     sleep_us(status_poll_us);
     d->poll_point();
     return d->audio.sample_playing();
 }
 
-bool SdlHost::song_play(const MidiSong& song, int count) { return d->audio.song_play(song, count); }
-void SdlHost::song_stop() { d->audio.song_stop(); }
+bool SdlHost::song_play(const MidiSong& song, int count) {
+    if (d->rec) d->rec->song_play(song.length_us, count);
+    return d->audio.song_play(song, count);
+}
+void SdlHost::song_stop() {
+    if (d->rec) d->rec->song_stop();
+    d->audio.song_stop();
+}
 
 bool SdlHost::song_playing() {
+    if (d->rec) {
+        bool on = d->rec->song_playing();
+        d->rec_keep_time();
+        d->poll_point();
+        return on;
+    }
     sleep_us(status_poll_us);
     d->poll_point();
     return d->audio.song_playing();
@@ -591,6 +729,13 @@ void SdlHost::console_waitkey() {
     while (!d->any_press && !d->quit_requested) {
         SDL_WaitEventTimeout(nullptr, 10);
         d->pump();
+    }
+    if (d->rec) {
+        // The runner does not wait here: the key that ends the wait is not
+        // part of the session, and nothing the program holds is dropped.
+        d->pending_keys.clear();
+        d->pending_buttons.clear();
+        return;
     }
     d->keys.clear();
     d->latched = 0;

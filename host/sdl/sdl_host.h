@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct SdlConfig {
     int effects_volume = 100;
     bool have_seed = false;   // the random generator's seed instead of the clock
     uint32_t seed = 0;
+    // Where the session is recorded as a runner script (host/sdl/recorder.h),
+    // after a header the caller has written; nullptr: not recorded. Stays
+    // the caller's to close, after the host is gone.
+    std::FILE* record = nullptr;
 };
 
 class SdlHost : public Host {
@@ -60,8 +65,8 @@ public:
     void console_write(const std::string& text) override;
     void console_waitkey() override;
 
-    // Pacing of presents and of lone mouse polls to 70 Hz (on by default;
-    // tests and benchmarks switch it off).
+    // Pacing of presents and of lone mouse polls to 70 Hz, and real delays
+    // (on by default; tests and benchmarks switch it off).
     void set_paced(bool on);
     bool window_open() const;
     // The window's size in window coordinates (0 x 0 when none is open).
@@ -80,6 +85,11 @@ public:
     int window_scale() const;
     // The audio device could not be opened (the game then says so and ends).
     bool audio_failed() const;
+    // Page 0 as last presented (what the player saw last).
+    const uint8_t* page0() const;
+    const uint8_t* palette() const;
+    // Frames as the headless runner counts them (while recording).
+    uint64_t recorded_frames() const;
 
 private:
     struct Impl;

@@ -1,6 +1,9 @@
 // The game on the SDL2 host, with the desktop program's command line and
 // settings file.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,31 @@ int main(int argc, char** argv) {
     config.have_seed = options.seed.has_value();
     config.seed = options.seed.value_or(0);
 
+    std::FILE* record = nullptr;
+    if (!options.record.empty()) {
+        record = std::fopen(options.record.c_str(), "w");
+        if (!record) {
+            std::fprintf(stderr, "turncoat: --record: cannot write %s: %s (see turncoat --help)\n",
+                         options.record.c_str(), std::strerror(errno));
+            return 2;
+        }
+        // The replay needs the seed in the file: one is drawn now when none
+        // was given.
+        if (!config.have_seed) {
+            config.have_seed = true;
+            config.seed = static_cast<uint32_t>(std::time(nullptr));
+        }
+        std::fprintf(record,
+                     "# A session of %s"
+                     "# recorded with --record. Replay it in a copy of the play directory as it\n"
+                     "# was when the session began:\n"
+                     "#   turncoat-headless --script FILE\n"
+                     "seed %u\n",
+                     desktop::version_text().c_str(), static_cast<unsigned>(config.seed));
+        std::fflush(record);
+        config.record = record;
+    }
+
     int status;
     bool opened, fullscreen, no_sound;
     int scale;
@@ -59,6 +87,9 @@ int main(int argc, char** argv) {
         fullscreen = h.fullscreen();
         scale = h.window_scale();
         no_sound = h.audio_failed();
+    }
+    if (record && std::fclose(record) != 0) {
+        std::fprintf(stderr, "turncoat: the recording %s could not be written whole\n", options.record.c_str());
     }
     if (no_sound && (status & 0xFF) == 255) {
         // After the game's own message: how to play anyway.
