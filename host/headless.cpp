@@ -133,6 +133,7 @@ struct HeadlessHost::Impl {
             case ScriptOp::key:
                 keys.push_back(static_cast<uint8_t>(l.a));
                 break;
+            case ScriptOp::seed: break;  // taken when the script was read
             case ScriptOp::shot: {
                 std::string path = shots_dir + "/" + l.text + ".png";
                 if (!write_png(path, page0, 320, 200, palette)) {
@@ -214,6 +215,10 @@ struct HeadlessHost::Impl {
 HeadlessHost::HeadlessHost(const std::string& script_text, uint32_t seed) : d(std::make_unique<Impl>()) {
     d->lines = parse_script(script_text);
     d->seed = seed;
+    // A script that names its seed (a recorded session) plays with it.
+    for (const ScriptLine& l : d->lines) {
+        if (l.op == ScriptOp::seed) d->seed = static_cast<uint32_t>(std::stoul(l.text));
+    }
 }
 
 HeadlessHost::~HeadlessHost() = default;

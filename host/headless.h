@@ -40,7 +40,8 @@ struct ScriptError {
 
 class HeadlessHost : public Host {
 public:
-    // Parses the script at once; throws ScriptError for a bad one.
+    // Parses the script at once; throws ScriptError for a bad one. A `seed`
+    // line in the script takes the place of `seed`.
     HeadlessHost(const std::string& script_text, uint32_t seed);
     ~HeadlessHost() override;
 

@@ -72,6 +72,7 @@ std::vector<ScriptLine> parse_script(const std::string& text) {
     std::vector<ScriptLine> out;
     size_t pos = 0;
     int line = 0;
+    bool commands = false;  // a command other than `seed` came before
     while (pos <= text.size()) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string::npos) nl = text.size();
@@ -101,6 +102,25 @@ std::vector<ScriptLine> parse_script(const std::string& text) {
         if (hash != std::string::npos) body.resize(hash);
         LineParser p{line, split_words(body), out};
         const std::string& cmd = p.w[0];
+
+        if (cmd == "seed") {
+            // The seed is drawn at start-up, before any line runs: a seed
+            // line further down would only look as if it acted there.
+            if (commands) fail(line, "'seed' must come before every other command");
+            p.need_args(1, 1, "a number 0..4294967295");
+            const std::string& v = p.w[1];
+            unsigned long long n = 0;
+            bool ok = !v.empty() && v.size() <= 10;
+            for (char c : v) {
+                ok = ok && c >= '0' && c <= '9';
+                if (ok) n = n * 10 + static_cast<unsigned>(c - '0');
+            }
+            if (!ok || n > 0xFFFFFFFFull) fail(line, "'seed': bad seed '" + v + "' (0..4294967295)");
+            p.emit(ScriptOp::seed, 0, 0, std::to_string(n));
+            commands = true;
+            continue;
+        }
+        commands = true;
 
         if (cmd == "wait") {
             p.need_args(1, 1, "a number of frames");

@@ -3,6 +3,8 @@
 //   wait N | wait-ms T | sync | move X Y | press left|right | release left|right
 //   click X Y [right] | drag X1 Y1 X2 Y2 [right]
 //   key esc|enter|backspace|space|N | type TEXT | shot NAME
+//   seed N   (before every other command: the run's seed, as --seed gives it;
+//             what makes a recorded session replay with the file alone)
 //
 // '#' at the start of a line (after blanks) makes it a comment, and ends any
 // command but `type`, whose text is the rest of the line exactly as written.
@@ -27,6 +29,7 @@ enum class ScriptOp : uint8_t {
     release,  // a = button bit
     key,      // a = key code 0..255
     shot,     // text = file name without ".png"
+    seed,     // text = the seed, 0..4294967295, in decimal
 };
 
 struct ScriptLine {

@@ -267,6 +267,13 @@ SdlAudio::~SdlAudio() { close(); }
 
 bool SdlAudio::is_open() const { return d->open; }
 
+void SdlAudio::set_volumes(int music, int effects) {
+    music = std::clamp(music, 0, 100);
+    effects = std::clamp(effects, 0, 100);
+    if (d->synth) fluid_synth_set_gain(d->synth, synth_gain * static_cast<float>(music) / 100.0f);
+    if (d->open) Mix_Volume(0, effects_volume * effects / 100);
+}
+
 bool SdlAudio::open(const std::string& soundfont) {
     if (d->open) return true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;

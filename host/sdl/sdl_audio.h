@@ -28,6 +28,8 @@ public:
     bool open(const std::string& soundfont);
     void close();
     bool is_open() const;
+    // Music and effects volume, 0..100 of the game's own levels (after open).
+    void set_volumes(int music, int effects);
 
     void sample_play(const uint8_t* pcm, size_t length, int rate);
     void sample_stop();

@@ -17,8 +17,10 @@
 
 #include "host/colour.h"
 #include "host/cp437.h"
+#include "host/midi.h"
 #include "host/pacer.h"
 #include "host/png.h"
+#include "host/sdl/recorder.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/viewport.h"
 
@@ -62,6 +64,17 @@ void sleep_us(int64_t us) {
 
 struct SdlHost::Impl {
     SdlAudio audio;
+    SdlConfig cfg;
+
+    // What the settings file keeps of the window.
+    bool ever_opened = false;
+    bool fs_state = false;
+    int win_scale = 3;
+    bool audio_failed = false;
+
+    // The game's pointer limits; narrower than the screen during a match.
+    int minx = 0, maxx = 319, miny = 0, maxy = 199;
+    bool confined() const { return minx > 0 || maxx < 319 || miny > 0 || maxy < 199; }
 
     bool video = false;  // SDL's video subsystem is up
     SDL_Window* win = nullptr;
@@ -78,6 +91,15 @@ struct SdlHost::Impl {
     int wx = 0, wy = 0;  // pointer in window coordinates
     int held = 0, latched = 0;
     std::deque<uint8_t> keys;
+
+    // Recording: input reaches the program only where the runner would run
+    // script lines; until then it waits here.
+    std::unique_ptr<SessionRecorder> rec;
+    bool rec_started = false;
+    std::deque<std::pair<int, bool>> pending_buttons;  // bit, down
+    std::deque<uint8_t> pending_keys;
+    int vis_x = 160, vis_y = 100;  // the pointer as the program reads it
+    uint64_t rec_base = 0;          // the real tick of virtual time 0
     bool any_press = false;  // a key or button went down (for the console's key wait)
 
     bool paced = true;
@@ -118,15 +140,23 @@ struct SdlHost::Impl {
         }
         int scale = 3;
         SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        if (cfg.scale > 0) {
+            scale = cfg.scale;
+        } else if (ever_opened) {
+            scale = win_scale;  // the window comes back as it was
+        } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
             // Leave room for the window's frame.
             int fit = std::min(usable.w / 320, (usable.h - 48) / 240);
             scale = std::clamp(fit, 1, 3);
         }
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        const bool fs = ever_opened ? fs_state : cfg.fullscreen;
         win = SDL_CreateWindow("Turncoat", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                               240 * scale, SDL_WINDOW_RESIZABLE);
+                               240 * scale, SDL_WINDOW_RESIZABLE | (fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
         if (!win) fail_window();
+        ever_opened = true;
+        fs_state = fs;
+        win_scale = scale;
         SDL_SetWindowMinimumSize(win, 320, 240);
         // The window surface is updated when a frame is ready, never on a
         // display's vsync: the program paces itself to 70 Hz, which a 60 Hz
@@ -139,6 +169,7 @@ struct SdlHost::Impl {
         wx = w / 2;
         wy = h / 2;
         render();
+        apply_grab();
     }
 
     [[noreturn]] void fail_window() {
@@ -152,6 +183,7 @@ struct SdlHost::Impl {
         staging = nullptr;
         mapped_w = mapped_h = -1;
         if (win) {
+            note_window_state();
             SDL_StopTextInput();
             SDL_DestroyWindow(win);
         }
@@ -213,11 +245,79 @@ struct SdlHost::Impl {
         SDL_UpdateWindowSurface(win);
     }
 
+    // The scale a window of this size shows the picture at.
+    static int scale_of(int w, int h) { return std::clamp(std::min(w / 320, h / 240), 1, 12); }
+
+    // Full screen or not, and the scale of the window when it is one.
+    void note_window_state() {
+        if (!win) return;
+        fs_state = (SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (!fs_state) {
+            int w, h;
+            SDL_GetWindowSize(win, &w, &h);
+            win_scale = scale_of(w, h);
+        }
+    }
+
     void toggle_fullscreen() {
         if (!win) return;
-        bool fs = SDL_GetWindowFlags(win) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(win, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        note_window_state();
+        SDL_SetWindowFullscreen(win, fs_state ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        fs_state = !fs_state;
         render();
+    }
+
+    // ---- pointer ---------------------------------------------------------
+    // While the game confines its pointer the window holds the real one, so
+    // it cannot wander off to another window past the board's edge.
+    void apply_grab() {
+        if (win) SDL_SetWindowGrab(win, confined() ? SDL_TRUE : SDL_FALSE);
+    }
+
+    // The window position under pointer position (x, y): the middle of that
+    // screen pixel's span, which maps back onto the same pixel.
+    void screen_to_window(int x, int y, int& out_x, int& out_y) const {
+        int w, h;
+        SDL_GetWindowSize(win, &w, &h);
+        SDL_Surface* surf = SDL_GetWindowSurface(win);
+        int ow = surf ? surf->w : w, oh = surf ? surf->h : h;
+        ViewRect v = viewport_rect(ow, oh);
+        int64_t px = v.x + (static_cast<int64_t>(x) * v.w + v.w / 2) / 320;
+        int64_t py = v.y + (static_cast<int64_t>(y) * v.h + v.h / 2) / 200;
+        out_x = ow > 0 ? static_cast<int>(px * w / ow) : 0;
+        out_y = oh > 0 ? static_cast<int>(py * h / oh) : 0;
+    }
+
+    // The real pointer as a screen position (unclamped to the limits).
+    void pointer_on_screen(int& x, int& y) const {
+        x = y = 0;
+        if (!win) return;
+        int w, h, ow, oh;
+        SDL_GetWindowSize(win, &w, &h);
+        SDL_Surface* surf = SDL_GetWindowSurface(win);  // in pixels
+        ow = surf ? surf->w : w;
+        oh = surf ? surf->h : h;
+        int px = w > 0 ? static_cast<int>(static_cast<int64_t>(wx) * ow / w) : 0;
+        int py = h > 0 ? static_cast<int>(static_cast<int64_t>(wy) * oh / h) : 0;
+        window_to_screen(viewport_rect(ow, oh), px, py, x, y);
+    }
+
+    // The game's pointer: the real one clamped to the limits. A real pointer
+    // pushed past them is put back on their edge, so moving back moves the
+    // game's pointer at once (and pushing on keeps the large board
+    // scrolling: the pointer stays on the edge).
+    void game_pointer(int& x, int& y) {
+        pointer_on_screen(x, y);
+        int cx = std::clamp(x, minx, maxx), cy = std::clamp(y, miny, maxy);
+        if (win && confined() && (cx != x || cy != y)) {
+            int tx, ty;
+            screen_to_window(cx, cy, tx, ty);
+            SDL_WarpMouseInWindow(win, tx, ty);
+            wx = tx;
+            wy = ty;
+        }
+        x = cx;
+        y = cy;
     }
 
     void screenshot() {
@@ -259,12 +359,11 @@ struct SdlHost::Impl {
                 wx = e.button.x;
                 wy = e.button.y;
                 if (!bit) break;
-                if (e.type == SDL_MOUSEBUTTONDOWN) {
-                    held |= bit;
-                    latched |= bit;  // a tap released before the next poll still counts
-                    any_press = true;
+                if (e.type == SDL_MOUSEBUTTONDOWN) any_press = true;
+                if (rec) {
+                    pending_buttons.emplace_back(bit, e.type == SDL_MOUSEBUTTONDOWN);
                 } else {
-                    held &= ~bit;
+                    button(bit, e.type == SDL_MOUSEBUTTONDOWN);
                 }
                 break;
             }
@@ -279,18 +378,71 @@ struct SdlHost::Impl {
                     if (!e.key.repeat) screenshot();
                     break;
                 }
-                if (k == SDLK_ESCAPE) keys.push_back(27);
-                else if (enter) keys.push_back(13);
-                else if (k == SDLK_BACKSPACE) keys.push_back(8);
+                if (k == SDLK_ESCAPE) key_in(27);
+                else if (enter) key_in(13);
+                else if (k == SDLK_BACKSPACE) key_in(8);
                 any_press = true;
                 break;
             }
             case SDL_TEXTINPUT:
                 // Space and every printable character arrive here, once.
-                for (char c : utf8_to_cp437(e.text.text)) keys.push_back(static_cast<uint8_t>(c));
+                for (char c : utf8_to_cp437(e.text.text)) key_in(static_cast<uint8_t>(c));
                 break;
             default: break;
         }
+    }
+
+    void button(int bit, bool down) {
+        if (down) {
+            held |= bit;
+            latched |= bit;  // a tap released before the next poll still counts
+        } else {
+            held &= ~bit;
+        }
+    }
+
+    void key_in(uint8_t k) { (rec ? pending_keys : keys).push_back(k); }
+
+    // ---- recording -------------------------------------------------------
+    // The runner runs script lines at every frame boundary and every mouse
+    // poll: the input that came meanwhile reaches the program there, and is
+    // written down as lines that make the runner do the same.
+    void apply_input(bool at_poll) {
+        for (auto [bit, down] : pending_buttons) {
+            button(bit, down);
+            down ? rec->press(bit) : rec->release(bit);
+        }
+        pending_buttons.clear();
+        for (uint8_t k : pending_keys) {
+            keys.push_back(k);
+            rec->key(k);
+        }
+        pending_keys.clear();
+        if (win) game_pointer(vis_x, vis_y);
+        rec->pointer(vis_x, vis_y);
+        at_poll ? rec->at_poll() : rec->at_boundary();
+    }
+
+    // The program's first look at the screen or the input: frame 0.
+    void rec_start() {
+        if (rec_started) return;
+        rec_started = true;
+        rec_base = ticks();
+        apply_input(false);
+    }
+
+    void rec_frame() {
+        rec->frame();
+        apply_input(false);
+    }
+
+    // Status polls answer from the runner's clock; real time is held to it
+    // (within a frame), so the song heard ends about when the clock says.
+    void rec_keep_time() {
+        if (!paced) return;
+        uint64_t target = rec_base + rec->now_us() * freq / 1000000;
+        uint64_t now = ticks();
+        if (now < target) sleep_us(std::min<int64_t>(static_cast<int64_t>((target - now) * 1000000 / freq), 15000));
     }
 
     void pump() {
@@ -325,8 +477,13 @@ struct SdlHost::Impl {
 };
 
 SdlHost::SdlHost() : d(std::make_unique<Impl>()) {}
+SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) {
+    d->cfg = config;
+    if (config.record) d->rec = std::make_unique<SessionRecorder>(config.record);
+}
 
 SdlHost::~SdlHost() {
+    if (d->rec) d->rec->finish(d->quit_requested ? "the window was closed here" : "the program ended here");
     d->audio.close();
     d->close_window();
     bool video = d->video;
@@ -341,6 +498,38 @@ void SdlHost::window_size(int& width, int& height) const {
     if (d->win) SDL_GetWindowSize(d->win, &width, &height);
 }
 void SdlHost::pump_events() { d->pump(); }
+
+bool SdlHost::window_was_opened() const { return d->ever_opened; }
+bool SdlHost::fullscreen() const {
+    if (d->win) return (SDL_GetWindowFlags(d->win) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    return d->fs_state;
+}
+int SdlHost::window_scale() const {
+    if (d->win && !fullscreen()) {
+        int w, h;
+        SDL_GetWindowSize(d->win, &w, &h);
+        return Impl::scale_of(w, h);
+    }
+    return d->win_scale;
+}
+bool SdlHost::audio_failed() const { return d->audio_failed; }
+const uint8_t* SdlHost::page0() const { return d->page; }
+const uint8_t* SdlHost::palette() const { return d->pal; }
+uint64_t SdlHost::recorded_frames() const { return d->rec ? d->rec->frames() : 0; }
+
+void SdlHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
+    d->minx = minx;
+    d->maxx = maxx;
+    d->miny = miny;
+    d->maxy = maxy;
+    d->apply_grab();
+    if (d->rec) {
+        // The runner clamps its pointer at once; the program's pointer too.
+        d->rec->set_limits(minx, maxx, miny, maxy);
+        d->vis_x = std::clamp(d->vis_x, minx, maxx);
+        d->vis_y = std::clamp(d->vis_y, miny, maxy);
+    }
+}
 
 bool SdlHost::read_window(std::vector<uint32_t>& pixels, int& width, int& height) {
     if (!d->win) return false;
@@ -370,6 +559,10 @@ void SdlHost::present(const uint8_t* page0, const uint8_t* palette) {
     d->pace();
     if (!same) d->render();
     d->poll_point();
+    if (d->rec) {
+        d->rec_start();
+        d->rec_frame();
+    }
 }
 
 void SdlHost::palette_changed(const uint8_t* palette) {
@@ -381,19 +574,21 @@ void SdlHost::mouse(int& x, int& y, int& buttons) {
     // A poll with nothing presented since the last one belongs to a loop that
     // only waits: let it wait for the next tick instead of spinning.
     if (!d->presented_since_poll) d->pace();
+    const bool lone = !d->presented_since_poll;
     d->presented_since_poll = false;
     d->input_read_since_kbhit = true;
     d->poll_point();
-    x = y = 0;
-    if (d->win) {
-        int w, h, ow, oh;
-        SDL_GetWindowSize(d->win, &w, &h);
-        SDL_Surface* surf = SDL_GetWindowSurface(d->win);  // in pixels
-        ow = surf ? surf->w : w;
-        oh = surf ? surf->h : h;
-        int px = w > 0 ? static_cast<int>(static_cast<int64_t>(d->wx) * ow / w) : 0;
-        int py = h > 0 ? static_cast<int>(static_cast<int64_t>(d->wy) * oh / h) : 0;
-        window_to_screen(viewport_rect(ow, oh), px, py, x, y);
+    if (d->rec) {
+        d->rec_start();
+        if (lone) {
+            d->rec_frame();
+        } else {
+            d->apply_input(true);
+        }
+        x = d->vis_x;
+        y = d->vis_y;
+    } else {
+        d->game_pointer(x, y);
     }
     buttons = d->held | d->latched;
     d->latched = 0;
@@ -401,10 +596,18 @@ void SdlHost::mouse(int& x, int& y, int& buttons) {
 
 bool SdlHost::kbhit() {
     d->poll_point();
+    if (d->rec) d->rec_start();
     if (!d->keys.empty()) return true;
     if (!d->input_read_since_kbhit) {
-        sleep_us(1000);  // a loop that only polls the keyboard
+        // A loop that only polls the keyboard. The runner counts each such
+        // poll as a frame; a recorded one is paced like one.
+        if (d->rec) {
+            d->pace();
+        } else {
+            sleep_us(1000);
+        }
         d->poll_point();
+        if (d->rec) d->rec_frame();
     }
     d->input_read_since_kbhit = false;
     return !d->keys.empty();
@@ -414,6 +617,16 @@ int SdlHost::getch() {
     if (!d->win && d->keys.empty()) {
         // No window to type into: the console's key, if there is one.
         return wait_terminal_key();
+    }
+    if (d->rec) {
+        // As the runner waits: frame by frame until a key has arrived.
+        d->poll_point();
+        d->rec_start();
+        while (d->keys.empty()) {
+            d->pace();
+            d->poll_point();
+            d->rec_frame();
+        }
     }
     while (true) {
         d->poll_point();
@@ -426,7 +639,8 @@ int SdlHost::getch() {
 }
 
 void SdlHost::delay(int ms) {
-    if (ms <= 0) {
+    if (d->rec) d->rec->delay(ms);
+    if (ms <= 0 || !d->paced) {  // unpaced (tests): no real waits at all
         d->poll_point();
         return;
     }
@@ -440,9 +654,20 @@ void SdlHost::delay(int ms) {
     }
 }
 
-uint32_t SdlHost::clock_seed() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint32_t SdlHost::clock_seed() {
+    if (d->cfg.have_seed) return d->cfg.seed;
+    return static_cast<uint32_t>(std::time(nullptr));
+}
 
 bool SdlHost::audio_open() {
+    if (d->cfg.mute) {
+        // No device and no synthesizer: the dummy driver still consumes the
+        // sound at its rate, so every sound and song ends when it would.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        bool ok = d->audio.open("");
+        d->audio_failed = !ok;
+        return ok;
+    }
     std::string sf = find_soundfont();
     if (sf.empty()) {
         std::string looked;
@@ -452,13 +677,25 @@ bool SdlHost::audio_open() {
                     looked.c_str());
         std::fflush(stdout);
     }
-    return d->audio.open(sf);
+    bool ok = d->audio.open(sf);
+    d->audio_failed = !ok;
+    if (ok) d->audio.set_volumes(d->cfg.music_volume, d->cfg.effects_volume);
+    return ok;
 }
 
-void SdlHost::audio_close() { d->audio.close(); }
+void SdlHost::audio_close() {
+    if (d->rec) d->rec->audio_close();
+    d->audio.close();
+}
 
-void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate) { d->audio.sample_play(pcm, length, rate); }
-void SdlHost::sample_stop() { d->audio.sample_stop(); }
+void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
+    if (d->rec) d->rec->sample_play(length, rate);
+    d->audio.sample_play(pcm, length, rate);
+}
+void SdlHost::sample_stop() {
+    if (d->rec) d->rec->sample_stop();
+    d->audio.sample_stop();
+}
 
 // Status polls come in loops that wait for a tune or a clip to end: a short
 // sleep per poll keeps such a wait cheap, and an end is still seen within
@@ -466,15 +703,33 @@ void SdlHost::sample_stop() { d->audio.sample_stop(); }
 constexpr int64_t status_poll_us = 10000;
 
 bool SdlHost::sample_playing() {
+    if (d->rec) {
+        bool on = d->rec->sample_playing();
+        d->rec_keep_time();
+        d->poll_point();
+        return on;
+    }
     sleep_us(status_poll_us);
     d->poll_point();
     return d->audio.sample_playing();
 }
 
-bool SdlHost::song_play(const MidiSong& song, int count) { return d->audio.song_play(song, count); }
-void SdlHost::song_stop() { d->audio.song_stop(); }
+bool SdlHost::song_play(const MidiSong& song, int count) {
+    if (d->rec) d->rec->song_play(song.length_us, count);
+    return d->audio.song_play(song, count);
+}
+void SdlHost::song_stop() {
+    if (d->rec) d->rec->song_stop();
+    d->audio.song_stop();
+}
 
 bool SdlHost::song_playing() {
+    if (d->rec) {
+        bool on = d->rec->song_playing();
+        d->rec_keep_time();
+        d->poll_point();
+        return on;
+    }
     sleep_us(status_poll_us);
     d->poll_point();
     return d->audio.song_playing();
@@ -496,6 +751,13 @@ void SdlHost::console_waitkey() {
     while (!d->any_press && !d->quit_requested) {
         SDL_WaitEventTimeout(nullptr, 10);
         d->pump();
+    }
+    if (d->rec) {
+        // The runner does not wait here: the key that ends the wait is not
+        // part of the session, and nothing the program holds is dropped.
+        d->pending_keys.clear();
+        d->pending_buttons.clear();
+        return;
     }
     d->keys.clear();
     d->latched = 0;

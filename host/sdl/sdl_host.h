@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -16,9 +17,26 @@
 
 namespace host {
 
+// How the desktop program starts the host (the command line and the
+// settings file); the defaults are the game without either.
+struct SdlConfig {
+    int scale = 0;            // the window as scale x 320 x 240; 0: the largest that fits, up to 3
+    bool fullscreen = false;  // start full screen
+    bool mute = false;        // no sound device at all (SDL's dummy audio driver), timing kept
+    int music_volume = 100;   // 0..100
+    int effects_volume = 100;
+    bool have_seed = false;   // the random generator's seed instead of the clock
+    uint32_t seed = 0;
+    // Where the session is recorded as a runner script (host/sdl/recorder.h),
+    // after a header the caller has written; nullptr: not recorded. Stays
+    // the caller's to close, after the host is gone.
+    std::FILE* record = nullptr;
+};
+
 class SdlHost : public Host {
 public:
     SdlHost();
+    explicit SdlHost(const SdlConfig& config);
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;
@@ -30,7 +48,10 @@ public:
     void mouse(int& x, int& y, int& buttons) override;
     bool kbhit() override;
     int getch() override;
-    void set_mouse_limits(int, int, int, int) override {}
+    // While the limits are narrower than the screen the real pointer is
+    // grabbed by the window and put back inside them, as a mouse driver keeps
+    // its pointer.
+    void set_mouse_limits(int minx, int maxx, int miny, int maxy) override;
     void delay(int ms) override;
     uint32_t clock_seed() override;
     bool audio_open() override;
@@ -44,8 +65,8 @@ public:
     void console_write(const std::string& text) override;
     void console_waitkey() override;
 
-    // Pacing of presents and of lone mouse polls to 70 Hz (on by default;
-    // tests and benchmarks switch it off).
+    // Pacing of presents and of lone mouse polls to 70 Hz, and real delays
+    // (on by default; tests and benchmarks switch it off).
     void set_paced(bool on);
     bool window_open() const;
     // The window's size in window coordinates (0 x 0 when none is open).
@@ -55,6 +76,20 @@ public:
     // The window's pixels as last drawn (ARGB8888, rows top to bottom); false
     // when no window is open or its surface cannot be read.
     bool read_window(std::vector<uint32_t>& pixels, int& width, int& height);
+
+    // What the settings file keeps: whether a window was ever opened, and
+    // the full screen state and window scale in force (as the window was
+    // when it last closed).
+    bool window_was_opened() const;
+    bool fullscreen() const;
+    int window_scale() const;
+    // The audio device could not be opened (the game then says so and ends).
+    bool audio_failed() const;
+    // Page 0 as last presented (what the player saw last).
+    const uint8_t* page0() const;
+    const uint8_t* palette() const;
+    // Frames as the headless runner counts them (while recording).
+    uint64_t recorded_frames() const;
 
 private:
     struct Impl;

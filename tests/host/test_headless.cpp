@@ -316,3 +316,10 @@ TEST(HeadlessSound, WaitingForARepeatingSongEndsTheRunInsteadOfHanging) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(polls, 600000 - 1);
 }
+
+TEST(HeadlessScript, ASeedLineReplacesTheGivenSeed) {
+    host::HeadlessHost with("seed 77\nwait 1\n", 5);
+    EXPECT_EQ(with.clock_seed(), 77u);
+    host::HeadlessHost without("wait 1\n", 5);
+    EXPECT_EQ(without.clock_seed(), 5u);
+}

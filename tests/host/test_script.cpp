@@ -11,7 +11,7 @@ namespace {
 
 // A compact picture of a parsed script: "move 3 4, press 1, wait 2".
 std::string describe(const std::vector<ScriptLine>& lines) {
-    static const char* names[] = {"wait", "wait-ms", "sync", "move", "press", "release", "key", "shot"};
+    static const char* names[] = {"wait", "wait-ms", "sync", "move", "press", "release", "key", "shot", "seed"};
     std::string s;
     for (const ScriptLine& l : lines) {
         if (!s.empty()) s += ", ";
@@ -19,7 +19,8 @@ std::string describe(const std::vector<ScriptLine>& lines) {
         switch (l.op) {
             case ScriptOp::sync: break;
             case ScriptOp::move: s += " " + std::to_string(l.a) + " " + std::to_string(l.b); break;
-            case ScriptOp::shot: s += " " + l.text; break;
+            case ScriptOp::shot:
+            case ScriptOp::seed: s += " " + l.text; break;
             default: s += " " + std::to_string(l.a); break;
         }
     }
@@ -107,5 +108,28 @@ TEST(Script, UnknownCommandIsNamed) {
         FAIL();
     } catch (const ScriptError& e) {
         EXPECT_EQ(e.message, "line 1: unknown command 'clik'");
+    }
+}
+
+// A recorded session carries its seed; a script without the line is read
+// as before.
+TEST(Script, ASeedLineComesFirstAndOnce) {
+    EXPECT_EQ(describe(parse_script("# recorded\nseed 4294967295\nwait 2\n")), "seed 4294967295, wait 2");
+    EXPECT_EQ(describe(parse_script("seed 0\n")), "seed 0");
+    const std::pair<const char*, const char*> bad[] = {
+        {"wait 1\nseed 3\n", "line 2: 'seed' must come before every other command"},
+        {"seed 1\nseed 2\n", "line 2: 'seed' must come before every other command"},
+        {"seed 4294967296\n", "line 1: 'seed': bad seed '4294967296' (0..4294967295)"},
+        {"seed -1\n", "line 1: 'seed': bad seed '-1' (0..4294967295)"},
+        {"seed\n", "line 1: 'seed' expects a number 0..4294967295"},
+        {"seed 1 2\n", "line 1: 'seed' expects a number 0..4294967295"},
+    };
+    for (const auto& [text, message] : bad) {
+        try {
+            parse_script(text);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(e.message, message);
+        }
     }
 }

@@ -231,3 +231,58 @@ TEST_F(SdlHostTest, F12SavesPageZeroIntoScreenshots) {
     }
     EXPECT_NE(said.find("screenshots/turncoat-"), std::string::npos);
 }
+
+// During a match the game keeps its pointer on the board; the real pointer is
+// held there too, so coming back from past an edge moves the game's pointer
+// at once instead of after the whole way back.
+TEST_F(SdlHostTest, TheRealPointerIsKeptInsideTheMatchLimits) {
+    int w = 0, hgt = 0;
+    h.window_size(w, hgt);
+    ASSERT_GT(w, 0);
+    const host::ViewRect v = host::viewport_rect(w, hgt);
+    const int px = v.w / 320;  // window pixels per screen pixel
+    ASSERT_GE(px, 1);
+    h.set_mouse_limits(69, 247, 10, 189);
+    auto motion = [](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    };
+    int x, y, b;
+    motion(w / 2, hgt / 2);
+    h.mouse(x, y, b);
+    EXPECT_EQ(x, 160);
+
+    motion(w + 500, hgt / 2);  // far past the right edge
+    h.mouse(x, y, b);
+    EXPECT_EQ(x, 247);
+    h.pump_events();
+    int rx, ry;
+    SDL_GetMouseState(&rx, &ry);
+    int sx, sy;
+    host::window_to_screen(v, rx, ry, sx, sy);
+    EXPECT_EQ(sx, 247) << "the real pointer is put back on the edge";
+    motion(rx - 10 * px, ry);  // and back by 10 pixels
+    h.mouse(x, y, b);
+    EXPECT_EQ(x, 237);
+    EXPECT_EQ(y, 100);
+
+    motion(-300, -300);  // past the top left corner, then 5 pixels back in
+    h.mouse(x, y, b);
+    EXPECT_EQ(x, 69);
+    EXPECT_EQ(y, 10);
+    h.pump_events();
+    SDL_GetMouseState(&rx, &ry);
+    motion(rx + 5 * px, v.y + (15 * v.h + v.h / 2) / 200);
+    h.mouse(x, y, b);
+    EXPECT_EQ(x, 74);
+    EXPECT_EQ(y, 15);
+
+    // Back on the whole screen: the pointer goes anywhere again.
+    h.set_mouse_limits(0, 319, 0, 199);
+    motion(w + 500, hgt / 2);
+    h.mouse(x, y, b);
+    EXPECT_EQ(x, 319);
+}

@@ -1,16 +1,21 @@
-// Draws the desktop icon: the blue piece on an open cell, three times its
-// size, in the game's own palette.
-//   turncoat-icon dovka.pic turncoat.png
+// Draws the desktop icon: the blue piece on an open cell, enlarged to fill
+// the icon (64 x 64 by default: three times the sprite), in the game's own
+// palette.
+//   turncoat-icon dovka.pic turncoat.png [SIZE]
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "host/png.h"
 #include "screen/kit.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: turncoat-icon dovka.pic icon.png\n");
+    int size = 64;
+    if (argc == 4) size = std::atoi(argv[3]);
+    if ((argc != 3 && argc != 4) || size < 32 || size > 1024) {
+        std::fprintf(stderr, "usage: turncoat-icon dovka.pic icon.png [SIZE 32..1024]\n");
         return 2;
     }
     uint8_t sprites[7][400];
@@ -39,18 +44,18 @@ int main(int argc, char** argv) {
         palette[3 * (220 + i) + 2] = static_cast<uint8_t>(v);
     }
 
-    constexpr int size = 64, scale = 3, margin = 2;
-    uint8_t icon[size * size];
-    std::memset(icon, 0, sizeof icon);
+    // Whole multiples of the sprite keep its pixels square and sharp.
+    const int scale = size * 3 / 64, margin = (size - 20 * scale) / 2;
+    std::vector<uint8_t> icon(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
     for (int layer : {1, 2}) {
         for (int y = 0; y < 20 * scale; y++)
             for (int x = 0; x < 20 * scale; x++) {
                 // Sprites are stored bottom row first.
                 uint8_t p = sprites[layer][(19 - y / scale) * 20 + x / scale];
-                if (p) icon[(y + margin) * size + x + margin] = p;
+                if (p) icon[static_cast<size_t>((y + margin) * size + x + margin)] = p;
             }
     }
-    if (!host::write_png(argv[2], icon, size, size, palette)) {
+    if (!host::write_png(argv[2], icon.data(), size, size, palette)) {
         std::fprintf(stderr, "turncoat-icon: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -1,0 +1,109 @@
+# Installing as a desktop program, and the Debian package.
+#
+# `turncoat` (tools/launch) prepares the play directory from share/turncoat/
+# and starts the game, installed under libexec/. Beside them: the desktop
+# entry, the AppStream metainfo, the icon at 64, 128 and 256 pixels and the
+# manual page turncoat(6). `cpack -G DEB` in the build directory packs the
+# same files for /usr, with the dependencies dpkg-shlibdeps finds in the
+# program plus a soundfont for the music.
+include(GNUInstallDirs)
+
+set(TURNCOAT_APPID "org.turncoat.Turncoat" CACHE STRING "The desktop and AppStream identifier")
+# No public home is known yet: the reserved .invalid name says so, and the
+# screenshots of the metainfo are looked for under it.
+set(TURNCOAT_HOMEPAGE "https://turncoat.invalid" CACHE STRING "The game's home page (screenshots under docs/)")
+
+set(_pkg ${CMAKE_SOURCE_DIR}/tools/package)
+set(_gen ${CMAKE_BINARY_DIR}/package)
+configure_file(${_pkg}/turncoat.metainfo.xml.in ${_gen}/${TURNCOAT_APPID}.metainfo.xml @ONLY)
+
+# Manual pages and changelogs go compressed, without a time stamp, so the
+# package is the same bytes from one build to the next.
+find_program(TC_GZIP gzip REQUIRED)
+foreach(_f turncoat.6 changelog)
+  add_custom_command(
+    OUTPUT ${_gen}/${_f}.gz
+    COMMAND ${TC_GZIP} -9nc ${_pkg}/${_f} > ${_gen}/${_f}.gz
+    DEPENDS ${_pkg}/${_f}
+    VERBATIM)
+endforeach()
+add_custom_target(tc_package_files ALL DEPENDS ${_gen}/turncoat.6.gz ${_gen}/changelog.gz)
+
+install(TARGETS turncoat RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/turncoat)
+if(TARGET tc_data)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/turncoat
+          FILES_MATCHING PATTERN "*.pic" PATTERN "*.dat" PATTERN "*.dwd" PATTERN "*.dwm"
+          PATTERN "previews" EXCLUDE PATTERN "CMakeFiles" EXCLUDE)
+endif()
+# The command goes into bin/, or games/ when the prefix is the system's own
+# /usr (where Debian keeps its games). The desktop entry names it by its full
+# path, so the menu finds it even when that directory is not on the PATH.
+install(CODE "
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(_bindir games)
+  else()
+    set(_bindir ${CMAKE_INSTALL_BINDIR})
+  endif()
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${_bindir}\" TYPE PROGRAM RENAME turncoat
+       FILES \"${CMAKE_SOURCE_DIR}/tools/launch\")
+  file(READ \"${CMAKE_SOURCE_DIR}/tools/turncoat.desktop\" _entry)
+  string(REPLACE \"Exec=turncoat\" \"Exec=\${CMAKE_INSTALL_PREFIX}/\${_bindir}/turncoat\" _entry \"\${_entry}\")
+  set(_to \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/${TURNCOAT_APPID}.desktop\")
+  file(WRITE \"\${_to}\" \"\${_entry}\")
+  message(STATUS \"Installing: \${_to}\")
+")
+install(FILES ${_gen}/${TURNCOAT_APPID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+if(TARGET tc_icon)
+  foreach(_size 64 128 256)
+    install(FILES ${CMAKE_BINARY_DIR}/icons/${_size}x${_size}/turncoat.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
+  endforeach()
+endif()
+install(FILES ${_gen}/turncoat.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${_pkg}/copyright ${_gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# ---- the Debian package ----------------------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME turncoat)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(TURNCOAT_MAINTAINER "The Turncoat developers <turncoat@turncoat.invalid>" CACHE STRING
+    "The package's maintainer, name and mail address")
+set(CPACK_PACKAGE_CONTACT "${TURNCOAT_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "board game of copying, jumping and turning pieces")
+# CPack puts the summary first and indents every line of this.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Turncoat is a board game in the style of an early-1990s VGA shareware
+release, for two to four players on a 9 x 9 board or an 18 x 18 board seen
+through a scrolling window. Copy a piece next door or jump it two cells
+away; every opposing piece around the cell you land on takes your colour.
+.
+Play against each other and eighteen computer characters with faces,
+voices and playing styles of their own, in single games or a knock-out
+tournament; every character keeps its career record.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The music's soundfont: the OPL3 one the game prefers, or the small
+# General MIDI one it falls back to.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "opl3-soundfont | timgm6mb-soundfont")
+# Installed through DESTDIR with the prefix /usr, so the desktop entry names
+# /usr/bin/turncoat, not the staging directory.
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_STRIP_FILES ON)
+# Directories the package owns get the usual modes, not the build user's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)
+
+# Tests of the above (in the plain build only: the sanitizer build's program
+# is not one to install).
+if(TURNCOAT_TESTS AND NOT TURNCOAT_SANITIZE)
+  add_test(NAME Install.IntoATemporaryPrefix
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/check_install.sh prefix ${CMAKE_BINARY_DIR})
+  add_test(NAME Install.DebianPackage
+           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/check_install.sh deb ${CMAKE_BINARY_DIR})
+  # Both install from the same build tree; cpack's staging area is its own.
+  set_tests_properties(Install.IntoATemporaryPrefix Install.DebianPackage PROPERTIES RUN_SERIAL TRUE)
+endif()

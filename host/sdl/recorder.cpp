@@ -1,0 +1,98 @@
+#include "host/sdl/recorder.h"
+
+#include <algorithm>
+
+namespace host {
+
+SessionRecorder::SessionRecorder(std::FILE* out) : out_(out) {}
+
+void SessionRecorder::delay(int ms) {
+    if (ms > 0) extra_us_ += static_cast<uint64_t>(ms) * 1000;
+}
+
+void SessionRecorder::sample_play(size_t length, int rate) {
+    sample_on_ = length > 0 && rate > 0;
+    if (sample_on_) sample_end_ = now_us() + static_cast<uint64_t>(length) * 1000000 / static_cast<uint64_t>(rate);
+}
+
+bool SessionRecorder::sample_playing() {
+    extra_us_ += 1000;
+    if (sample_on_ && now_us() >= sample_end_) sample_on_ = false;
+    return sample_on_;
+}
+
+void SessionRecorder::song_play(uint32_t length_us, int count) {
+    song_on_ = true;
+    song_forever_ = count <= 0;
+    song_end_ = now_us() + static_cast<uint64_t>(length_us) * static_cast<uint64_t>(count > 0 ? count : 0);
+}
+
+bool SessionRecorder::song_playing() {
+    extra_us_ += 1000;
+    if (song_on_ && !song_forever_ && now_us() >= song_end_) song_on_ = false;
+    return song_on_;
+}
+
+namespace {
+const char* button_name(int bit) { return bit == 2 ? "right" : "left"; }
+}  // namespace
+
+void SessionRecorder::press(int bit) { pending_.push_back(std::string("press ") + button_name(bit)); }
+void SessionRecorder::release(int bit) { pending_.push_back(std::string("release ") + button_name(bit)); }
+
+void SessionRecorder::key(int code) {
+    switch (code) {
+        case 27: pending_.push_back("key esc"); break;
+        case 13: pending_.push_back("key enter"); break;
+        case 8: pending_.push_back("key backspace"); break;
+        case 32: pending_.push_back("key space"); break;
+        default: pending_.push_back("key " + std::to_string(code & 0xFF)); break;
+    }
+}
+
+void SessionRecorder::pointer(int x, int y) {
+    if (x == mx_ && y == my_) return;
+    mx_ = x;
+    my_ = y;
+    pending_.push_back("move " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void SessionRecorder::set_limits(int minx, int maxx, int miny, int maxy) {
+    minx_ = minx;
+    maxx_ = maxx;
+    miny_ = miny;
+    maxy_ = maxy;
+    mx_ = std::clamp(mx_, minx_, maxx_);
+    my_ = std::clamp(my_, miny_, maxy_);
+}
+
+void SessionRecorder::commit(bool poll) {
+    if (pending_.empty() || finished_) return;
+    // A `wait` ends at the boundary of its frame; input read at a mouse poll
+    // within that frame waits one `sync` more (the first poll after the
+    // boundary is this one: two polls without a present between them would
+    // be two frames).
+    if (frames_ > written_frame_) write("wait " + std::to_string(frames_ - written_frame_));
+    if (poll) write("sync");
+    written_frame_ = frames_;
+    for (const std::string& l : pending_) write(l);
+    pending_.clear();
+    std::fflush(out_);
+}
+
+void SessionRecorder::write(const std::string& line) {
+    std::fputs(line.c_str(), out_);
+    std::fputc('\n', out_);
+}
+
+void SessionRecorder::finish(const std::string& comment) {
+    if (finished_) return;
+    pending_.clear();
+    if (frames_ > written_frame_) write("wait " + std::to_string(frames_ - written_frame_));
+    written_frame_ = frames_;
+    if (!comment.empty()) write("# " + comment);
+    finished_ = true;
+    std::fflush(out_);
+}
+
+}  // namespace host

@@ -1,0 +1,78 @@
+// A session as the headless runner would see it, kept while the SDL host
+// plays it, written as the script that makes the runner play it again.
+//
+// The runner keys its input to frames and mouse polls, and its clock is
+// virtual (host/headless.h): 1/70 s a frame, delay(ms) ms, 1 ms a sound or
+// song status poll. While recording, the SDL host counts frames the same way,
+// lets new input reach the program only where the runner would run script
+// lines (at a frame boundary or at a mouse poll), and answers the status
+// polls from this clock rather than from the device (the sound still plays).
+// Every decision the program takes then falls at the same poll in the replay.
+//
+// What changed at such a point becomes lines: `wait N` up to the frame,
+// `sync` when it is a mouse poll inside a frame, then `press`, `release`,
+// `key` and `move` as they happened.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class SessionRecorder {
+public:
+    // Writes to `out` (not closed here); the header is the caller's.
+    explicit SessionRecorder(std::FILE* out);
+
+    // ---- the runner's clock ------------------------------------------------
+    uint64_t frames() const { return frames_; }
+    uint64_t now_us() const { return frames_ * 1000000 / 70 + extra_us_; }
+    void frame() { ++frames_; }
+    void delay(int ms);
+    void sample_play(size_t length, int rate);
+    void sample_stop() { sample_on_ = false; }
+    bool sample_playing();  // a status poll
+    void song_play(uint32_t length_us, int count);
+    void song_stop() { song_on_ = false; }
+    bool song_playing();  // a status poll
+    void audio_close() { sample_on_ = song_on_ = false; }
+
+    // ---- input, as the runner's script gives it ----------------------------
+    void press(int bit);
+    void release(int bit);
+    void key(int code);
+    // The pointer as the program will read it (already inside the limits).
+    void pointer(int x, int y);
+    // The runner clamps its pointer when the limits change; so does the model.
+    void set_limits(int minx, int maxx, int miny, int maxy);
+
+    // The changes since the last call take effect here: at the boundary of
+    // the current frame, or at a mouse poll that is not one.
+    void at_boundary() { commit(false); }
+    void at_poll() { commit(true); }
+
+    // The last lines: up to the final frame, and why the session ended.
+    void finish(const std::string& comment);
+
+private:
+    void commit(bool poll);
+    void write(const std::string& line);
+
+    std::FILE* out_;
+    std::vector<std::string> pending_;
+    uint64_t frames_ = 0;
+    uint64_t extra_us_ = 0;
+    uint64_t written_frame_ = 0;  // the frame the last lines ran at
+    bool sample_on_ = false;
+    uint64_t sample_end_ = 0;
+    bool song_on_ = false, song_forever_ = false;
+    uint64_t song_end_ = 0;
+    // The runner's pointer starts mid-screen, as a mouse driver's reset has it.
+    int mx_ = 160, my_ = 100;
+    int minx_ = 0, maxx_ = 319, miny_ = 0, maxy_ = 199;
+    bool finished_ = false;
+};
+
+}  // namespace host

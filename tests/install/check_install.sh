@@ -1,0 +1,69 @@
+#!/bin/sh
+# Installing and packaging, as a player or a packager would:
+#   check_install.sh prefix BUILD   cmake --install into a temporary prefix,
+#                                   validate the desktop entry, the metainfo,
+#                                   the icons and the manual page, and start
+#                                   the installed command with the dummy
+#                                   drivers until it is told to end
+#   check_install.sh deb BUILD      cpack -G DEB, its dependencies, lintian
+set -eu
+what=$1
+build=$(cd "$2" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "check_install: $*" >&2; exit 1; }
+
+case "$what" in
+prefix)
+  cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "install failed"; }
+  p=$tmp/prefix
+  for f in bin/turncoat libexec/turncoat/turncoat share/turncoat/vembrost.dat share/turncoat/dovka.pic \
+           share/man/man6/turncoat.6.gz share/doc/turncoat/copyright; do
+    [ -e "$p/$f" ] || fail "$f is not installed"
+  done
+  for s in 64 128 256; do
+    icon=$p/share/icons/hicolor/${s}x$s/apps/turncoat.png
+    [ -f "$icon" ] || fail "no $s x $s icon"
+    # The PNG header's width and height.
+    size=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}')
+    [ "$size" = "${s}x$s" ] || fail "the $s x $s icon is $size"
+  done
+  entry=$(ls "$p"/share/applications/*.desktop)
+  desktop-file-validate "$entry" || fail "desktop-file-validate rejects $entry"
+  grep -qx "Exec=$p/bin/turncoat" "$entry" || fail "the desktop entry does not name $p/bin/turncoat"
+  appstreamcli validate --no-net "$p"/share/metainfo/*.metainfo.xml >"$tmp/as.log" 2>&1 || {
+    cat "$tmp/as.log"; fail "appstreamcli rejects the metainfo"; }
+  if command -v man >/dev/null 2>&1; then
+    man -l "$p/share/man/man6/turncoat.6.gz" 2>&1 >/dev/null | grep . && fail "the manual page has faults"
+  fi
+  "$p/bin/turncoat" --version | grep -qx "turncoat [0-9.]*" || fail "--version"
+  "$p/bin/turncoat" --help | grep -q -- "--record FILE" || fail "--help"
+
+  # The installed command prepares a play directory from its own data and
+  # plays; SIGTERM (what a desktop sends at log-out) ends it normally.
+  export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/data" XDG_CONFIG_HOME="$tmp/home/config"
+  export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  mkdir -p "$HOME"
+  status=0
+  (cd "$tmp" && timeout --preserve-status -s TERM 3 "$p/bin/turncoat" --scale 1 >"$tmp/game.log" 2>&1) || status=$?
+  [ "$status" -eq 0 ] || { cat "$tmp/game.log"; fail "the installed game ended with status $status"; }
+  cmp -s "$p/share/turncoat/vembrost.dat" "$XDG_DATA_HOME/turncoat/vembrost.dat" || fail "no play directory was prepared"
+  grep -qx "scale = 1" "$XDG_CONFIG_HOME/turncoat/settings.ini" || fail "the settings were not written back"
+  ;;
+deb)
+  (cd "$build" && cpack -G DEB -B "$tmp" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; fail "cpack failed"; }
+  deb=$(ls "$tmp"/turncoat_*.deb)
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  for d in opl3-soundfont libsdl2-2.0-0 libsdl2-mixer-2.0-0 libfluidsynth3 libc6; do
+    echo "$depends" | grep -q "$d" || fail "the package does not depend on $d"
+  done
+  dpkg-deb -c "$deb" | grep -q ' ./usr/games/turncoat$' || fail "no /usr/games/turncoat"
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards '*.desktop' | grep -qx 'Exec=/usr/games/turncoat' ||
+    fail "the desktop entry does not name /usr/games/turncoat"
+  lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
+  lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+  ;;
+*) fail "unknown check $what" ;;
+esac
+echo "check_install $what: ok"
