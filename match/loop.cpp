@@ -19,13 +19,6 @@ int16_t clampview(int v) {
 
 int namelength(int slot) { return static_cast<int>(strnlen(playername[slot], sizeof playername[slot])); }
 
-void redrawboard() {
-    fg_setpage(2);
-    updatebackground();
-    updatepieces();
-    fg_setpage(1);
-}
-
 bool inboardarea(int a, int b) { return a >= 69 && a <= 248 && b >= 10 && b <= 189; }
 
 }  // namespace
@@ -47,8 +40,7 @@ int mainloop(int mult) {
 
     fg_setpage(2);
     fg_erase();
-    updatebackground();
-    updatepieces();
+    redrawboard();
 
     // The start screen: every human player's name and colour over the board.
     fg_setpage(1);
@@ -77,9 +69,8 @@ int mainloop(int mult) {
         pointerframe(a, b, c);
     } while (!(c != 0 && a >= 80 && a <= 240 && b >= 182 && b <= 190));
 
+    redrawboard();
     fg_setpage(2);
-    updatebackground();
-    updatepieces();
     int goback = 1;
     playsong(1);
 

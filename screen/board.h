@@ -19,6 +19,9 @@ void pointerframe(int& x, int& y, int& buttons);
 
 void updatebackground();
 void updatepieces();
+// The board screen rebuilt on page 2 from the state of the moment (what
+// updatebackground and updatepieces draw), then drawing goes on on page 1.
+void redrawboard();
 void colorpiece(int num, int r, int g, int b);
 void loadback(int num);
 void loadface(int p);
