@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "match/state.h"
 #include "roster/roster.h"
@@ -154,4 +155,24 @@ int completerecords(const char* file) {
     const int header = get16(h);
     if (header <= 0) return 0;
     return static_cast<int>(held < header ? held : header);
+}
+
+bool readyroster(std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    FILE* f = std::fopen(playerroster, "rb");
+    if (!f) return false;
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return true;
+}
+
+void loadyplayerfrom(const std::vector<uint8_t>& bytes, int p, int p2) {
+    if (!slotok(p) || p2 < 0) return;
+    const size_t at = 2 + static_cast<size_t>(p2) * playerrecsize;
+    if (at + playerrecsize > bytes.size()) return;
+    const uint8_t* rec = bytes.data() + at;
+    std::memcpy(playername[p], rec, 20);
+    for (int i = 0; i < 13; i++) playertype[p][yfields[i]] = get16(rec + 20 + 2 * i);
 }
