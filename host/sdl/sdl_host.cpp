@@ -57,8 +57,17 @@ struct SdlHost::Impl {
     // GPU renderer, so a machine that renders in software (a virtual one,
     // Xvfb) does not load a whole GL stack for a 320 x 200 picture.
     SDL_Surface* staging = nullptr;  // 320 x 200 for windows that are not 32-bit
-    std::vector<int> xmap;           // destination column -> source column
+    // What the window surface was last drawn for: its size and format, the
+    // palette, and the maps between window and picture pixels.
+    static constexpr int max_bands = 8;
+    SDL_Surface* mapped_surface = nullptr;
     int mapped_w = -1, mapped_h = -1;
+    Uint32 mapped_format = 0;
+    uint8_t mapped_pal[768] = {};
+    uint32_t colour[256] = {};
+    std::vector<int> xmap, ymap;      // destination column (row) -> source column (row)
+    std::vector<int> xfirst, xend;    // source column -> its destination columns [first, end)
+    std::vector<int> yfirst, yend;    // source row -> its destination rows
 
     uint8_t page[320 * 200] = {};
     uint8_t pal[768] = {};
@@ -126,6 +135,7 @@ struct SdlHost::Impl {
         if (staging) SDL_FreeSurface(staging);
         staging = nullptr;
         mapped_w = mapped_h = -1;
+        mapped_surface = nullptr;
         if (win) {
             SDL_StopTextInput();
             SDL_DestroyWindow(win);
@@ -135,14 +145,28 @@ struct SdlHost::Impl {
 
     // Page 0 through the palette, scaled into the window surface: each
     // source row is converted once into its first destination row, which is
-    // then copied for the rows that repeat it.
-    void render() {
+    // then copied for the rows that repeat it. The whole window is drawn
+    // when its size, its surface or the palette changed; otherwise only the
+    // parts of page 0 that differ from the picture shown are converted and
+    // sent (a moving pointer is a few hundred pixels of 64,000).
+    void render() { draw(true, nullptr); }
+
+    // `now`: the page about to be shown, compared with `page` (what the
+    // window shows) to find what changed; null when `page` is already new.
+    void draw(bool whole, const uint8_t* now) {
         palette_dirty = false;
-        if (!win) return;
+        if (!win) {
+            if (now) std::memcpy(page, now, sizeof page);
+            return;
+        }
         SDL_Surface* surf = SDL_GetWindowSurface(win);  // changes with the window size
-        if (!surf) return;
+        if (!surf) {
+            if (now) std::memcpy(page, now, sizeof page);
+            return;
+        }
         ViewRect v = viewport_rect(surf->w, surf->h);
         if (surf->format->BytesPerPixel != 4) {
+            if (now) std::memcpy(page, now, sizeof page);
             if (!staging) staging = SDL_CreateRGBSurfaceWithFormat(0, 320, 200, 32, SDL_PIXELFORMAT_ARGB8888);
             if (!staging) return;
             SDL_LockSurface(staging);
@@ -154,41 +178,121 @@ struct SdlHost::Impl {
             SDL_UpdateWindowSurface(win);
             return;
         }
-        uint32_t colour[256];
-        for (int i = 0; i < 256; ++i) {
-            auto c8 = [&](int c) {  // 6-bit to 8-bit as page_to_argb spreads it
-                const int v = pal[3 * i + c] & 63;
-                return static_cast<Uint8>((v << 2) | (v >> 4));
-            };
-            colour[i] = SDL_MapRGB(surf->format, c8(0), c8(1), c8(2));
+        if (surf != mapped_surface || surf->w != mapped_w || surf->h != mapped_h ||
+            surf->format->format != mapped_format || std::memcmp(pal, mapped_pal, sizeof pal) != 0) {
+            whole = true;
         }
+
+        // The parts of the page that changed, as bands of rows with the
+        // columns that changed in them.
+        struct Band {
+            int x0, x1, y0, y1;
+        };
+        Band bands[max_bands];
+        int nbands = 0;
+        if (!whole && now) {
+            for (int y = 0; y < 200; ++y) {
+                const uint8_t* a = page + y * 320;
+                const uint8_t* b = now + y * 320;
+                if (std::memcmp(a, b, 320) == 0) continue;
+                int x0 = 0, x1 = 319;
+                while (a[x0] == b[x0]) ++x0;
+                while (a[x1] == b[x1]) --x1;
+                if (nbands > 0 && bands[nbands - 1].y1 == y - 1) {
+                    Band& k = bands[nbands - 1];
+                    k.x0 = std::min(k.x0, x0);
+                    k.x1 = std::max(k.x1, x1);
+                    k.y1 = y;
+                } else if (nbands < max_bands) {
+                    bands[nbands++] = {x0, x1, y, y};
+                } else {
+                    whole = true;  // scattered all over: one whole picture is cheaper
+                    break;
+                }
+            }
+        }
+        if (now) std::memcpy(page, now, sizeof page);
+        if (!whole && nbands == 0) return;
+
         if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
         auto* base = static_cast<uint8_t*>(surf->pixels);
         const int pitch = surf->pitch;
-        if (surf->w != mapped_w || surf->h != mapped_h) {
-            // A new size: black bars, and the column map for this width.
-            for (int y = 0; y < surf->h; ++y) std::memset(base + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(surf->w) * 4);
-            xmap.resize(static_cast<size_t>(v.w));
-            for (int x = 0; x < v.w; ++x) xmap[static_cast<size_t>(x)] = x * 320 / v.w;
-            mapped_w = surf->w;
-            mapped_h = surf->h;
-        }
-        int last_sy = -1;
-        uint32_t* last_row = nullptr;
-        for (int y = 0; y < v.h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(v.y + y) * pitch) + v.x;
-            const int sy = y * 200 / v.h;
-            if (sy == last_sy) {
-                std::memcpy(row, last_row, static_cast<size_t>(v.w) * 4);
-                continue;
+        if (whole) {
+            if (surf->w != mapped_w || surf->h != mapped_h || surf != mapped_surface) {
+                // A new size: black bars, and the maps for this size.
+                for (int y = 0; y < surf->h; ++y)
+                    std::memset(base + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(surf->w) * 4);
+                map_axis(v.w, 320, xfirst, xend, xmap);
+                map_axis(v.h, 200, yfirst, yend, ymap);
+                mapped_w = surf->w;
+                mapped_h = surf->h;
+                mapped_surface = surf;
             }
-            const uint8_t* src = page + sy * 320;
-            for (int x = 0; x < v.w; ++x) row[x] = colour[src[xmap[static_cast<size_t>(x)]]];
-            last_sy = sy;
-            last_row = row;
+            for (int i = 0; i < 256; ++i) {
+                auto c8 = [&](int c) {  // 6-bit to 8-bit as page_to_argb spreads it
+                    const int k = pal[3 * i + c] & 63;
+                    return static_cast<Uint8>((k << 2) | (k >> 4));
+                };
+                colour[i] = SDL_MapRGB(surf->format, c8(0), c8(1), c8(2));
+            }
+            std::memcpy(mapped_pal, pal, sizeof pal);
+            mapped_format = surf->format->format;
+            nbands = 1;
+            bands[0] = {0, 319, 0, 199};
+        }
+
+        SDL_Rect rects[max_bands];
+        int nrects = 0;
+        for (int k = 0; k < nbands; ++k) {
+            const Band& band = bands[k];
+            // The destination columns and rows that show these source pixels.
+            const int dx0 = xfirst[static_cast<size_t>(band.x0)], dx1 = xend[static_cast<size_t>(band.x1)];
+            const int dy0 = yfirst[static_cast<size_t>(band.y0)], dy1 = yend[static_cast<size_t>(band.y1)];
+            if (dx1 <= dx0 || dy1 <= dy0) continue;  // pixels too small a window does not show
+            rects[nrects++] = {v.x + dx0, v.y + dy0, dx1 - dx0, dy1 - dy0};
+            const uint32_t* last_row = nullptr;
+            int last_sy = -1;
+            for (int y = dy0; y < dy1; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(v.y + y) * pitch) + v.x;
+                const int sy = ymap[static_cast<size_t>(y)];
+                if (sy == last_sy) {
+                    std::memcpy(row + dx0, last_row + dx0, static_cast<size_t>(dx1 - dx0) * 4);
+                    continue;
+                }
+                const uint8_t* src = page + sy * 320;
+                for (int x = dx0; x < dx1; ++x) row[x] = colour[src[xmap[static_cast<size_t>(x)]]];
+                last_sy = sy;
+                last_row = row;
+            }
         }
         if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
-        SDL_UpdateWindowSurface(win);
+        if (whole)
+            SDL_UpdateWindowSurface(win);
+        else if (nrects > 0)
+            SDL_UpdateWindowSurfaceRects(win, rects, nrects);
+    }
+
+    // For a picture axis of `src` pixels shown over `dst`: the source pixel
+    // of each destination pixel, and the destination span [first, end) of
+    // each source pixel.
+    static void map_axis(int dst, int src, std::vector<int>& first, std::vector<int>& end, std::vector<int>& map) {
+        map.resize(static_cast<size_t>(dst));
+        first.assign(static_cast<size_t>(src), dst);
+        end.assign(static_cast<size_t>(src), 0);
+        for (int d = 0; d < dst; ++d) {
+            const int s = static_cast<int>(static_cast<int64_t>(d) * src / dst);
+            map[static_cast<size_t>(d)] = s;
+            first[static_cast<size_t>(s)] = std::min(first[static_cast<size_t>(s)], d);
+            end[static_cast<size_t>(s)] = d + 1;
+        }
+        // A source pixel no destination pixel shows (a window smaller than
+        // the picture) has an empty span where its neighbour's begins.
+        for (int s = src - 1; s >= 0; --s) {
+            if (end[static_cast<size_t>(s)] == 0) {
+                const int next = s + 1 < src ? first[static_cast<size_t>(s + 1)] : dst;
+                first[static_cast<size_t>(s)] = end[static_cast<size_t>(s)] = next;
+            }
+        }
     }
 
     void toggle_fullscreen() {
@@ -224,7 +328,10 @@ struct SdlHost::Impl {
             case SDL_QUIT: quit_requested = true; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_requested = true;
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) mapped_w = mapped_h = -1;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    mapped_w = mapped_h = -1;
+                    mapped_surface = nullptr;
+                }
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) render();
                 break;
             case SDL_MOUSEMOTION:
@@ -339,14 +446,13 @@ void SdlHost::present(const uint8_t* page0, const uint8_t* palette) {
     // Waiting screens present the same picture 70 times a second; the window
     // already shows it, so only the pacing is done (what keeps such a screen
     // cheap on a machine that renders in software).
-    bool same = !d->palette_dirty && std::memcmp(d->page, page0, sizeof d->page) == 0 &&
-                std::memcmp(d->pal, palette, sizeof d->pal) == 0;
-    std::memcpy(d->page, page0, sizeof d->page);
+    // Otherwise only what changed is converted and sent.
+    const bool recolour = d->palette_dirty || std::memcmp(d->pal, palette, sizeof d->pal) != 0;
     std::memcpy(d->pal, palette, sizeof d->pal);
     d->presented_since_poll = true;
     d->input_read_since_kbhit = true;
     d->pace();
-    if (!same) d->render();
+    d->draw(recolour, page0);
     d->poll_point();
 }
 
