@@ -39,6 +39,7 @@ struct File {
 };
 
 std::map<std::string, File> files;
+uint64_t reads = 0;
 
 // File time stamps advance by the kernel's clock tick (up to 10 ms), so a
 // change made within that tick of a read may leave them as they were.
@@ -56,6 +57,7 @@ bool settled(const Identity& id) {
 // Plain open/pread/close: the standard library's buffering would add a
 // status call, a seek and a 4 KB read to each.
 size_t read_at(const char* name, long offset, uint8_t* out, size_t size) {
+    ++reads;
     const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
     size_t got = 0;
@@ -103,5 +105,7 @@ size_t read(const char* name, long offset, uint8_t* out, size_t size) {
 }
 
 void forget() { files.clear(); }
+
+uint64_t disk_reads() { return reads; }
 
 }  // namespace filecache

@@ -22,5 +22,7 @@ size_t read(const char* name, long offset, uint8_t* out, size_t size);
 
 // Drop everything kept (tests).
 void forget();
+// Reads that went to the file so far (tests and benchmarks).
+uint64_t disk_reads();
 
 }  // namespace filecache
