@@ -222,9 +222,23 @@ void redrawboard() {
         }
 
     for (int i = 0; i < 4; ++i) {
-        if (!all && samepanel(now[i], shown.panel[i])) continue;
-        shown.panel[i] = now[i];
+        Shown::Panel& was = shown.panel[i];
+        if (!all && samepanel(now[i], was)) continue;
         const int a = panelx(i), b = panely(i);
+        if (!all && now[i].type == was.type) {
+            // The same kind of slot: the score panel and the face panel each
+            // cover their whole rectangle, and the row they share is the
+            // slot's frame colour in both, so either can be drawn alone.
+            if (std::memcmp(now[i].digits, was.digits, 3) != 0 || now[i].color != was.color) {
+                fg_justify(0, -1);
+                drawscorepanel(i);
+            }
+            if (now[i].type == 0 && std::memcmp(now[i].face, was.face, sizeof was.face) != 0)
+                drawfacepanel(i, now[i].face);
+            was = now[i];
+            continue;
+        }
+        was = now[i];
         if (!all) {
             fg_setcolor(219);
             fg_rect(a, a + 51, b + 29, b + 103);

@@ -378,9 +378,17 @@ struct SdlHost::Impl {
         }
     }
 
-    void pump() {
+    // A waiting screen reaches here three times a frame (its key poll, its
+    // present, its mouse poll), and every look at the display's queue is a
+    // round of system calls; one look per 2 ms is as quick for the player.
+    // Unpaced (tests, benchmarks), every call looks.
+    uint64_t last_pump = 0;
+    void pump(bool force = false) {
         if (palette_dirty) render();
         if (!video) return;
+        const uint64_t now = ticks();
+        if (!force && paced && last_pump && now - last_pump < freq / 500) return;
+        last_pump = now;
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
     }
@@ -425,7 +433,7 @@ void SdlHost::window_size(int& width, int& height) const {
     width = height = 0;
     if (d->win) SDL_GetWindowSize(d->win, &width, &height);
 }
-void SdlHost::pump_events() { d->pump(); }
+void SdlHost::pump_events() { d->pump(true); }
 
 bool SdlHost::read_window(std::vector<uint32_t>& pixels, int& width, int& height) {
     if (!d->win) return false;
@@ -519,8 +527,9 @@ void SdlHost::delay(int ms) {
         d->poll_point();
         uint64_t now = d->ticks();
         if (now >= end) break;
+        // Events are seen once a 70 Hz frame while the program waits.
         int64_t left = static_cast<int64_t>((end - now) * 1000000 / d->freq);
-        sleep_us(std::min<int64_t>(left, 5000));
+        sleep_us(std::min<int64_t>(left, 1000000 / 70));
     }
 }
 
