@@ -25,6 +25,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -309,6 +310,16 @@ SdlAudio::SdlAudio() : d(std::make_unique<Impl>()) {}
 SdlAudio::~SdlAudio() { close(); }
 
 bool SdlAudio::is_open() const { return d->open; }
+
+void SdlAudio::wait_until_loaded() {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(d->lock);
+            if (!d->open || d->font_settled) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 bool SdlAudio::open(const std::string& soundfont) {
     if (d->open) return true;

@@ -28,6 +28,9 @@ public:
     bool open(const std::string& soundfont);
     void close();
     bool is_open() const;
+    // Until the loader thread has the soundfont in (or has given up on it);
+    // at once without one (benchmarks and tests).
+    void wait_until_loaded();
 
     void sample_play(const uint8_t* pcm, size_t length, int rate);
     void sample_stop();

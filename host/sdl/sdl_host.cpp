@@ -324,6 +324,7 @@ struct SdlHost::Impl {
 
     // ---- events ----------------------------------------------------------
     void handle(const SDL_Event& e) {
+        input_seen = true;
         switch (e.type) {
             case SDL_QUIT: quit_requested = true; break;
             case SDL_WINDOWEVENT:
@@ -409,6 +410,22 @@ struct SdlHost::Impl {
     // ---- time ------------------------------------------------------------
     uint64_t ticks() const { return SDL_GetPerformanceCounter(); }
 
+    // A screen that waits for the player shows the same picture 70 times a
+    // second (or polls the mouse as often without showing anything). Once
+    // it has done so for half a second with no input, the
+    // window waits for an event for up to three frames instead of one: an
+    // event ends the wait at once, so the screen answers as quickly, and
+    // the next changed picture starts a fresh beat.
+    static constexpr int idle_after = 35;
+    static constexpr int idle_wait_ms = 3000 / 70;
+    int idle_presents = 0;
+    bool input_seen = false;  // an event was handled since the last present
+
+    void wait_idle() {
+        SDL_WaitEventTimeout(nullptr, idle_wait_ms);
+        pacer.running = false;
+    }
+
     // Sleep until the next 70 Hz tick of the program's own clock.
     void pace() {
         if (!paced) return;
@@ -456,11 +473,17 @@ void SdlHost::present(const uint8_t* page0, const uint8_t* palette) {
     // cheap on a machine that renders in software).
     // Otherwise only what changed is converted and sent.
     const bool recolour = d->palette_dirty || std::memcmp(d->pal, palette, sizeof d->pal) != 0;
+    const bool same = !recolour && std::memcmp(d->page, page0, sizeof d->page) == 0;
     std::memcpy(d->pal, palette, sizeof d->pal);
     d->presented_since_poll = true;
     d->input_read_since_kbhit = true;
-    d->pace();
-    d->draw(recolour, page0);
+    d->idle_presents = same && !d->input_seen ? d->idle_presents + 1 : 0;
+    d->input_seen = false;
+    if (d->paced && d->win && d->idle_presents > Impl::idle_after)
+        d->wait_idle();
+    else
+        d->pace();
+    if (!same) d->draw(recolour, page0);
     d->poll_point();
 }
 
@@ -472,7 +495,16 @@ void SdlHost::palette_changed(const uint8_t* palette) {
 void SdlHost::mouse(int& x, int& y, int& buttons) {
     // A poll with nothing presented since the last one belongs to a loop that
     // only waits: let it wait for the next tick instead of spinning.
-    if (!d->presented_since_poll) d->pace();
+    // Such a loop that has seen no input for half a second waits for an
+    // event as a waiting screen does.
+    if (!d->presented_since_poll) {
+        d->idle_presents = d->input_seen ? 0 : d->idle_presents + 1;
+        d->input_seen = false;
+        if (d->paced && d->win && d->idle_presents > Impl::idle_after)
+            d->wait_idle();
+        else
+            d->pace();
+    }
     d->presented_since_poll = false;
     d->input_read_since_kbhit = true;
     d->poll_point();
