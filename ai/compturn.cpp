@@ -100,10 +100,7 @@ void compturn(int player) {
     // The view follows the move; the board page shows the position before it.
     centx = clampview(tx);
     centy = clampview(ty);
-    fg_setpage(2);
-    updatebackground();
-    updatepieces();
-    fg_setpage(1);
+    redrawboard();
 
     if (dx == 2 || dx == -2 || dy == 2 || dy == -2)
         jumpsq(x, y, tx, ty, player);

@@ -5,13 +5,23 @@
 //                    instruments' samples load on the loader thread, and
 //                    the song starts when they are in)
 //   SongChangeWarm   starting a song again later: nothing to load
-//   Open             opening the device and the synthesizer, with the
-//                    process's peak memory afterwards
+//   Open             opening the device and the synthesizer (the soundfont
+//                    then loads on the loader thread), with the process's
+//                    peak memory once it is in
+//   EffectLatency    from starting a sound effect to the first buffer with
+//                    it handed to the audio driver (SDL's dummy driver: the
+//                    device itself adds nothing)
 //
 // The songs are the game's qzl1..qzl5.dwm from the current directory (run it
 // in a play directory or build/data); without them a made-up song with eight
 // instruments and drums stands in.
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +100,7 @@ void Open(benchmark::State& state) {
         host::SdlAudio audio;
         if (!audio.open(sf)) state.SkipWithError("no audio device");
         state.PauseTiming();
+        audio.wait_until_loaded();
         state.counters["peak_MiB"] = double(peak_kib()) / 1024.0;
         audio.close();
         state.ResumeTiming();
@@ -130,8 +141,51 @@ void SongChangeWarm(benchmark::State& state) {
     state.SetLabel(std::to_string(all.size()) + " songs, " + (sf.empty() ? "no soundfont" : sf));
 }
 
+// The time the mixer last handed a buffer with sound in it to the driver.
+std::atomic<int64_t> heard_ns{0};
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void listen(void*, Uint8* stream, int len) {
+    const auto* s = reinterpret_cast<const Sint16*>(stream);
+    for (int i = 0; i < len / 2; ++i)
+        if (s[i] > 2000 || s[i] < -2000) {
+            heard_ns = now_ns();
+            return;
+        }
+}
+
+void EffectLatency(benchmark::State& state) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    host::SdlAudio audio;
+    if (!audio.open("")) {
+        state.SkipWithError("no audio device");
+        return;
+    }
+    Mix_SetPostMix(listen, nullptr);
+    std::vector<uint8_t> pcm(2205);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = (i / 10) % 2 ? 240 : 16;  // a loud square wave
+    int k = 0;
+    for (auto _ : state) {
+        // Start at a different moment of the device's period each time.
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 + 3137 * (k++ % 11)));
+        heard_ns = 0;
+        const int64_t t0 = now_ns();
+        audio.sample_play(pcm.data(), pcm.size(), 11025);
+        while (heard_ns.load() == 0 && now_ns() - t0 < 500'000'000) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.SetIterationTime(double(heard_ns.load() - t0) / 1e9);
+        audio.sample_stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the mixer goes quiet again
+    }
+    Mix_SetPostMix(nullptr, nullptr);
+}
+
 }  // namespace
 
+BENCHMARK(EffectLatency)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40)->Repetitions(1);
 BENCHMARK(Open)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SongChangeCold)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(SongChangeWarm)->Unit(benchmark::kMicrosecond);

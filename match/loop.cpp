@@ -12,13 +12,6 @@
 
 namespace {
 
-void redrawboard() {
-    fg_setpage(2);
-    updatebackground();
-    updatepieces();
-    fg_setpage(1);
-}
-
 bool inboardarea(int a, int b) { return a >= 69 && a <= 248 && b >= 10 && b <= 189; }
 
 }  // namespace
@@ -40,8 +33,7 @@ int mainloop(int mult) {
 
     fg_setpage(2);
     fg_erase();
-    updatebackground();
-    updatepieces();
+    redrawboard();
 
     // The start screen: every human player's name and colour over the board.
     fg_setpage(1);
@@ -70,9 +62,8 @@ int mainloop(int mult) {
         pointerframe(a, b, c);
     } while (!(c != 0 && a >= 80 && a <= 240 && b >= 182 && b <= 190));
 
+    redrawboard();
     fg_setpage(2);
-    updatebackground();
-    updatepieces();
     int goback = 1;
     playsong(1);
 

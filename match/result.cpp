@@ -69,10 +69,7 @@ int postgame(int mult) {
     }
 
     // The final board shows the match scores and the faces of the outcome.
-    fg_setpage(2);
-    updatebackground();
-    updatepieces();
-    fg_setpage(1);
+    redrawboard();
     fg_copypage(2, 1);
     fg_setcolor(15);
     fg_justify(0, -1);

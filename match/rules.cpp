@@ -15,13 +15,6 @@ namespace {
 int cellleft(int x) { return 69 + 20 * (x - centx + 4); }
 int cellbottom(int y) { return 29 + 20 * (y - centy + 4); }
 
-// The board page is rebuilt from the state of the moment; composing goes on
-// on page 1.
-void redrawboard() {
-    fg_setpage(2);
-    updatebackground();
-    updatepieces();
-    fg_setpage(1);
 }
 
 }  // namespace
@@ -143,10 +136,10 @@ void flip(int x, int y, int player) {
         for (int dy = -1; dy <= 1; dy++)
             if (victim[dx + 1][dy + 1] >= 0) board[x + dx][y + dy] = static_cast<int16_t>(player);
 
-    // The faces still show the momentary change on this redraw.
+    // The faces still show the momentary change on this redraw; page 2 stays
+    // the drawing page.
+    redrawboard();
     fg_setpage(2);
-    updatebackground();
-    updatepieces();
     for (int k = 0; k < 4; k++) playertype[k][pt::moodchange] = 0;
     fg_copypage(2, 0);
 }

@@ -432,3 +432,25 @@ void finishsaves() {
     applyjournal(j);
     std::remove(savejournal);
 }
+
+bool readyroster(std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    long size = 0;
+    std::string why;
+    const int fd = openroster(playerroster, O_RDONLY, size, why);
+    if (fd < 0) return false;
+    bytes.resize(static_cast<size_t>(size));
+    const bool ok = readall(fd, 0, bytes.data(), bytes.size());
+    ::close(fd);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+void loadyplayerfrom(const std::vector<uint8_t>& bytes, int p, int p2) {
+    if (!slotok(p) || p2 < 0) return;
+    const size_t at = static_cast<size_t>(recordat(p2, false));
+    if (at + playerrecsize > bytes.size()) return;
+    const uint8_t* rec = bytes.data() + at;
+    std::memcpy(playername[p], rec, namebytes);
+    for (int i = 0; i < 13; i++) playertype[p][playerfields[i]] = get16(rec + namebytes + 2 * i);
+}

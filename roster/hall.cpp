@@ -2,6 +2,7 @@
 // closes, every retired character that is no longer among the ten is deleted,
 // which frees its record for a new character.
 #include <cstdint>
+#include <vector>
 
 #include "match/state.h"
 #include "roster/roster.h"
@@ -22,6 +23,10 @@ void viewhall() {
         return;
     }
 
+    // The roster is read once; the ranking goes over it up to eleven times.
+    std::vector<uint8_t> roster;
+    readyroster(roster);
+
     int16_t toprec[10];
     bool taken[100] = {};
     int currec = 0;
@@ -32,7 +37,7 @@ void viewhall() {
     for (bool found = true; found && currec < 10;) {
         int bestscore = -1, bestscorer = -1;
         for (int i = 0; i < yrecnum; i++) {
-            loadyplayer(0, i);
+            loadyplayerfrom(roster, 0, i);
             if (playertype[0][pt::careerscore] > bestscore && playertype[0][pt::active] != -1 && !taken[i]) {
                 bestscore = playertype[0][pt::careerscore];
                 bestscorer = i;
@@ -57,7 +62,7 @@ void viewhall() {
     fg_move(200, 60);
     fg_printc("Score", 5);
     for (int i = 0; i < 10 && toprec[i] != -1; i++) {
-        loadyplayer(0, toprec[i]);
+        loadyplayerfrom(roster, 0, toprec[i]);
         fg_setcolor(playertype[0][pt::active] < 0 ? 6 : 14);
         const int len = namelength(playername[0]);
         const int y = 70 + 10 * i;
@@ -80,7 +85,7 @@ void viewhall() {
     waitfreshclick();
 
     for (int i = 0; i < yrecnum; i++) {
-        loadyplayer(0, i);
+        loadyplayerfrom(roster, 0, i);
         if (playertype[0][pt::active] != -2) continue;
         bool ranked = false;
         for (int t : toprec) ranked = ranked || t == i;

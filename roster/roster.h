@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr const char* enemyroster = "vembrost.dat";
 constexpr const char* playerroster = "vembyros.dat";
@@ -26,6 +27,11 @@ void saveplayer(int p, int p2);
 void loadyplayer(int p, int p2);
 void saveyplayer(int p, int p2);
 int used(int pt);
+// The player roster read whole, for a screen that goes over its records
+// again and again (false when it cannot be opened), and loadyplayer over
+// those bytes instead of the file.
+bool readyroster(std::vector<uint8_t>& bytes);
+void loadyplayerfrom(const std::vector<uint8_t>& bytes, int p, int p2);
 
 // The record count in a roster file's header; false when the file cannot be
 // opened or is shorter than its header.

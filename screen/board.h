@@ -22,6 +22,9 @@ void waitfreshclick();
 
 void updatebackground();
 void updatepieces();
+// The board screen rebuilt on page 2 from the state of the moment (what
+// updatebackground and updatepieces draw), then drawing goes on on page 1.
+void redrawboard();
 void colorpiece(int num, int r, int g, int b);
 void loadback(int num);
 // Background picture num (1..6) loaded and drawn over the active page; its

@@ -7,8 +7,10 @@
 // by fg_copypage, so the player never sees a half-drawn picture.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
-#include "host/host.h"
 #include "host/host.h"
 #include "screen/kit.h"
 
@@ -26,6 +28,7 @@ int mouse_minx = 0, mouse_maxx = width - 1, mouse_miny = 0, mouse_maxy = height 
 int fontsize = 8;
 int numlock = 0;
 bool graphics_mode = false;
+uint64_t page_writes[3] = {};
 
 namespace {
 // The palette starts as the VGA's own, so a picture made before the mode is
@@ -37,6 +40,7 @@ struct LoadPalette {
 
 void reset() {
     std::memset(pages, 0, sizeof pages);
+    for (auto& n : page_writes) ++n;
     std::memcpy(palette, vga_default_palette, sizeof palette);
     active_page = 0;
     visible_page = 0;
@@ -62,6 +66,7 @@ using i64 = int64_t;
 // would show a half-made picture.
 uint8_t* target() {
     if (kit::active_page < 1 || kit::active_page > 2) return nullptr;
+    ++kit::page_writes[kit::active_page];
     return kit::pages[kit::active_page];
 }
 
@@ -103,6 +108,12 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
         uint8_t* out = page + y * kit::width + left;
         if (!mirror) {
             const uint8_t* in = row + (left - x0);
+            // A row without a transparent pixel (most rows of the pictures
+            // and of a piece's middle) is a plain copy.
+            if (!std::memchr(in, 0, size_t(n))) {
+                std::memcpy(out, in, size_t(n));
+                continue;
+            }
             i64 i = 0;
             // Eight pixels at a time: a mask of the non-zero bytes picks the
             // image's pixels over the page's.
@@ -157,6 +168,7 @@ void fg_setmode(int mode) {
         host::current().set_graphics_mode();
         std::memcpy(kit::palette, kit::vga_default_palette, sizeof kit::palette);
         std::memset(kit::pages, 0, sizeof kit::pages);
+        for (auto& n : kit::page_writes) ++n;
         kit::active_page = 0;
         kit::visible_page = 0;
         kit::graphics_mode = true;
@@ -181,7 +193,10 @@ void fg_erase() {
 
 void fg_copypage(int source, int dest) {
     if (source < 0 || source > 2 || dest < 0 || dest > 2) return;
-    if (source != dest) std::memcpy(kit::pages[dest], kit::pages[source], kit::page_size);
+    if (source != dest) {
+        std::memcpy(kit::pages[dest], kit::pages[source], kit::page_size);
+        ++kit::page_writes[dest];
+    }
     if (dest == 0) host::current().present(kit::pages[0], kit::palette);
 }
 
@@ -284,16 +299,32 @@ void fg_invert(uint8_t* image, int width, int height) {
 
 // Nearest pixel: destination column j takes source column
 // round(j * (sw - 1) / (dw - 1)), so the corners map onto the corners.
+namespace {
+
+// Source index of each destination index when s pixels are scaled to d. The
+// game scales with a few sizes only (the jump's 20 to 30 and 20 to 40), so
+// each table is worked out once and kept.
+const std::vector<int32_t>& scaletable(int s, int d) {
+    static std::map<std::pair<int, int>, std::vector<int32_t>> tables;
+    std::vector<int32_t>& t = tables[{s, d}];
+    if (t.empty()) {
+        t.resize(size_t(d));
+        for (i64 j = 0; j < d; ++j)
+            t[size_t(j)] = d == 1 ? 0 : static_cast<int32_t>((2 * j * (i64(s) - 1) + (d - 1)) / (2 * (i64(d) - 1)));
+    }
+    return t;
+}
+
+}  // namespace
+
 void fg_scale(const uint8_t* source, uint8_t* dest, int sw, int sh, int dw, int dh) {
     if (!source || !dest || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    auto pick = [](i64 j, i64 s, i64 d) -> i64 {
-        if (d == 1) return 0;
-        return (2 * j * (s - 1) + (d - 1)) / (2 * (d - 1));
-    };
+    const std::vector<int32_t>& rows = scaletable(sh, dh);
+    const std::vector<int32_t>& cols = scaletable(sw, dw);
     for (i64 r = 0; r < dh; ++r) {
-        const uint8_t* in = source + pick(r, sh, dh) * sw;
+        const uint8_t* in = source + i64(rows[size_t(r)]) * sw;
         uint8_t* out = dest + r * dw;
-        for (i64 c = 0; c < dw; ++c) out[c] = in[pick(c, sw, dw)];
+        for (i64 c = 0; c < dw; ++c) out[c] = in[cols[size_t(c)]];
     }
 }
 

@@ -56,6 +56,11 @@ extern int mouse_minx, mouse_maxx, mouse_miny, mouse_maxy;
 extern int fontsize;
 extern int numlock;
 extern bool graphics_mode;  // between fg_setmode and the return to text mode
+// How often each page has been drawn on or copied onto: what was drawn on a
+// page is still there while its count stays the same (the board screen
+// redraws only what changed on that ground). Code that writes `pages`
+// directly must count it too.
+extern uint64_t page_writes[3];
 
 // The standard VGA default palette (mode 13h), 6-bit components.
 extern const uint8_t vga_default_palette[768];

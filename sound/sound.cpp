@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/filecache.h"
 #include "host/host.h"
 #include "host/shutdown.h"
 #include "sound/err/err.h"
@@ -107,7 +108,9 @@ void deinitmusound() {
 void playsound(int s) {
     // Nothing may play from the buffer while it is overwritten.
     DWS_DCLEAR();
-    dws::snd_length = loadfile(soundfile(s), dwdsound);
+    // The effects and voices are played over and over: they come from the
+    // file cache, which reads a file again whenever it changed.
+    dws::snd_length = static_cast<int>(filecache::read(soundfile(s), 0, dwdsound, sizeof dwdsound));
 
     uint16_t oldrate = ideal.digrate;
     if (!DWS_DGETRATEFROMDWD(dplay.snd, &ideal.digrate)) error_exit();

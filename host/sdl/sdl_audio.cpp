@@ -3,11 +3,21 @@
 // Digitized sounds: the 8-bit mono PCM is converted once to the device format
 // and played as a chunk on mixer channel 0; a new sound halts the old one.
 //
-// Music: one FluidSynth synthesizer, made when the device opens, with the
-// soundfont loaded once and only the samples of the instruments in use kept
-// in memory. SDL_mixer's music hook renders it; the song's events are
-// dispatched from the hook by sample time, so a song that plays once ends at
-// its last event and a repeating one turns back to its start without a seam.
+// Music: one FluidSynth synthesizer, made by the loader thread right after
+// the device opens (so the window and the title never wait for the 135 MB
+// soundfont), with the soundfont loaded once and only the samples of the
+// instruments in use kept in memory. SDL_mixer's music hook renders it; the
+// song's events are dispatched from the hook by sample time, so a song that
+// plays once ends at its last event and a repeating one turns back to its
+// start without a seam. A song asked for before the soundfont is in waits
+// for it as for its instruments, and counts as playing meanwhile.
+//
+// Three threads use the synthesizer: the loader makes it and loads
+// instruments into it, the hook (SDL's audio thread) renders it, and the
+// game's thread only ever hands songs over. FluidSynth's thread-safe API
+// (its own lock around every call) is what makes the loader's calls safe
+// while the hook renders, so it is switched on explicitly, not left to the
+// library's default.
 #include "host/sdl/sdl_audio.h"
 
 #include <SDL.h>
@@ -15,6 +25,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -81,8 +92,13 @@ struct SdlAudio::Impl {
     // for its instruments.
     std::mutex lock;
     fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
+    fluid_synth_t* synth = nullptr;  // set by the loader once the soundfont is in
+    float gain = synth_gain;         // the music volume, kept for a synth still loading
     int sfont = -1;
+    std::string soundfont;  // the one to load; empty: music stays silent
+    // The loader has finished with the soundfont (loaded or failed): from
+    // then on `synth` is what it stays. Guarded by `lock`.
+    bool font_settled = false;
     // (bank, program) of the instruments whose samples are kept loaded, or
     // are being loaded (only the game's thread reads and writes this).
     std::set<std::pair<int, int>> pinned;
@@ -244,7 +260,36 @@ struct SdlAudio::Impl {
         reset_channels = true;
     }
 
+    // The synthesizer with the soundfont, or nothing when it cannot be
+    // made; published under the lock for the hook.
+    void load_soundfont() {
+        fluid_synth_t* made = nullptr;
+        int id = FLUID_FAILED;
+        if (!soundfont.empty()) {
+            made = new_fluid_synth(settings);
+            if (made) id = fluid_synth_sfload(made, soundfont.c_str(), 1);
+            if (id == FLUID_FAILED) {
+                std::fprintf(stderr, "The soundfont %s could not be loaded; the game plays without music.\n",
+                             soundfont.c_str());
+                if (made) delete_fluid_synth(made);
+                made = nullptr;
+            }
+        }
+        std::lock_guard<std::mutex> g(lock);
+        if (made) fluid_synth_set_gain(made, gain);
+        synth = made;
+        sfont = made ? id : -1;
+        font_settled = true;
+        // A song that waited for the soundfont and needs nothing more (or
+        // has to play silently without it) goes on now.
+        if (job && (!synth || job->presets.empty())) {
+            if (job->generation == generation) start(job->song);
+            job.reset();
+        }
+    }
+
     void load_songs() {
+        load_soundfont();
         for (;;) {
             std::unique_ptr<Job> j;
             {
@@ -255,7 +300,8 @@ struct SdlAudio::Impl {
             }
             // A preset the soundfont lacks is no error: the channel falls
             // back as FluidSynth always does.
-            for (const auto& bp : j->presets) fluid_synth_pin_preset(synth, sfont, bp.first, bp.second);
+            if (synth)
+                for (const auto& bp : j->presets) fluid_synth_pin_preset(synth, sfont, bp.first, bp.second);
             std::lock_guard<std::mutex> g(lock);
             if (j->generation == generation) start(j->song);
         }
@@ -270,8 +316,24 @@ bool SdlAudio::is_open() const { return d->open; }
 void SdlAudio::set_volumes(int music, int effects) {
     music = std::clamp(music, 0, 100);
     effects = std::clamp(effects, 0, 100);
-    if (d->synth) fluid_synth_set_gain(d->synth, synth_gain * static_cast<float>(music) / 100.0f);
+    {
+        // The soundfont may still be loading: the loader applies the gain
+        // to the synthesizer it makes.
+        std::lock_guard<std::mutex> g(d->lock);
+        d->gain = synth_gain * static_cast<float>(music) / 100.0f;
+        if (d->synth) fluid_synth_set_gain(d->synth, d->gain);
+    }
     if (d->open) Mix_Volume(0, effects_volume * effects / 100);
+}
+
+void SdlAudio::wait_until_loaded() {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(d->lock);
+            if (!d->open || d->font_settled) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool SdlAudio::open(const std::string& soundfont) {
@@ -286,6 +348,8 @@ bool SdlAudio::open(const std::string& soundfont) {
     Mix_AllocateChannels(1);
     Mix_Volume(0, effects_volume);
 
+    d->soundfont = soundfont;
+    d->font_settled = soundfont.empty();
     if (!soundfont.empty()) {
         // FluidSynth's own chatter (info, debug) stays off the console.
         fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
@@ -296,24 +360,13 @@ bool SdlAudio::open(const std::string& soundfont) {
         fluid_settings_setint(d->settings, "synth.dynamic-sample-loading", 1);
         fluid_settings_setint(d->settings, "synth.lock-memory", 0);
         fluid_settings_setint(d->settings, "synth.midi-channels", midi_channels);
+        // The loader's calls while the hook renders (see above).
+        fluid_settings_setint(d->settings, "synth.threadsafe-api", 1);
         // The FM cards the music was written for had no reverb or chorus, and
         // the two effects are most of the synthesizer's cost while the menu
         // waits.
         fluid_settings_setint(d->settings, "synth.reverb.active", 0);
         fluid_settings_setint(d->settings, "synth.chorus.active", 0);
-        d->synth = new_fluid_synth(d->settings);
-        if (d->synth) d->sfont = fluid_synth_sfload(d->synth, soundfont.c_str(), 1);
-        if (d->sfont == FLUID_FAILED) {
-            std::fprintf(stderr, "The soundfont %s could not be loaded; the game plays without music.\n",
-                         soundfont.c_str());
-            if (d->synth) delete_fluid_synth(d->synth);
-            delete_fluid_settings(d->settings);
-            d->synth = nullptr;
-            d->settings = nullptr;
-            d->sfont = -1;
-        }
-    }
-    if (d->synth) {
         d->quit = false;
         d->loader = std::thread([this] { d->load_songs(); });
     }
@@ -395,11 +448,12 @@ bool SdlAudio::song_play(const MidiSong& song, int count) {
     next.length = last * device_rate / 1000000;
     next.count = count;
     std::vector<std::pair<int, int>> presets;
-    if (d->synth) presets = d->presets_to_load(song);
+    if (!d->soundfont.empty()) presets = d->presets_to_load(song);
 
     std::lock_guard<std::mutex> g(d->lock);
     ++d->generation;
-    if (presets.empty()) {
+    // Without a synthesizer for good the song keeps its time silently.
+    if (d->font_settled && (!d->synth || presets.empty())) {
         d->start(next);
         d->job.reset();
     } else {

@@ -30,6 +30,9 @@ public:
     bool is_open() const;
     // Music and effects volume, 0..100 of the game's own levels (after open).
     void set_volumes(int music, int effects);
+    // Until the loader thread has the soundfont in (or has given up on it);
+    // at once without one (benchmarks and tests).
+    void wait_until_loaded();
 
     void sample_play(const uint8_t* pcm, size_t length, int rate);
     void sample_stop();

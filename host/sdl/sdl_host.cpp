@@ -82,8 +82,17 @@ struct SdlHost::Impl {
     // GPU renderer, so a machine that renders in software (a virtual one,
     // Xvfb) does not load a whole GL stack for a 320 x 200 picture.
     SDL_Surface* staging = nullptr;  // 320 x 200 for windows that are not 32-bit
-    std::vector<int> xmap;           // destination column -> source column
+    // What the window surface was last drawn for: its size and format, the
+    // palette, and the maps between window and picture pixels.
+    static constexpr int max_bands = 8;
+    SDL_Surface* mapped_surface = nullptr;
     int mapped_w = -1, mapped_h = -1;
+    Uint32 mapped_format = 0;
+    uint8_t mapped_pal[768] = {};
+    uint32_t colour[256] = {};
+    std::vector<int> xmap, ymap;      // destination column (row) -> source column (row)
+    std::vector<int> xfirst, xend;    // source column -> its destination columns [first, end)
+    std::vector<int> yfirst, yend;    // source row -> its destination rows
 
     uint8_t page[320 * 200] = {};
     uint8_t pal[768] = {};
@@ -182,6 +191,7 @@ struct SdlHost::Impl {
         if (staging) SDL_FreeSurface(staging);
         staging = nullptr;
         mapped_w = mapped_h = -1;
+        mapped_surface = nullptr;
         if (win) {
             note_window_state();
             SDL_StopTextInput();
@@ -192,14 +202,28 @@ struct SdlHost::Impl {
 
     // Page 0 through the palette, scaled into the window surface: each
     // source row is converted once into its first destination row, which is
-    // then copied for the rows that repeat it.
-    void render() {
+    // then copied for the rows that repeat it. The whole window is drawn
+    // when its size, its surface or the palette changed; otherwise only the
+    // parts of page 0 that differ from the picture shown are converted and
+    // sent (a moving pointer is a few hundred pixels of 64,000).
+    void render() { draw(true, nullptr); }
+
+    // `now`: the page about to be shown, compared with `page` (what the
+    // window shows) to find what changed; null when `page` is already new.
+    void draw(bool whole, const uint8_t* now) {
         palette_dirty = false;
-        if (!win) return;
+        if (!win) {
+            if (now) std::memcpy(page, now, sizeof page);
+            return;
+        }
         SDL_Surface* surf = SDL_GetWindowSurface(win);  // changes with the window size
-        if (!surf) return;
+        if (!surf) {
+            if (now) std::memcpy(page, now, sizeof page);
+            return;
+        }
         ViewRect v = viewport_rect(surf->w, surf->h);
         if (surf->format->BytesPerPixel != 4) {
+            if (now) std::memcpy(page, now, sizeof page);
             if (!staging) staging = SDL_CreateRGBSurfaceWithFormat(0, 320, 200, 32, SDL_PIXELFORMAT_ARGB8888);
             if (!staging) return;
             SDL_LockSurface(staging);
@@ -211,38 +235,118 @@ struct SdlHost::Impl {
             SDL_UpdateWindowSurface(win);
             return;
         }
-        uint32_t colour[256];
-        for (int i = 0; i < 256; ++i) {
-            auto c8 = [&](int c) { return Uint8{expand6(pal[3 * i + c])}; };
-            colour[i] = SDL_MapRGB(surf->format, c8(0), c8(1), c8(2));
+        if (surf != mapped_surface || surf->w != mapped_w || surf->h != mapped_h ||
+            surf->format->format != mapped_format || std::memcmp(pal, mapped_pal, sizeof pal) != 0) {
+            whole = true;
         }
+
+        // The parts of the page that changed, as bands of rows with the
+        // columns that changed in them.
+        struct Band {
+            int x0, x1, y0, y1;
+        };
+        Band bands[max_bands];
+        int nbands = 0;
+        if (!whole && now) {
+            for (int y = 0; y < 200; ++y) {
+                const uint8_t* a = page + y * 320;
+                const uint8_t* b = now + y * 320;
+                if (std::memcmp(a, b, 320) == 0) continue;
+                int x0 = 0, x1 = 319;
+                while (a[x0] == b[x0]) ++x0;
+                while (a[x1] == b[x1]) --x1;
+                if (nbands > 0 && bands[nbands - 1].y1 == y - 1) {
+                    Band& k = bands[nbands - 1];
+                    k.x0 = std::min(k.x0, x0);
+                    k.x1 = std::max(k.x1, x1);
+                    k.y1 = y;
+                } else if (nbands < max_bands) {
+                    bands[nbands++] = {x0, x1, y, y};
+                } else {
+                    whole = true;  // scattered all over: one whole picture is cheaper
+                    break;
+                }
+            }
+        }
+        if (now) std::memcpy(page, now, sizeof page);
+        if (!whole && nbands == 0) return;
+
         if (SDL_MUSTLOCK(surf)) SDL_LockSurface(surf);
         auto* base = static_cast<uint8_t*>(surf->pixels);
         const int pitch = surf->pitch;
-        if (surf->w != mapped_w || surf->h != mapped_h) {
-            // A new size: black bars, and the column map for this width.
-            for (int y = 0; y < surf->h; ++y) std::memset(base + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(surf->w) * 4);
-            xmap.resize(static_cast<size_t>(v.w));
-            for (int x = 0; x < v.w; ++x) xmap[static_cast<size_t>(x)] = x * 320 / v.w;
-            mapped_w = surf->w;
-            mapped_h = surf->h;
-        }
-        int last_sy = -1;
-        uint32_t* last_row = nullptr;
-        for (int y = 0; y < v.h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(v.y + y) * pitch) + v.x;
-            const int sy = y * 200 / v.h;
-            if (sy == last_sy) {
-                std::memcpy(row, last_row, static_cast<size_t>(v.w) * 4);
-                continue;
+        if (whole) {
+            if (surf->w != mapped_w || surf->h != mapped_h || surf != mapped_surface) {
+                // A new size: black bars, and the maps for this size.
+                for (int y = 0; y < surf->h; ++y)
+                    std::memset(base + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(surf->w) * 4);
+                map_axis(v.w, 320, xfirst, xend, xmap);
+                map_axis(v.h, 200, yfirst, yend, ymap);
+                mapped_w = surf->w;
+                mapped_h = surf->h;
+                mapped_surface = surf;
             }
-            const uint8_t* src = page + sy * 320;
-            for (int x = 0; x < v.w; ++x) row[x] = colour[src[xmap[static_cast<size_t>(x)]]];
-            last_sy = sy;
-            last_row = row;
+            for (int i = 0; i < 256; ++i) {
+                auto c8 = [&](int c) { return Uint8{expand6(pal[3 * i + c])}; };
+                colour[i] = SDL_MapRGB(surf->format, c8(0), c8(1), c8(2));
+            }
+            std::memcpy(mapped_pal, pal, sizeof pal);
+            mapped_format = surf->format->format;
+            nbands = 1;
+            bands[0] = {0, 319, 0, 199};
+        }
+
+        SDL_Rect rects[max_bands];
+        int nrects = 0;
+        for (int k = 0; k < nbands; ++k) {
+            const Band& band = bands[k];
+            // The destination columns and rows that show these source pixels.
+            const int dx0 = xfirst[static_cast<size_t>(band.x0)], dx1 = xend[static_cast<size_t>(band.x1)];
+            const int dy0 = yfirst[static_cast<size_t>(band.y0)], dy1 = yend[static_cast<size_t>(band.y1)];
+            if (dx1 <= dx0 || dy1 <= dy0) continue;  // pixels too small a window does not show
+            rects[nrects++] = {v.x + dx0, v.y + dy0, dx1 - dx0, dy1 - dy0};
+            const uint32_t* last_row = nullptr;
+            int last_sy = -1;
+            for (int y = dy0; y < dy1; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(v.y + y) * pitch) + v.x;
+                const int sy = ymap[static_cast<size_t>(y)];
+                if (sy == last_sy) {
+                    std::memcpy(row + dx0, last_row + dx0, static_cast<size_t>(dx1 - dx0) * 4);
+                    continue;
+                }
+                const uint8_t* src = page + sy * 320;
+                for (int x = dx0; x < dx1; ++x) row[x] = colour[src[xmap[static_cast<size_t>(x)]]];
+                last_sy = sy;
+                last_row = row;
+            }
         }
         if (SDL_MUSTLOCK(surf)) SDL_UnlockSurface(surf);
-        SDL_UpdateWindowSurface(win);
+        if (whole)
+            SDL_UpdateWindowSurface(win);
+        else if (nrects > 0)
+            SDL_UpdateWindowSurfaceRects(win, rects, nrects);
+    }
+
+    // For a picture axis of `src` pixels shown over `dst`: the source pixel
+    // of each destination pixel, and the destination span [first, end) of
+    // each source pixel.
+    static void map_axis(int dst, int src, std::vector<int>& first, std::vector<int>& end, std::vector<int>& map) {
+        map.resize(static_cast<size_t>(dst));
+        first.assign(static_cast<size_t>(src), dst);
+        end.assign(static_cast<size_t>(src), 0);
+        for (int d = 0; d < dst; ++d) {
+            const int s = static_cast<int>(static_cast<int64_t>(d) * src / dst);
+            map[static_cast<size_t>(d)] = s;
+            first[static_cast<size_t>(s)] = std::min(first[static_cast<size_t>(s)], d);
+            end[static_cast<size_t>(s)] = d + 1;
+        }
+        // A source pixel no destination pixel shows (a window smaller than
+        // the picture) has an empty span where its neighbour's begins.
+        for (int s = src - 1; s >= 0; --s) {
+            if (end[static_cast<size_t>(s)] == 0) {
+                const int next = s + 1 < src ? first[static_cast<size_t>(s + 1)] : dst;
+                first[static_cast<size_t>(s)] = end[static_cast<size_t>(s)] = next;
+            }
+        }
     }
 
     // The scale a window of this size shows the picture at.
@@ -342,11 +446,15 @@ struct SdlHost::Impl {
 
     // ---- events ----------------------------------------------------------
     void handle(const SDL_Event& e) {
+        input_seen = true;
         switch (e.type) {
             case SDL_QUIT: quit_requested = true; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_requested = true;
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) mapped_w = mapped_h = -1;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    mapped_w = mapped_h = -1;
+                    mapped_surface = nullptr;
+                }
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) render();
                 break;
             case SDL_MOUSEMOTION:
@@ -392,62 +500,17 @@ struct SdlHost::Impl {
         }
     }
 
-    void button(int bit, bool down) {
-        if (down) {
-            held |= bit;
-            latched |= bit;  // a tap released before the next poll still counts
-        } else {
-            held &= ~bit;
-        }
-    }
-
-    void key_in(uint8_t k) { (rec ? pending_keys : keys).push_back(k); }
-
-    // ---- recording -------------------------------------------------------
-    // The runner runs script lines at every frame boundary and every mouse
-    // poll: the input that came meanwhile reaches the program there, and is
-    // written down as lines that make the runner do the same.
-    void apply_input(bool at_poll) {
-        for (auto [bit, down] : pending_buttons) {
-            button(bit, down);
-            down ? rec->press(bit) : rec->release(bit);
-        }
-        pending_buttons.clear();
-        for (uint8_t k : pending_keys) {
-            keys.push_back(k);
-            rec->key(k);
-        }
-        pending_keys.clear();
-        if (win) game_pointer(vis_x, vis_y);
-        rec->pointer(vis_x, vis_y);
-        at_poll ? rec->at_poll() : rec->at_boundary();
-    }
-
-    // The program's first look at the screen or the input: frame 0.
-    void rec_start() {
-        if (rec_started) return;
-        rec_started = true;
-        rec_base = ticks();
-        apply_input(false);
-    }
-
-    void rec_frame() {
-        rec->frame();
-        apply_input(false);
-    }
-
-    // Status polls answer from the runner's clock; real time is held to it
-    // (within a frame), so the song heard ends about when the clock says.
-    void rec_keep_time() {
-        if (!paced) return;
-        uint64_t target = rec_base + rec->now_us() * freq / 1000000;
-        uint64_t now = ticks();
-        if (now < target) sleep_us(std::min<int64_t>(static_cast<int64_t>((target - now) * 1000000 / freq), 15000));
-    }
-
-    void pump() {
+    // A waiting screen reaches here three times a frame (its key poll, its
+    // present, its mouse poll), and every look at the display's queue is a
+    // round of system calls; one look per 2 ms is as quick for the player.
+    // Unpaced (tests, benchmarks), every call looks.
+    uint64_t last_pump = 0;
+    void pump(bool force = false) {
         if (palette_dirty) render();
         if (!video) return;
+        const uint64_t now = ticks();
+        if (!force && paced && last_pump && now - last_pump < freq / 500) return;
+        last_pump = now;
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
     }
@@ -467,6 +530,22 @@ struct SdlHost::Impl {
 
     // ---- time ------------------------------------------------------------
     uint64_t ticks() const { return SDL_GetPerformanceCounter(); }
+
+    // A screen that waits for the player shows the same picture 70 times a
+    // second (or polls the mouse as often without showing anything). Once
+    // it has done so for half a second with no input, the
+    // window waits for an event for up to three frames instead of one: an
+    // event ends the wait at once, so the screen answers as quickly, and
+    // the next changed picture starts a fresh beat.
+    static constexpr int idle_after = 35;
+    static constexpr int idle_wait_ms = 3000 / 70;
+    int idle_presents = 0;
+    bool input_seen = false;  // an event was handled since the last present
+
+    void wait_idle() {
+        SDL_WaitEventTimeout(nullptr, idle_wait_ms);
+        pacer.running = false;
+    }
 
     // Sleep until the next 70 Hz tick of the program's own clock.
     void pace() {
@@ -497,7 +576,7 @@ void SdlHost::window_size(int& width, int& height) const {
     width = height = 0;
     if (d->win) SDL_GetWindowSize(d->win, &width, &height);
 }
-void SdlHost::pump_events() { d->pump(); }
+void SdlHost::pump_events() { d->pump(true); }
 
 bool SdlHost::window_was_opened() const { return d->ever_opened; }
 bool SdlHost::fullscreen() const {
@@ -550,14 +629,19 @@ void SdlHost::present(const uint8_t* page0, const uint8_t* palette) {
     // Waiting screens present the same picture 70 times a second; the window
     // already shows it, so only the pacing is done (what keeps such a screen
     // cheap on a machine that renders in software).
-    bool same = !d->palette_dirty && std::memcmp(d->page, page0, sizeof d->page) == 0 &&
-                std::memcmp(d->pal, palette, sizeof d->pal) == 0;
-    std::memcpy(d->page, page0, sizeof d->page);
+    // Otherwise only what changed is converted and sent.
+    const bool recolour = d->palette_dirty || std::memcmp(d->pal, palette, sizeof d->pal) != 0;
+    const bool same = !recolour && std::memcmp(d->page, page0, sizeof d->page) == 0;
     std::memcpy(d->pal, palette, sizeof d->pal);
     d->presented_since_poll = true;
     d->input_read_since_kbhit = true;
-    d->pace();
-    if (!same) d->render();
+    d->idle_presents = same && !d->input_seen ? d->idle_presents + 1 : 0;
+    d->input_seen = false;
+    if (d->paced && d->win && d->idle_presents > Impl::idle_after)
+        d->wait_idle();
+    else
+        d->pace();
+    if (!same) d->draw(recolour, page0);
     d->poll_point();
     if (d->rec) {
         d->rec_start();
@@ -573,8 +657,16 @@ void SdlHost::palette_changed(const uint8_t* palette) {
 void SdlHost::mouse(int& x, int& y, int& buttons) {
     // A poll with nothing presented since the last one belongs to a loop that
     // only waits: let it wait for the next tick instead of spinning.
-    if (!d->presented_since_poll) d->pace();
-    const bool lone = !d->presented_since_poll;
+    // Such a loop that has seen no input for half a second waits for an
+    // event as a waiting screen does.
+    if (!d->presented_since_poll) {
+        d->idle_presents = d->input_seen ? 0 : d->idle_presents + 1;
+        d->input_seen = false;
+        if (d->paced && d->win && d->idle_presents > Impl::idle_after)
+            d->wait_idle();
+        else
+            d->pace();
+    }
     d->presented_since_poll = false;
     d->input_read_since_kbhit = true;
     d->poll_point();
@@ -649,8 +741,9 @@ void SdlHost::delay(int ms) {
         d->poll_point();
         uint64_t now = d->ticks();
         if (now >= end) break;
+        // Events are seen once a 70 Hz frame while the program waits.
         int64_t left = static_cast<int64_t>((end - now) * 1000000 / d->freq);
-        sleep_us(std::min<int64_t>(left, 5000));
+        sleep_us(std::min<int64_t>(left, 1000000 / 70));
     }
 }
 

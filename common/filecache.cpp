@@ -1,0 +1,111 @@
+#include "common/filecache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace filecache {
+
+namespace {
+
+// What tells one state of a file from another.
+struct Identity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{}, ctime{};
+
+    bool operator==(const Identity& o) const {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+struct File {
+    Identity id;
+    // Trusted: the file had not changed for a while when it was looked at,
+    // so a later change shows in its time stamps.
+    bool trusted = false;
+    std::map<std::pair<long, size_t>, std::vector<uint8_t>> ranges;
+};
+
+std::map<std::string, File> files;
+uint64_t reads = 0;
+
+// File time stamps advance by the kernel's clock tick (up to 10 ms), so a
+// change made within that tick of a read may leave them as they were.
+constexpr int64_t settled_ns = 25'000'000;
+
+int64_t ns(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+bool settled(const Identity& id) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t last = ns(id.mtime) > ns(id.ctime) ? ns(id.mtime) : ns(id.ctime);
+    return ns(now) - last >= settled_ns;
+}
+
+// Plain open/pread/close: the standard library's buffering would add a
+// status call, a seek and a 4 KB read to each.
+size_t read_at(const char* name, long offset, uint8_t* out, size_t size) {
+    ++reads;
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, out + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return got;
+}
+
+}  // namespace
+
+size_t read(const char* name, long offset, uint8_t* out, size_t size) {
+    if (!name || offset < 0 || !out) return 0;
+    struct stat st;
+    if (::stat(name, &st) != 0) {
+        files.erase(name);
+        return 0;
+    }
+    Identity id;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mtime = st.st_mtim;
+    id.ctime = st.st_ctim;
+
+    File& f = files[name];
+    if (!(f.id == id) || !f.trusted) {
+        f.ranges.clear();
+        f.id = id;
+        f.trusted = settled(id);
+    }
+    const auto key = std::make_pair(offset, size);
+    auto it = f.ranges.find(key);
+    if (it != f.ranges.end()) {
+        std::memcpy(out, it->second.data(), it->second.size());
+        return it->second.size();
+    }
+    const size_t got = read_at(name, offset, out, size);
+    if (f.trusted) f.ranges.emplace(key, std::vector<uint8_t>(out, out + got));
+    return got;
+}
+
+void forget() { files.clear(); }
+
+uint64_t disk_reads() { return reads; }
+
+}  // namespace filecache

@@ -1,0 +1,177 @@
+// The board page redrawn only where it changed is the page the whole
+// drawing gives, with the kit left the same way; the faces and capture
+// frames kept in memory follow their files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "common/filecache.h"
+#include "match/state.h"
+#include "roster/roster.h"
+#include "screen/board.h"
+#include "screen/kit.h"
+#include "screen_host.h"
+#include "support/test_support.h"
+
+using screentest::KitState;
+using screentest::page;
+using testsupport::PlayDir;
+using testsupport::write_file;
+
+namespace {
+
+// The enemy roster with 18 characters whose faces have a pattern of their
+// own (with transparent pixels) per character and face.
+void write_roster(int salt) {
+    std::vector<uint8_t> bytes(2 + size_t(18) * enemyrecsize, 0);
+    testsupport::put16(bytes, 0, 18);
+    for (int r = 0; r < 18; ++r)
+        for (int f = 0; f < 5; ++f)
+            for (int i = 0; i < 2500; ++i)
+                bytes[size_t(r) * enemyrecsize + 66 + f * 2500 + i] =
+                    static_cast<uint8_t>(i % 7 == 0 ? 0 : 1 + (5 * r + f + salt + i / 50) % 200);
+    write_file(enemyroster, bytes);
+}
+
+struct Kit {
+    int cx, cy, color, xj, yj;
+    std::vector<uint8_t> face;
+    static Kit now() {
+        return {kit::cursor_x, kit::cursor_y, kit::color, kit::xjust, kit::yjust, {face50, face50 + 2500}};
+    }
+    void restore() const {
+        kit::cursor_x = cx, kit::cursor_y = cy, kit::color = color, kit::xjust = xj, kit::yjust = yj;
+        std::memcpy(face50, face.data(), 2500);
+    }
+    bool operator==(const Kit& o) const {
+        return cx == o.cx && cy == o.cy && color == o.color && xj == o.xj && yj == o.yj && face == o.face;
+    }
+};
+
+// redrawboard on page 2 against the whole drawing on page 1, from the same
+// kit state.
+void expect_same_as_whole_drawing(const char* step) {
+    const Kit before = Kit::now();
+    redrawboard();
+    const Kit after = Kit::now();
+    EXPECT_EQ(kit::active_page, 1) << step;
+    before.restore();
+    fg_setpage(1);
+    updatebackground();
+    updatepieces();
+    ASSERT_EQ(page(2), page(1)) << step;
+    EXPECT_TRUE(after == Kit::now()) << step;
+}
+
+}  // namespace
+
+TEST(Redraw, OnlyWhatChangedGivesTheWholePicture) {
+    PlayDir dir(false);
+    filecache::forget();
+    write_roster(0);
+    KitState k;
+    // Sprites with transparent pixels, so the page's colour shows through.
+    for (int i = 0; i < 7; ++i)
+        for (int p = 0; p < 400; ++p) pic20[i][p] = static_cast<uint8_t>(p % (3 + i) == 0 ? 0 : 100 + i * 3 + p % 3);
+    std::mt19937 rng(14);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int size : {9, 18}) {
+        SCOPED_TRACE(size);
+        boardsize = static_cast<int16_t>(size);
+        centx = centy = 4;
+        for (int x = 0; x < 18; ++x)
+            for (int y = 0; y < 18; ++y) board[x][y] = static_cast<int16_t>(pick(6) - 2);
+        for (int s = 0; s < 4; ++s) {
+            playertype[s][pt::type] = static_cast<int16_t>(pick(3) - 1);
+            playertype[s][pt::rosterindex] = static_cast<int16_t>(pick(18));
+            playertype[s][pt::mood] = 2;
+            playertype[s][pt::moodchange] = 0;
+            score[s] = static_cast<int16_t>(pick(50));
+            winstat[s] = 0;
+        }
+        expect_same_as_whole_drawing("first");
+        for (int step = 0; step < 300; ++step) {
+            switch (pick(10)) {
+                case 0:
+                case 1:
+                case 2: {  // a move: a few cells change
+                    for (int n = pick(9); n >= 0; --n)
+                        board[pick(18)][pick(18)] = static_cast<int16_t>(pick(6) - 2);
+                    break;
+                }
+                case 3:  // a scroll of the large board
+                    if (size == 18) {
+                        centx = static_cast<int16_t>(std::clamp(centx + pick(3) - 1, 4, 13));
+                        centy = static_cast<int16_t>(std::clamp(centy + pick(3) - 1, 4, 13));
+                    }
+                    break;
+                case 4: score[pick(4)] = static_cast<int16_t>(pick(400) - 5); break;
+                case 5: {  // a mood, a momentary change, a lost slot
+                    const int s = pick(4);
+                    playertype[s][pt::mood] = static_cast<int16_t>(pick(4));
+                    playertype[s][pt::moodchange] = static_cast<int16_t>(pick(5) - 2);
+                    winstat[s] = static_cast<int16_t>(pick(3) - 1);
+                    break;
+                }
+                case 6: playertype[pick(4)][pt::type] = static_cast<int16_t>(pick(3) - 1); break;
+                case 7:  // something else drew on page 2
+                    fg_setpage(2);
+                    fg_setcolor(pick(256));
+                    fg_rect(pick(320), 319, pick(200), 199);
+                    break;
+                case 8:  // the whole page replaced, as a screen's background does
+                    fg_copypage(1, 2);
+                    break;
+                default: break;  // nothing changed
+            }
+            expect_same_as_whole_drawing("step");
+        }
+    }
+}
+
+TEST(Redraw, ChangedSpritesAreDrawnAnew) {
+    PlayDir dir(false);
+    write_roster(0);
+    KitState k;
+    for (int i = 0; i < 7; ++i) std::memset(pic20[i], 100 + i, 400);
+    boardsize = 9;
+    centx = centy = 4;
+    for (auto& col : board)
+        for (auto& c : col) c = 1;
+    for (int s = 0; s < 4; ++s) playertype[s][pt::type] = -1;
+    redrawboard();
+    std::memset(pic20[3], 42, 400);
+    expect_same_as_whole_drawing("new piece image");
+}
+
+TEST(Redraw, ACachedFaceOrFrameIsRereadAfterItsFileChanged) {
+    PlayDir dir(false);
+    filecache::forget();
+    KitState k;
+    write_roster(0);
+    playertype[0][pt::rosterindex] = 3;
+    playertype[0][pt::mood] = 2;
+    playertype[0][pt::moodchange] = 0;
+    winstat[0] = 0;
+    score[0] = 5;
+    loadface(0);
+    const std::vector<uint8_t> first(face50, face50 + 2500);
+    loadface(0);
+    EXPECT_EQ(std::vector<uint8_t>(face50, face50 + 2500), first);
+    write_roster(1);  // same size, other faces, at once
+    loadface(0);
+    EXPECT_NE(std::vector<uint8_t>(face50, face50 + 2500), first);
+    EXPECT_EQ(face50[1], static_cast<uint8_t>(1 + (5 * 3 + 0 + 1) % 200));
+
+    std::vector<uint8_t> sprites(4000, 0);
+    std::memset(sprites.data() + 2800, 221, 1200);
+    write_file("dovka.pic", sprites);
+    loadflippic(1, 2, 0);
+    EXPECT_EQ(flip20[0], 221 + 18);
+    std::memset(sprites.data() + 2800, 5, 1200);
+    write_file("dovka.pic", sprites);
+    loadflippic(1, 2, 0);
+    EXPECT_EQ(flip20[0], 5);
+}
