@@ -11,7 +11,6 @@
 
 #include "host/cp437.h"
 #include "host/midi.h"
-#include "host/pacer.h"
 #include "host/viewport.h"
 #include "host/web/song_key.h"
 
@@ -26,15 +25,23 @@ EM_JS(void, tc_draw, (const uint8_t* rgba, const uint8_t* page, const uint8_t* p
 });
 EM_JS(void, tc_text_mode, (int on), { Module.tcPage.textMode(on != 0); });
 EM_JS(void, tc_console, (const char* text), { Module.tcPage.console(UTF8ToString(text)); });
-EM_JS(int, tc_canvas_width, (), { return Module.tcPage.canvas.width; });
-EM_JS(int, tc_canvas_height, (), { return Module.tcPage.canvas.height; });
-EM_JS(double, tc_device_ratio, (), {
-    const c = Module.tcPage.canvas;
-    return c.clientWidth > 0 ? c.width / c.clientWidth : 1;
-});
 EM_JS(void, tc_fullscreen, (), { Module.tcPage.toggleFullscreen(); });
 EM_JS(void, tc_screenshot, (), { Module.tcPage.screenshot(); });
-EM_JS(int, tc_records_dirty, (), { return Module.tcRecords.dirty ? 1 : 0; });
+// A sleep the page cuts short when input arrives (page.js wakes it).
+EM_JS(void, tc_sleep, (double ms), {
+    Asyncify.handleSleep(function(wakeUp) {
+        let done = false;
+        const wake = function() {
+            if (done) return;
+            done = true;
+            clearTimeout(timer);
+            if (Module.tcWake === wake) Module.tcWake = null;
+            wakeUp();
+        };
+        const timer = setTimeout(wake, ms);
+        Module.tcWake = wake;
+    });
+});
 EM_ASYNC_JS(void, tc_records_persist, (), { await Module.tcRecords.persist(); });
 
 EM_JS(void, tc_sample_play, (const uint8_t* pcm, int length, int rate), {
@@ -44,9 +51,34 @@ EM_JS(void, tc_sample_stop, (), { Module.tcAudio.sampleStop(); });
 EM_JS(void, tc_song_play, (const char* key, int count), { Module.tcAudio.songPlay(UTF8ToString(key), count); });
 EM_JS(void, tc_song_stop, (), { Module.tcAudio.songStop(); });
 
+namespace {
+
+// What the page tells the host when it happens, so the 70 Hz loop asks the
+// page nothing: the canvas's size in device pixels and device pixels per CSS
+// pixel, and a roster written since the last save.
+int canvas_w = 320, canvas_h = 240;
+double device_ratio = 1;
+bool records_dirty = false;
+bool page_event = false;  // the canvas changed size: draw again soon
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_canvas_resized(int w, int h, double ratio) {
+    canvas_w = w;
+    canvas_h = h;
+    device_ratio = ratio > 0 ? ratio : 1;
+    page_event = true;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_records_changed() { records_dirty = true; }
+
 namespace host {
 
 namespace {
+
+int tc_canvas_width() { return canvas_w; }
+int tc_canvas_height() { return canvas_h; }
+double tc_device_ratio() { return device_ratio; }
 
 constexpr const char* canvas_id = "#screen";
 constexpr double long_press_ms = 500;
@@ -82,7 +114,16 @@ struct WebHost::Impl {
     double touch_t0 = 0, touch_x0 = 0, touch_y0 = 0;
     bool touch_drag = false, touch_long = false;
 
-    Pacer pacer{1000000};
+    // The 70 Hz beat: when the next frame is due (ms), as the desktop's
+    // pacer keeps it. A still picture with no input lets the game run a few
+    // frames ahead and sleep them off at once, which keeps the frame count
+    // and the time in step while waking the browser a quarter as often;
+    // input brings the beat back to the clock at once.
+    static constexpr double frame_ms = 1000.0 / 70.0;
+    static constexpr int still_batch = 4;
+    double next_due = 0;
+    bool beat = false;
+    bool input_seen = false;  // an input event since the last frame
     bool presented_since_poll = false;
     bool input_read_since_kbhit = false;
 
@@ -93,23 +134,43 @@ struct WebHost::Impl {
     bool song_on = false, song_forever = false;
     double song_end = 0;
 
-    uint64_t ticks() const { return static_cast<uint64_t>(now_ms() * 1000.0); }
-
     // Every call that may wait comes through here: the rosters are saved if
     // they changed, then the browser has its turn for `ms` milliseconds.
     void sleep(double ms) {
         persist();
-        emscripten_sleep(static_cast<unsigned>(std::max(0.0, ms)));
+        tc_sleep(std::max(0.0, ms));
         check_touch();
     }
 
     void persist() {
-        if (tc_records_dirty()) tc_records_persist();
+        if (!records_dirty) return;
+        records_dirty = false;  // a write during the save marks them again
+        tc_records_persist();
     }
 
-    void pace() {
-        uint64_t wait = pacer.wait(ticks());
-        sleep(static_cast<double>(wait) / 1000.0);
+    // Waits for the frame that is due; `still`: the picture has not changed.
+    void pace(bool still) {
+        double now = now_ms();
+        if (!beat || now > next_due + frame_ms) {
+            // The first frame, or more than a frame behind: a fresh beat
+            // rather than a rush to catch up.
+            beat = true;
+            next_due = now;
+        }
+        if (page_event) {
+            page_event = false;
+            input_seen = true;
+        }
+        if (input_seen && next_due > now + frame_ms) next_due = now;
+        bool quiet = still && !input_seen;
+        input_seen = false;
+        double lead = next_due - now;
+        next_due += frame_ms;
+        if (quiet && lead < (still_batch - 1) * frame_ms) {
+            persist();
+            return;
+        }
+        sleep(lead);
     }
 
     // ---- picture ---------------------------------------------------------
@@ -140,6 +201,7 @@ struct WebHost::Impl {
 
     // ---- input -----------------------------------------------------------
     void press(int bit) {
+        input_seen = true;
         held |= bit;
         latched |= bit;  // a tap released before the next poll still counts
         any_press = true;
@@ -156,6 +218,7 @@ struct WebHost::Impl {
 
     static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
         auto* d = static_cast<Impl*>(self);
+        d->input_seen = true;
         d->cx = e->targetX;
         d->cy = e->targetY;
         d->pointer_seen = true;
@@ -175,6 +238,7 @@ struct WebHost::Impl {
 
     static EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
         auto* d = static_cast<Impl*>(self);
+        d->input_seen = true;
         for (int i = 0; i < e->numTouches; ++i) {
             const EmscriptenTouchPoint& t = e->touches[i];
             if (!t.isChanged) continue;
@@ -216,6 +280,7 @@ struct WebHost::Impl {
 
     static EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void* self) {
         auto* d = static_cast<Impl*>(self);
+        d->input_seen = true;
         const std::string key = e->key;
         if (key == "Enter" && e->altKey) {
             if (!e->repeat) tc_fullscreen();
@@ -315,7 +380,7 @@ void WebHost::present(const uint8_t* page0, const uint8_t* palette) {
     std::memcpy(d->pal, palette, sizeof d->pal);
     d->presented_since_poll = true;
     d->input_read_since_kbhit = true;
-    d->pace();
+    d->pace(same);
     if (!same) d->render();
     else d->refresh();
 }
@@ -329,7 +394,7 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
     // A poll with nothing presented since the last one belongs to a loop
     // that only waits: it waits for the next tick.
     if (!d->presented_since_poll) {
-        d->pace();
+        d->pace(true);
         d->refresh();
     }
     d->presented_since_poll = false;

@@ -87,6 +87,41 @@ def read_png_rgb(path):
     return b"".join(raw[y * row + 1:(y + 1) * row] for y in range(height))
 
 
+def read_png_any(data):
+    """Width, height and RGB bytes of an 8-bit RGB or RGBA PNG with any row filters."""
+    pos, idat = 8, b""
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    bpp = {2: 3, 6: 4}[colour]
+    raw, stride = zlib.decompress(idat), width * bpp
+    out, prev = bytearray(), bytearray(stride)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out += b"".join(bytes(line[x * bpp:x * bpp + 3]) for x in range(width))
+        prev = line
+    return width, height, bytes(out)
+
+
 def page_rgb(page, palette):
     """Page 0 through the 6-bit palette, spread as the runner spreads it."""
     lut = [((palette[3 * i + k] & 63) << 2 | (palette[3 * i + k] & 63) >> 4) for i in range(256) for k in range(3)]
@@ -250,10 +285,24 @@ class Page:
         self.mouse("mouseReleased", x, y, button)
         time.sleep(0.05)
 
-    def key(self, key, code, keycode):
+    def touch(self, kind, x=None, y=None):
+        points = []
+        if x is not None:
+            px, py = self.point(x, y)
+            points = [{"x": px, "y": py, "id": 1}]
+        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def tap(self, x, y, hold=0.05):
+        self.touch("touchStart", x, y)
+        time.sleep(hold)
+        self.touch("touchEnd")
+        time.sleep(0.05)
+
+    def key(self, key, code, keycode, modifiers=0):
         for t in ("keyDown", "keyUp"):
             self.d.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": t, "key": key, "code": code,
-                                                               "windowsVirtualKeyCode": keycode})
+                                                               "windowsVirtualKeyCode": keycode,
+                                                               "modifiers": modifiers})
 
     def level(self, which):
         return self.js("return turncoat.audio.level(arguments[0])", which)
@@ -341,8 +390,10 @@ def main():
         page.until("the first picture", lambda: page.frames() >= 1, 10)
         report["first_picture_ms"] = round(page.js("return turncoat.page.firstDrawAt - window.turncoatClickedAt"), 1)
 
-        # The title: its click is taken when the menu picture waits for a button.
-        page.click(100, 100)
+        # The title: its click is taken when the menu picture waits for a
+        # button. A finger's tap is a click.
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+        page.tap(100, 100)
         # The title tune, then the menu picture with the menu tune under it.
         page.until("the menu tune", lambda: page.level("music") > 0.005, 30)
         report["music_level"] = round(page.level("music"), 4)
@@ -353,13 +404,14 @@ def main():
         page.equal_to("menu", shots["menu"], 30)
 
         # ---- a single game of two random computer characters -----------------------------
-        page.click(150, 106)
+        page.tap(150, 106)
         page.stable("the single-game setup")
         page.click(306, 30)
         page.stable("the first random slot")
         page.click(306, 63)
         page.stable("the second random slot")
-        page.click(160, 100, "right")
+        # A long press is the right click that starts the game.
+        page.tap(160, 100, hold=0.8)
         page.stable("the match's title screen")
         page.click(160, 186)
         t_match = time.monotonic()
@@ -376,6 +428,21 @@ def main():
 
         report["renderer_cpu_percent_menu"] = round(renderer_cpu(driver, 5), 2)
 
+        # F12: a PNG of the screen as it is.
+        page.key("F12", "F12", 123)
+        shot = page.until("the F12 screenshot", lambda: [n for n in os.listdir(downloads)
+                                                         if n.startswith("turncoat-") and n.endswith(".png")], 10)
+        time.sleep(0.3)
+        w, h, rgb = read_png_any(open(os.path.join(downloads, shot[0]), "rb").read())
+        if (w, h) != (320, 200) or rgb != shots["back"]:
+            raise Failure(f"the F12 screenshot ({w} x {h}) is not the screen")
+        # Alt+Enter: full screen and back; the picture is drawn again at the new size.
+        page.key("Enter", "Enter", 13, modifiers=1)
+        page.until("full screen", lambda: page.js("return document.fullscreenElement && document.fullscreenElement.id") == "game", 5)
+        page.key("Enter", "Enter", 13, modifiers=1)
+        page.until("the end of full screen", lambda: page.js("return document.fullscreenElement === null"), 5)
+        page.equal_to("menu (after full screen)", shots["back"], 10)
+
         page.key("Escape", "Escape", 27)
         page.until("the end of the program", lambda: page.js("return window.turncoatEnded === 0"), 10)
         if not driver.find_element(By.ID, "again").is_displayed():
@@ -389,7 +456,7 @@ def main():
         want = sorted(runner_rosters)
 
         def exported():
-            names = sorted(n for n in os.listdir(downloads) if not n.endswith(".crdownload"))
+            names = sorted(n for n in os.listdir(downloads) if n.endswith(".dat"))
             return names == want and names
 
         page.until("the exported records", exported, 10)

@@ -17,6 +17,13 @@
   const seed = /^\d{1,10}$/.test(params.get('seed') || '') && Number(params.get('seed')) <= 4294967295
     ? params.get('seed') : null;
 
+  const Module = {
+    noInitialRun: true,
+    canvas,
+    print: (t) => console.log(t),
+    printErr: (t) => console.warn(t),
+  };
+
   function say(text, bad) {
     statusLine.textContent = text;
     statusLine.classList.toggle('bad', !!bad);
@@ -76,7 +83,8 @@
   };
 
   const records = {
-    dirty: false,
+    // The host saves them at its next call once told of a change.
+    changed() { if (Module._tc_records_changed) Module._tc_records_changed(); },
     read() {
       const FS = Module.FS, out = {};
       for (const name of RECORDS) {
@@ -85,7 +93,6 @@
       return out;
     },
     async persist() {
-      this.dirty = false;
       const ok = await store.writeAll(this.read());
       if (!ok && store.db) say('The records could not be saved in this browser.', true);
     },
@@ -98,14 +105,14 @@
       FS.close = function (stream) {
         const wrote = stream && (stream.flags & 3) !== 0 && isRecord(stream.path);
         const r = close.apply(this, arguments);
-        if (wrote) records.dirty = true;
+        if (wrote) records.changed();
         return r;
       };
       for (const op of ['unlink', 'rename']) {
         const orig = FS[op];
         FS[op] = function (a, b) {
           const r = orig.apply(this, arguments);
-          if (isRecord(a) || isRecord(b)) records.dirty = true;
+          if (isRecord(a) || isRecord(b)) records.changed();
           return r;
         };
       }
@@ -282,6 +289,16 @@
     },
   };
 
+  // The host sleeps between frames, longer over a still picture; input cuts
+  // the sleep short (after the event has reached the host's own handlers).
+  function wakeGame() {
+    const wake = Module.tcWake;
+    if (wake) setTimeout(wake, 0);
+  }
+  for (const type of ['mousedown', 'mouseup', 'mousemove', 'keydown', 'touchstart', 'touchmove', 'touchend', 'touchcancel']) {
+    window.addEventListener(type, wakeGame, { capture: true, passive: true });
+  }
+
   // The canvas holds device pixels; the host places the picture in it.
   function fitCanvas() {
     const dpr = window.devicePixelRatio || 1;
@@ -291,8 +308,9 @@
       canvas.width = w;
       canvas.height = h;
     }
+    if (Module._tc_canvas_resized) Module._tc_canvas_resized(w, h, canvas.clientWidth > 0 ? w / canvas.clientWidth : dpr);
   }
-  new ResizeObserver(fitCanvas).observe(canvas);
+  new ResizeObserver(() => { fitCanvas(); wakeGame(); }).observe(canvas);
   window.addEventListener('resize', fitCanvas);
   fitCanvas();
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
@@ -378,6 +396,7 @@
       records.watch(FS);
     }];
     Module.onRuntimeInitialized = () => {
+      fitCanvas();
       const play = $('play');
       play.textContent = 'Click to play';
       play.disabled = false;
@@ -404,15 +423,7 @@
     Module.callMain(seed !== null ? ['--seed', seed] : []);
   });
 
-  const Module = {
-    noInitialRun: true,
-    canvas,
-    print: (t) => console.log(t),
-    printErr: (t) => console.warn(t),
-    tcPage: page,
-    tcAudio: audio,
-    tcRecords: records,
-  };
+  Object.assign(Module, { tcPage: page, tcAudio: audio, tcRecords: records });
   window.turncoat = { page, audio, records, Module, say };
   prepare().then(startModule, (e) => failed(String(e && e.message || e)));
 })();
