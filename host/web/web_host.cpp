@@ -1,0 +1,514 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <vector>
+
+#include "host/cp437.h"
+#include "host/midi.h"
+#include "host/viewport.h"
+#include "host/web/song_key.h"
+
+// ---- the page's side (host/web/shell/page.js) ------------------------------
+
+// The picture: 320 x 200 RGBA pixels drawn into the rectangle x, y, w, h of
+// the canvas (device pixels); page 0 and the palette kept for whoever asks
+// (the browser test compares them with the headless runner's frames).
+EM_JS(void, tc_draw, (const uint8_t* rgba, const uint8_t* page, const uint8_t* pal, int x, int y, int w, int h), {
+    Module.tcPage.draw(HEAPU8.subarray(rgba, rgba + 256000), HEAPU8.subarray(page, page + 64000),
+                       HEAPU8.subarray(pal, pal + 768), x, y, w, h);
+});
+EM_JS(void, tc_text_mode, (int on), { Module.tcPage.textMode(on != 0); });
+EM_JS(void, tc_console, (const char* text), { Module.tcPage.console(UTF8ToString(text)); });
+EM_JS(void, tc_fullscreen, (), { Module.tcPage.toggleFullscreen(); });
+EM_JS(void, tc_screenshot, (), { Module.tcPage.screenshot(); });
+// A sleep the page cuts short when input arrives (page.js wakes it).
+EM_JS(void, tc_sleep, (double ms), {
+    Asyncify.handleSleep(function(wakeUp) {
+        let done = false;
+        const wake = function() {
+            if (done) return;
+            done = true;
+            clearTimeout(timer);
+            if (Module.tcWake === wake) Module.tcWake = null;
+            wakeUp();
+        };
+        const timer = setTimeout(wake, ms);
+        Module.tcWake = wake;
+    });
+});
+EM_ASYNC_JS(void, tc_records_persist, (), { await Module.tcRecords.persist(); });
+
+EM_JS(void, tc_sample_play, (const uint8_t* pcm, int length, int rate), {
+    Module.tcAudio.samplePlay(HEAPU8.slice(pcm, pcm + length), rate);
+});
+EM_JS(void, tc_sample_stop, (), { Module.tcAudio.sampleStop(); });
+EM_JS(void, tc_song_play, (const char* key, int count), { Module.tcAudio.songPlay(UTF8ToString(key), count); });
+EM_JS(void, tc_song_stop, (), { Module.tcAudio.songStop(); });
+
+namespace {
+
+// What the page tells the host when it happens, so the 70 Hz loop asks the
+// page nothing: the canvas's size in device pixels and device pixels per CSS
+// pixel, and a roster written since the last save.
+int canvas_w = 320, canvas_h = 240;
+double device_ratio = 1;
+bool records_dirty = false;
+bool page_event = false;  // the canvas changed size: draw again soon
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_canvas_resized(int w, int h, double ratio) {
+    canvas_w = w;
+    canvas_h = h;
+    device_ratio = ratio > 0 ? ratio : 1;
+    page_event = true;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_records_changed() { records_dirty = true; }
+
+namespace host {
+
+namespace {
+
+int tc_canvas_width() { return canvas_w; }
+int tc_canvas_height() { return canvas_h; }
+double tc_device_ratio() { return device_ratio; }
+
+constexpr const char* canvas_id = "#screen";
+constexpr double long_press_ms = 500;
+constexpr double drag_threshold_css = 8;  // a finger moved this far drags
+
+double now_ms() { return emscripten_get_now(); }
+
+}  // namespace
+
+struct WebHost::Impl {
+    bool have_seed;
+    uint32_t seed;
+
+    uint8_t page[64000] = {};
+    uint8_t pal[768] = {};
+    std::vector<uint8_t> rgba = std::vector<uint8_t>(256000);
+    bool graphics = false;
+    bool palette_dirty = false;
+    int drawn_w = -1, drawn_h = -1;  // the canvas size the picture was last drawn at
+
+    // Pointer in the canvas's CSS pixels, buttons as the kit reads them.
+    double cx = 0, cy = 0;
+    bool pointer_seen = false;
+    int held = 0, latched = 0;
+    bool any_press = false;
+    int minx = 0, maxx = 319, miny = 0, maxy = 199;
+    std::deque<int> keys;
+
+    // The finger being followed: a tap is a left click, a drag a left drag,
+    // a long press a right click.
+    bool touching = false;
+    int touch_id = -1;
+    double touch_t0 = 0, touch_x0 = 0, touch_y0 = 0;
+    bool touch_drag = false, touch_long = false;
+
+    // The 70 Hz beat: when the next frame is due (ms), as the desktop's
+    // pacer keeps it. A still picture with no input lets the game run a few
+    // frames ahead and sleep them off at once, which keeps the frame count
+    // and the time in step while waking the browser a quarter as often;
+    // input brings the beat back to the clock at once.
+    static constexpr double frame_ms = 1000.0 / 70.0;
+    static constexpr int still_batch = 4;
+    double next_due = 0;
+    bool beat = false;
+    bool input_seen = false;  // an input event since the last frame
+    bool presented_since_poll = false;
+    bool input_read_since_kbhit = false;
+
+    // Sound status on the wall clock, so the game keeps its timing whether
+    // or not the browser lets it be heard.
+    bool audio = false;
+    double sample_end = 0;
+    bool song_on = false, song_forever = false;
+    double song_end = 0;
+
+    // Every call that may wait comes through here: the rosters are saved if
+    // they changed, then the browser has its turn for `ms` milliseconds.
+    void sleep(double ms) {
+        persist();
+        tc_sleep(std::max(0.0, ms));
+        check_touch();
+    }
+
+    void persist() {
+        if (!records_dirty) return;
+        records_dirty = false;  // a write during the save marks them again
+        tc_records_persist();
+    }
+
+    // Waits for the frame that is due; `still`: the picture has not changed.
+    void pace(bool still) {
+        double now = now_ms();
+        if (!beat || now > next_due + frame_ms) {
+            // The first frame, or more than a frame behind: a fresh beat
+            // rather than a rush to catch up.
+            beat = true;
+            next_due = now;
+        }
+        if (page_event) {
+            page_event = false;
+            input_seen = true;
+        }
+        if (input_seen && next_due > now + frame_ms) next_due = now;
+        bool quiet = still && !input_seen;
+        input_seen = false;
+        double lead = next_due - now;
+        next_due += frame_ms;
+        if (quiet && lead < (still_batch - 1) * frame_ms) {
+            persist();
+            return;
+        }
+        sleep(lead);
+    }
+
+    // ---- picture ---------------------------------------------------------
+    void render() {
+        palette_dirty = false;
+        int w = tc_canvas_width(), h = tc_canvas_height();
+        drawn_w = w;
+        drawn_h = h;
+        if (!graphics) return;
+        uint32_t lut[256];
+        for (int i = 0; i < 256; ++i) {
+            auto c = [&](int k) {
+                unsigned v = pal[3 * i + k] & 63u;
+                return static_cast<uint32_t>((v << 2) | (v >> 4));
+            };
+            lut[i] = 0xFF000000u | (c(2) << 16) | (c(1) << 8) | c(0);  // bytes r g b a
+        }
+        auto* out = reinterpret_cast<uint32_t*>(rgba.data());
+        for (int i = 0; i < 64000; ++i) out[i] = lut[page[i]];
+        ViewRect v = viewport_rect(w, h);
+        tc_draw(rgba.data(), page, pal, v.x, v.y, v.w, v.h);
+    }
+
+    // A resized window or a palette change waiting: draw again.
+    void refresh() {
+        if (palette_dirty || tc_canvas_width() != drawn_w || tc_canvas_height() != drawn_h) render();
+    }
+
+    // ---- input -----------------------------------------------------------
+    void press(int bit) {
+        input_seen = true;
+        held |= bit;
+        latched |= bit;  // a tap released before the next poll still counts
+        any_press = true;
+    }
+
+    // A finger held still long enough is a right click, once.
+    void check_touch() {
+        if (touching && !touch_drag && !touch_long && now_ms() - touch_t0 >= long_press_ms) {
+            touch_long = true;
+            latched |= 2;
+            any_press = true;
+        }
+    }
+
+    static EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void* self) {
+        auto* d = static_cast<Impl*>(self);
+        d->input_seen = true;
+        d->cx = e->targetX;
+        d->cy = e->targetY;
+        d->pointer_seen = true;
+        int bit = e->button == 0 ? 1 : e->button == 2 ? 2 : 0;
+        if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && bit) d->press(bit);
+        if (type == EMSCRIPTEN_EVENT_MOUSEUP && bit) d->held &= ~bit;
+        return type != EMSCRIPTEN_EVENT_MOUSEMOVE;
+    }
+
+    // A button let go outside the canvas still goes up.
+    static EM_BOOL on_window_mouseup(int, const EmscriptenMouseEvent* e, void* self) {
+        auto* d = static_cast<Impl*>(self);
+        int bit = e->button == 0 ? 1 : e->button == 2 ? 2 : 0;
+        d->held &= ~bit;
+        return false;
+    }
+
+    static EM_BOOL on_touch(int type, const EmscriptenTouchEvent* e, void* self) {
+        auto* d = static_cast<Impl*>(self);
+        d->input_seen = true;
+        for (int i = 0; i < e->numTouches; ++i) {
+            const EmscriptenTouchPoint& t = e->touches[i];
+            if (!t.isChanged) continue;
+            if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+                if (d->touching) continue;  // a second finger is not followed
+                d->touching = true;
+                d->touch_id = t.identifier;
+                d->touch_t0 = now_ms();
+                d->touch_x0 = d->cx = t.targetX;
+                d->touch_y0 = d->cy = t.targetY;
+                d->pointer_seen = true;
+                d->touch_drag = d->touch_long = false;
+                continue;
+            }
+            if (!d->touching || t.identifier != d->touch_id) continue;
+            d->cx = t.targetX;
+            d->cy = t.targetY;
+            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                double dx = t.targetX - d->touch_x0, dy = t.targetY - d->touch_y0;
+                if (!d->touch_drag && !d->touch_long && dx * dx + dy * dy >= drag_threshold_css * drag_threshold_css) {
+                    // The drag starts where the finger went down.
+                    d->touch_drag = true;
+                    d->press(1);
+                }
+            } else {  // end or cancel
+                d->check_touch();
+                if (d->touch_drag) {
+                    d->held &= ~1;
+                } else if (!d->touch_long && type == EMSCRIPTEN_EVENT_TOUCHEND) {
+                    d->latched |= 1;  // a tap: down for one poll
+                    d->any_press = true;
+                }
+                d->touching = false;
+                d->touch_id = -1;
+            }
+        }
+        return true;  // no scrolling, no emulated mouse events
+    }
+
+    static EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void* self) {
+        auto* d = static_cast<Impl*>(self);
+        d->input_seen = true;
+        const std::string key = e->key;
+        if (key == "Enter" && e->altKey) {
+            if (!e->repeat) tc_fullscreen();
+            return true;
+        }
+        if (key == "F12") {
+            if (!e->repeat) tc_screenshot();
+            return true;
+        }
+        int code = -1;
+        if (key == "Escape") code = 27;
+        else if (key == "Enter") code = 13;
+        else if (key == "Backspace") code = 8;
+        if (code >= 0) {
+            d->keys.push_back(code);
+            d->any_press = true;
+            return true;
+        }
+        if (e->ctrlKey || e->metaKey || e->altKey) return false;
+        // A printable character is one code point; names like "Shift" or
+        // "ArrowLeft" are longer.
+        std::string c = utf8_to_cp437(key);
+        size_t points = 0;
+        for (unsigned char b : key) points += (b & 0xC0) != 0x80;
+        if (points != 1 || c.size() != 1) return false;
+        d->keys.push_back(static_cast<uint8_t>(c[0]));
+        d->any_press = true;
+        return true;
+    }
+
+    void listen() {
+        emscripten_set_mousedown_callback(canvas_id, this, true, &Impl::on_mouse);
+        emscripten_set_mouseup_callback(canvas_id, this, true, &Impl::on_mouse);
+        emscripten_set_mousemove_callback(canvas_id, this, true, &Impl::on_mouse);
+        emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, &Impl::on_window_mouseup);
+        emscripten_set_touchstart_callback(canvas_id, this, true, &Impl::on_touch);
+        emscripten_set_touchmove_callback(canvas_id, this, true, &Impl::on_touch);
+        emscripten_set_touchend_callback(canvas_id, this, true, &Impl::on_touch);
+        emscripten_set_touchcancel_callback(canvas_id, this, true, &Impl::on_touch);
+        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, &Impl::on_key);
+    }
+
+    void unlisten() {
+        emscripten_set_mousedown_callback(canvas_id, nullptr, true, nullptr);
+        emscripten_set_mouseup_callback(canvas_id, nullptr, true, nullptr);
+        emscripten_set_mousemove_callback(canvas_id, nullptr, true, nullptr);
+        emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, false, nullptr);
+        emscripten_set_touchstart_callback(canvas_id, nullptr, true, nullptr);
+        emscripten_set_touchmove_callback(canvas_id, nullptr, true, nullptr);
+        emscripten_set_touchend_callback(canvas_id, nullptr, true, nullptr);
+        emscripten_set_touchcancel_callback(canvas_id, nullptr, true, nullptr);
+        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, nullptr);
+    }
+
+    // The pointer on the 320 x 200 screen, through the desktop's viewport.
+    void screen_point(int& x, int& y) {
+        double ratio = tc_device_ratio();
+        int wx = static_cast<int>(cx * ratio), wy = static_cast<int>(cy * ratio);
+        if (!pointer_seen) {
+            x = 160;
+            y = 100;
+        } else {
+            window_to_screen(viewport_rect(tc_canvas_width(), tc_canvas_height()), wx, wy, x, y);
+        }
+        x = std::clamp(x, minx, std::max(minx, maxx));
+        y = std::clamp(y, miny, std::max(miny, maxy));
+    }
+};
+
+WebHost::WebHost(bool have_seed, uint32_t seed) : d(std::make_unique<Impl>()) {
+    d->have_seed = have_seed;
+    d->seed = seed;
+    d->listen();
+}
+
+WebHost::~WebHost() { d->unlisten(); }
+
+void WebHost::persist_records() { d->persist(); }
+
+void WebHost::set_graphics_mode() {
+    d->graphics = true;
+    tc_text_mode(0);
+    d->render();
+}
+
+void WebHost::set_text_mode() {
+    d->graphics = false;
+    tc_text_mode(1);
+}
+
+void WebHost::present(const uint8_t* page0, const uint8_t* palette) {
+    // A waiting screen presents the same picture 70 times a second; the
+    // canvas already shows it.
+    bool same = !d->palette_dirty && std::memcmp(d->page, page0, sizeof d->page) == 0 &&
+                std::memcmp(d->pal, palette, sizeof d->pal) == 0;
+    std::memcpy(d->page, page0, sizeof d->page);
+    std::memcpy(d->pal, palette, sizeof d->pal);
+    d->presented_since_poll = true;
+    d->input_read_since_kbhit = true;
+    d->pace(same);
+    if (!same) d->render();
+    else d->refresh();
+}
+
+void WebHost::palette_changed(const uint8_t* palette) {
+    std::memcpy(d->pal, palette, sizeof d->pal);
+    d->palette_dirty = true;
+}
+
+void WebHost::mouse(int& x, int& y, int& buttons) {
+    // A poll with nothing presented since the last one belongs to a loop
+    // that only waits: it waits for the next tick.
+    if (!d->presented_since_poll) {
+        d->pace(true);
+        d->refresh();
+    }
+    d->presented_since_poll = false;
+    d->input_read_since_kbhit = true;
+    d->check_touch();
+    d->screen_point(x, y);
+    buttons = d->held | d->latched;
+    d->latched = 0;
+}
+
+bool WebHost::kbhit() {
+    if (!d->keys.empty()) return true;
+    if (!d->input_read_since_kbhit) {
+        d->sleep(1);  // a loop that only polls the keyboard
+        d->refresh();
+    }
+    d->input_read_since_kbhit = false;
+    return !d->keys.empty();
+}
+
+int WebHost::getch() {
+    while (d->keys.empty()) {
+        d->sleep(10);
+        d->refresh();
+    }
+    int k = d->keys.front();
+    d->keys.pop_front();
+    return k;
+}
+
+void WebHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
+    d->minx = minx;
+    d->maxx = maxx;
+    d->miny = miny;
+    d->maxy = maxy;
+}
+
+void WebHost::delay(int ms) {
+    double end = now_ms() + std::max(0, ms);
+    do {
+        d->sleep(std::min(end - now_ms(), 20.0));
+        d->refresh();
+    } while (now_ms() < end);
+}
+
+uint32_t WebHost::clock_seed() { return d->have_seed ? d->seed : static_cast<uint32_t>(std::time(nullptr)); }
+
+// The page has an audio graph whenever the browser offers one; without it
+// the sounds are silent and keep their time.
+bool WebHost::audio_open() {
+    d->audio = true;
+    return true;
+}
+
+void WebHost::audio_close() {
+    sample_stop();
+    song_stop();
+    d->audio = false;
+}
+
+void WebHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
+    if (!d->audio) return;
+    sample_stop();
+    if (!pcm || length == 0 || rate <= 0 || length > 0x7FFFFFFF) return;
+    tc_sample_play(pcm, static_cast<int>(length), rate);
+    d->sample_end = now_ms() + static_cast<double>(length) * 1000.0 / rate;
+}
+
+void WebHost::sample_stop() {
+    tc_sample_stop();
+    d->sample_end = 0;
+}
+
+// Status polls come in loops that wait for a tune or a clip to end: a short
+// sleep per poll keeps such a wait cheap, and an end is still seen within a
+// 70 Hz frame.
+bool WebHost::sample_playing() {
+    d->sleep(10);
+    d->refresh();
+    return now_ms() < d->sample_end;
+}
+
+bool WebHost::song_play(const MidiSong& song, int count) {
+    if (!d->audio) return false;
+    const uint64_t frames = song_frames(song, 22050);
+    const double pass = static_cast<double>(frames) * 1000.0 / 22050.0;
+    tc_song_play(song_key(song).c_str(), count);
+    d->song_on = true;
+    // A repeating song of no length stays on, silent, as on the desktop.
+    d->song_forever = count <= 0;
+    d->song_end = now_ms() + pass * std::max(1, count);
+    return true;
+}
+
+void WebHost::song_stop() {
+    tc_song_stop();
+    d->song_on = false;
+}
+
+bool WebHost::song_playing() {
+    d->sleep(10);
+    d->refresh();
+    if (d->song_on && !d->song_forever && now_ms() >= d->song_end) d->song_on = false;
+    return d->song_on;
+}
+
+void WebHost::console_write(const std::string& text) { tc_console(text.c_str()); }
+
+void WebHost::console_waitkey() {
+    // A key or a click on the page; the key is used up by the wait.
+    d->any_press = false;
+    while (!d->any_press) d->sleep(10);
+    d->keys.clear();
+    d->latched = 0;
+}
+
+}  // namespace host

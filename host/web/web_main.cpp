@@ -1,0 +1,81 @@
+// The game in a browser tab. The page starts it after the "Click to play"
+// click, with `--seed N` when the address carries ?seed=N, in the play
+// directory the page has prepared (the data files and the rosters kept in
+// the browser's storage).
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "frame/frame.h"
+#include "host/web/web_host.h"
+#include "roster/roster.h"
+
+EM_JS(void, tc_ended, (int status), { Module.tcPage.ended(status); });
+
+namespace {
+
+bool parse_seed(const std::string& s, uint32_t& seed) {
+    if (s.empty() || s.size() > 10) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (v > 0xFFFFFFFFu) return false;
+    seed = static_cast<uint32_t>(v);
+    return true;
+}
+
+std::string verdict;
+
+}  // namespace
+
+// An imported file, judged as the start-up judges the rosters: "NAME|" for a
+// complete enemy or player roster, "-|why" for anything else. The two kinds
+// are told apart by their sizes (no count of 18 or fewer enemy records has
+// the size of a player roster), so a renamed download still imports.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tc_check_roster(const uint8_t* bytes, int size) {
+    if (size < 2) {
+        verdict = "-|it holds " + std::to_string(size) + " bytes, too few for a roster.";
+        return verdict.c_str();
+    }
+    const long n = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+    const long enemy = 2 + n * enemyrecsize, player = 2 + n * playerrecsize;
+    if (n >= 1 && n <= numenem && size == enemy) {
+        verdict = std::string(enemyroster) + "|";
+    } else if (n >= 0 && size == player) {
+        verdict = std::string(playerroster) + "|";
+    } else if (n < 0) {
+        verdict = "-|its header names " + std::to_string(n) + " records, which no roster does.";
+    } else {
+        verdict = "-|it holds " + std::to_string(size) + " bytes, but a roster whose header names " +
+                  std::to_string(n) + " records holds " +
+                  (n >= 1 && n <= numenem ? std::to_string(enemy) + " bytes (enemy roster) or " : std::string()) +
+                  std::to_string(player) + " bytes (player roster).";
+    }
+    return verdict.c_str();
+}
+
+int main(int argc, char** argv) {
+    bool have_seed = false;
+    uint32_t seed = 0;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--seed") have_seed = parse_seed(argv[i + 1], seed);
+    int status;
+    {
+        host::WebHost h(have_seed, seed);
+        host::install(&h);
+        try {
+            status = game_main();
+        } catch (const host::ProgramExit& e) {
+            status = e.status;
+        }
+        h.persist_records();
+        host::install(nullptr);
+    }
+    std::fflush(stdout);
+    tc_ended(status & 0xFF);
+    return status & 0xFF;
+}

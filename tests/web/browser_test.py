@@ -1,0 +1,510 @@
+#!/usr/bin/python3
+"""The browser edition in a real, headless Chromium, played as a user plays it.
+
+    tests/web/browser_test.py --site build-web/site --build build [--report FILE]
+
+It serves the site on 127.0.0.1, opens it with ?seed=N and plays a single
+game of two random computer characters from "Click to play" to the end of
+the program. The same clicks go to the headless runner with --seed N: the
+menu and result screens must equal the runner's shots pixel for pixel, and
+the roster bytes afterwards must equal the runner's. Then the page is
+reloaded (the records stay), exported (the same bytes), a damaged roster is
+offered for import (refused, nothing changes) and a sound one imported (kept
+over a reload). Along the way it hears the menu tune and the welcome voice
+through the page's level meters and measures the budgets: the bytes the
+site transfers, the time from the click to the first picture, and the CPU
+the renderer uses while the menu waits.
+
+Every wait is bounded; a failure names what it was waiting for and leaves
+a screenshot beside the report.
+"""
+import argparse
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+SEED = 7
+# The runner's script; the browser makes the same clicks (see play()).
+SCRIPT = """\
+click 100 100
+wait 20
+shot menu
+click 150 106
+wait 10
+click 306 30
+wait 5
+click 306 63
+wait 5
+click 160 100 right
+wait 10
+click 160 186
+sync
+wait 10
+shot result
+click 160 100
+wait 3
+click 160 100
+wait 20
+shot back
+key esc
+"""
+ROSTERS = ["vembrost.dat", "vembyros.dat"]
+
+
+class Failure(Exception):
+    pass
+
+
+def read_png_rgb(path):
+    """The RGB bytes of the runner's PNG (8-bit RGB, filter 0 on every row)."""
+    data = open(path, "rb").read()
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    row = 1 + 3 * width
+    return b"".join(raw[y * row + 1:(y + 1) * row] for y in range(height))
+
+
+def read_png_any(data):
+    """Width, height and RGB bytes of an 8-bit RGB or RGBA PNG with any row filters."""
+    pos, idat = 8, b""
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    bpp = {2: 3, 6: 4}[colour]
+    raw, stride = zlib.decompress(idat), width * bpp
+    out, prev = bytearray(), bytearray(stride)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out += b"".join(bytes(line[x * bpp:x * bpp + 3]) for x in range(width))
+        prev = line
+    return width, height, bytes(out)
+
+
+def page_rgb(page, palette):
+    """Page 0 through the 6-bit palette, spread as the runner spreads it."""
+    lut = [((palette[3 * i + k] & 63) << 2 | (palette[3 * i + k] & 63) >> 4) for i in range(256) for k in range(3)]
+    rgb = [bytes(lut[3 * i:3 * i + 3]) for i in range(256)]
+    return b"".join(rgb[p] for p in page)
+
+
+def run_runner(build, data, workdir):
+    play = os.path.join(workdir, "runner")
+    os.makedirs(play)
+    for name in os.listdir(data):
+        if name.endswith((".pic", ".dat", ".dwd", ".dwm")):
+            shutil.copy(os.path.join(data, name), play)
+    with open(os.path.join(play, "script.txt"), "w") as f:
+        f.write(SCRIPT)
+    r = subprocess.run([os.path.join(build, "turncoat-headless"), "--script", "script.txt", "--seed", str(SEED),
+                        "--shots", "shots"], cwd=play, capture_output=True, text=True, timeout=120)
+    if r.returncode != 0:
+        raise Failure(f"the headless runner ended with {r.returncode}: {r.stdout}{r.stderr}")
+    shots = {n: read_png_rgb(os.path.join(play, "shots", n + ".png")) for n in ("menu", "result", "back")}
+    rosters = {}
+    for n in ROSTERS:
+        p = os.path.join(play, n)
+        if os.path.exists(p):
+            rosters[n] = open(p, "rb").read()
+    return shots, rosters
+
+
+class Site:
+    """The site on 127.0.0.1, counting the bytes it sends."""
+
+    def __init__(self, root):
+        self.sent = 0
+        site = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def copyfile(self, source, outputfile):
+                data = source.read()
+                site.sent += len(data)
+                outputfile.write(data)
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def chromium(profile, downloads):
+    o = webdriver.ChromeOptions()
+    o.binary_location = "/usr/bin/chromium"
+    for a in ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+              "--disable-background-networking", "--disable-component-update", "--disable-sync",
+              "--disable-extensions", "--mute-audio", "--window-size=1000,800", "--user-data-dir=" + profile]:
+        o.add_argument(a)
+    if os.getuid() == 0:
+        o.add_argument("--no-sandbox")
+    o.add_experimental_option("prefs", {
+        "download.default_directory": downloads,
+        "download.prompt_for_download": False,
+        "profile.default_content_setting_values.automatic_downloads": 1,
+    })
+    o.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    d = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=o)
+    d.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    d.set_script_timeout(30)
+    return d
+
+
+class Page:
+    def __init__(self, driver, shots_dir):
+        self.d = driver
+        self.shots_dir = shots_dir
+
+    def js(self, code, *args):
+        return self.d.execute_script(code, *args)
+
+    def until(self, what, test, timeout, step=0.05):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            v = test()
+            if v:
+                return v
+            time.sleep(step)
+        self.d.save_screenshot(os.path.join(self.shots_dir, "failed.png"))
+        raise Failure(f"timed out after {timeout} s waiting for {what}")
+
+    def frame(self):
+        b64 = self.js("""
+            const l = turncoat.page.last; if (!l) return null;
+            const all = new Uint8Array(64768); all.set(l.page); all.set(l.palette, 64000);
+            let s = ''; for (let i = 0; i < all.length; i += 8192) s += String.fromCharCode.apply(null, all.subarray(i, i + 8192));
+            return btoa(s);""")
+        if b64 is None:
+            return None
+        raw = base64.b64decode(b64)
+        return raw[:64000], raw[64000:]
+
+    def frame_rgb(self):
+        f = self.frame()
+        return page_rgb(*f) if f else None
+
+    def frames(self):
+        return self.js("return turncoat.page.frames")
+
+    def stable(self, what, quiet=0.5, timeout=30):
+        """Until nothing new has been drawn for `quiet` seconds."""
+        last, since = self.frames(), time.monotonic()
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            time.sleep(0.05)
+            n = self.frames()
+            if n != last:
+                last, since = n, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+        raise Failure(f"{what} never settled")
+
+    def equal_to(self, name, rgb, timeout):
+        def same():
+            return self.frame_rgb() == rgb
+        try:
+            self.until(f"the {name} screen to equal the runner's", same, timeout, step=0.2)
+        except Failure:
+            mine = self.frame_rgb()
+            if mine is not None:
+                diff = sum(1 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != mine[i:i + 3])
+                raise Failure(f"the {name} screen differs from the runner's in {diff} pixels")
+            raise
+
+    # ---- input, as real input events at canvas positions -----------------------------------
+    def point(self, x, y):
+        """Where screen pixel (x, y) is on the page, in CSS pixels."""
+        r = self.js("""const c = turncoat.page.canvas, b = c.getBoundingClientRect();
+                       return [b.left, b.top, c.width / b.width, c.height / b.height, c.width, c.height];""")
+        left, top, sx, sy, cw, ch = r
+        # The desktop's viewport: 4:3 at the largest integer scale, centred.
+        scale = min(cw // 320, ch // 240)
+        w, h = 320 * scale, 240 * scale
+        vx, vy = (cw - w) // 2, (ch - h) // 2
+        px = vx + (x + 0.5) * w / 320
+        py = vy + (y + 0.5) * h / 200
+        return left + px / sx, top + py / sy
+
+    def mouse(self, kind, x, y, button="left"):
+        px, py = self.point(x, y)
+        ev = {"type": kind, "x": px, "y": py}
+        if kind != "mouseMoved":
+            ev.update(button=button, clickCount=1)
+        self.d.execute_cdp_cmd("Input.dispatchMouseEvent", ev)
+
+    def click(self, x, y, button="left"):
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, button)
+        time.sleep(0.05)
+        self.mouse("mouseReleased", x, y, button)
+        time.sleep(0.05)
+
+    def touch(self, kind, x=None, y=None):
+        points = []
+        if x is not None:
+            px, py = self.point(x, y)
+            points = [{"x": px, "y": py, "id": 1}]
+        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def tap(self, x, y, hold=0.05):
+        self.touch("touchStart", x, y)
+        time.sleep(hold)
+        self.touch("touchEnd")
+        time.sleep(0.05)
+
+    def key(self, key, code, keycode, modifiers=0):
+        for t in ("keyDown", "keyUp"):
+            self.d.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": t, "key": key, "code": code,
+                                                               "windowsVirtualKeyCode": keycode,
+                                                               "modifiers": modifiers})
+
+    def level(self, which):
+        return self.js("return turncoat.audio.level(arguments[0])", which)
+
+    def fs_rosters(self):
+        got = self.js("""const out = {};
+            for (const n of arguments[0]) { try { const b = turncoat.Module.FS.readFile('/play/' + n);
+              let s = ''; for (let i = 0; i < b.length; i += 8192) s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
+              out[n] = btoa(s); } catch (e) {} }
+            return out;""", ROSTERS)
+        return {n: base64.b64decode(v) for n, v in got.items()}
+
+    def open(self, url):
+        self.d.get(url)
+        self.until("the page to load its program and data", lambda: self.js("return window.turncoatReady === true"), 60)
+
+
+def renderer_cpu(driver, seconds):
+    """CPU of the browser's renderer processes over `seconds`, in % of one core."""
+    root = driver.service.process.pid
+
+    def tree():
+        kids = {}
+        for p in os.listdir("/proc"):
+            if p.isdigit():
+                try:
+                    stat = open(f"/proc/{p}/stat").read()
+                    ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+                    kids.setdefault(ppid, []).append(int(p))
+                except (OSError, ValueError):
+                    pass
+        out, todo = [], [root]
+        while todo:
+            p = todo.pop()
+            out.append(p)
+            todo.extend(kids.get(p, []))
+        return out
+
+    def ticks():
+        total = 0
+        for p in tree():
+            try:
+                if b"--type=renderer" not in open(f"/proc/{p}/cmdline", "rb").read():
+                    continue
+                f = open(f"/proc/{p}/stat").read()
+                parts = f[f.rindex(")") + 2:].split()
+                total += int(parts[11]) + int(parts[12])
+            except (OSError, ValueError):
+                pass
+        return total
+
+    t0, c0 = time.monotonic(), ticks()
+    time.sleep(seconds)
+    t1, c1 = time.monotonic(), ticks()
+    return 100.0 * (c1 - c0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--site", required=True)
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--report")
+    args = ap.parse_args()
+    site_dir = os.path.abspath(args.site)
+    build = os.path.abspath(args.build)
+    work = tempfile.mkdtemp(prefix="turncoat-web-")
+    report = {}
+    started = time.monotonic()
+    site = Site(site_dir)
+    driver = None
+    try:
+        shots, runner_rosters = run_runner(build, os.path.join(build, "data"), work)
+        downloads = os.path.join(work, "downloads")
+        os.makedirs(downloads)
+        driver = chromium(os.path.join(work, "profile"), downloads)
+        page = Page(driver, work)
+        url = f"http://127.0.0.1:{site.port}/?seed={SEED}"
+
+        # ---- a first visit: everything comes over the wire --------------------------------
+        page.open(url)
+        report["site_bytes"] = site.sent
+        if not driver.find_element(By.ID, "play").text == "Click to play":
+            raise Failure("the page does not offer \"Click to play\"")
+        driver.find_element(By.ID, "play").click()
+        page.until("the first picture", lambda: page.frames() >= 1, 10)
+        report["first_picture_ms"] = round(page.js("return turncoat.page.firstDrawAt - window.turncoatClickedAt"), 1)
+
+        # The title: its click is taken when the menu picture waits for a
+        # button. A finger's tap is a click.
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+        page.tap(100, 100)
+        # The title tune, then the menu picture with the menu tune under it.
+        page.until("the menu tune", lambda: page.level("music") > 0.005, 30)
+        report["music_level"] = round(page.level("music"), 4)
+        # The greeting comes after the slide: heard through the voice meter.
+        voice = page.until("the welcome voice", lambda: max(page.level("voice"), 0) > 0.01 and page.level("voice"), 30,
+                           step=0.02)
+        report["voice_level"] = round(voice, 4)
+        page.equal_to("menu", shots["menu"], 30)
+
+        # ---- a single game of two random computer characters -----------------------------
+        page.tap(150, 106)
+        page.stable("the single-game setup")
+        page.click(306, 30)
+        page.stable("the first random slot")
+        page.click(306, 63)
+        page.stable("the second random slot")
+        # A long press is the right click that starts the game.
+        page.tap(160, 100, hold=0.8)
+        page.stable("the match's title screen")
+        page.click(160, 186)
+        t_match = time.monotonic()
+        page.equal_to("result", shots["result"], 600)
+        report["match_seconds"] = round(time.monotonic() - t_match, 1)
+        page.click(160, 100)
+        time.sleep(0.1)
+        page.click(160, 100)
+        page.equal_to("menu (back from the match)", shots["back"], 30)
+        mine = page.fs_rosters()
+        if mine != runner_rosters:
+            raise Failure("the rosters after the match differ from the runner's: " +
+                          ", ".join(n for n in ROSTERS if mine.get(n) != runner_rosters.get(n)))
+
+        report["renderer_cpu_percent_menu"] = round(renderer_cpu(driver, 5), 2)
+
+        # F12: a PNG of the screen as it is.
+        page.key("F12", "F12", 123)
+        shot = page.until("the F12 screenshot", lambda: [n for n in os.listdir(downloads)
+                                                         if n.startswith("turncoat-") and n.endswith(".png")], 10)
+        time.sleep(0.3)
+        w, h, rgb = read_png_any(open(os.path.join(downloads, shot[0]), "rb").read())
+        if (w, h) != (320, 200) or rgb != shots["back"]:
+            raise Failure(f"the F12 screenshot ({w} x {h}) is not the screen")
+        # Alt+Enter: full screen and back; the picture is drawn again at the new size.
+        page.key("Enter", "Enter", 13, modifiers=1)
+        page.until("full screen", lambda: page.js("return document.fullscreenElement && document.fullscreenElement.id") == "game", 5)
+        page.key("Enter", "Enter", 13, modifiers=1)
+        page.until("the end of full screen", lambda: page.js("return document.fullscreenElement === null"), 5)
+        page.equal_to("menu (after full screen)", shots["back"], 10)
+
+        page.key("Escape", "Escape", 27)
+        page.until("the end of the program", lambda: page.js("return window.turncoatEnded === 0"), 10)
+        if not driver.find_element(By.ID, "again").is_displayed():
+            raise Failure("\"Play again\" is not shown at the end")
+
+        # ---- the records live on -----------------------------------------------------------
+        page.open(url)
+        if page.fs_rosters() != runner_rosters:
+            raise Failure("after a reload the records of the match are gone")
+        driver.find_element(By.ID, "export").click()
+        want = sorted(runner_rosters)
+
+        def exported():
+            names = sorted(n for n in os.listdir(downloads) if n.endswith(".dat"))
+            return names == want and names
+
+        page.until("the exported records", exported, 10)
+        for n in want:
+            if open(os.path.join(downloads, n), "rb").read() != runner_rosters[n]:
+                raise Failure(f"the exported {n} is not the roster")
+
+        # A damaged roster: one byte short. Refused with a message, nothing changed.
+        damaged = os.path.join(work, "vembrost.dat")
+        with open(damaged, "wb") as f:
+            f.write(runner_rosters["vembrost.dat"][:-1])
+        driver.find_element(By.ID, "import-file").send_keys(damaged)
+        page.until("the refusal of the damaged roster",
+                   lambda: "not imported" in driver.find_element(By.ID, "status").text, 10)
+        if page.fs_rosters() != runner_rosters:
+            raise Failure("a refused import changed the records")
+
+        # A sound one (the pristine roster) is taken, and kept over a reload.
+        pristine = open(os.path.join(build, "data", "vembrost.dat"), "rb").read()
+        driver.find_element(By.ID, "import-file").send_keys(os.path.join(build, "data", "vembrost.dat"))
+        page.until("the import of the pristine roster",
+                   lambda: "Imported" in driver.find_element(By.ID, "status").text, 10)
+        page.open(url)
+        if page.fs_rosters().get("vembrost.dat") != pristine:
+            raise Failure("an imported roster did not last over a reload")
+
+        report["browser_test_seconds"] = round(time.monotonic() - started, 1)
+        budgets = [("site_bytes", 6_000_000), ("first_picture_ms", 1500), ("renderer_cpu_percent_menu", 5.0)]
+        over = [f"{k} = {report[k]} (at most {limit})" for k, limit in budgets if report[k] > limit]
+        print("browser test: " + json.dumps(report))
+        if args.report:
+            with open(args.report, "w") as f:
+                json.dump(report, f, indent=1)
+        if over:
+            raise Failure("over budget: " + "; ".join(over))
+        return 0
+    except Failure as e:
+        print(f"browser test FAILED: {e}", file=sys.stderr)
+        if driver:
+            for entry in driver.get_log("browser")[-20:]:
+                print("  console:", entry.get("message"), file=sys.stderr)
+            print(f"  (a screenshot may be in {work}/failed.png)", file=sys.stderr)
+        return 1
+    finally:
+        if driver:
+            driver.quit()
+        site.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
