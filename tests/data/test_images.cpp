@@ -213,19 +213,37 @@ TEST(Sprites, PointerTipIsTheHotSpot) {
     EXPECT_GT(count, 30);
 }
 
-TEST(Sprites, PiecesUseAllNineStepsOfTheirSlotRamp) {
+// The glint on the pieces: white, outside the slot ramps 220..255 that the
+// game recolours, so it stays white in every colour.
+constexpr int kGlint = 15;
+
+TEST(Sprites, PiecesUseAllNineStepsOfTheirSlotRampAndAGlint) {
     std::vector<uint8_t> s = data("dovka.pic");
     ASSERT_EQ(s.size(), 4000u);
     for (int k = 0; k < 4; ++k) {
         std::set<int> steps;
+        int glints = 0;
         for (int i = 0; i < 400; ++i) {
             int v = s[size_t(400 * (k + 2) + i)];
             if (v == 0) continue;
+            if (v == kGlint) {
+                ++glints;
+                continue;
+            }
             ASSERT_GE(v, 220 + 9 * k) << "slot " << k;
             ASSERT_LE(v, 228 + 9 * k) << "slot " << k;
             steps.insert(v);
         }
         EXPECT_EQ(steps.size(), 9u) << "slot " << k;
+        // A small glint, up and to the left of the centre.
+        EXPECT_GE(glints, 2) << "slot " << k;
+        EXPECT_LE(glints, 8) << "slot " << k;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (at(s, size_t(400 * (k + 2)), 20, 20, x, y) == kGlint) {
+                    EXPECT_LT(x, 10) << "slot " << k;
+                    EXPECT_LT(y, 10) << "slot " << k;
+                }
         // The corners stay open so the cell shows around the piece.
         EXPECT_EQ(at(s, size_t(400 * (k + 2)), 20, 20, 0, 0), 0);
     }
@@ -249,7 +267,7 @@ TEST(Sprites, CaptureFramesTurnTheVictimIntoTheCapturer) {
     for (int f = 0; f < 3; ++f)
         for (int i = 0; i < 400; ++i) {
             int v = s[size_t(2800 + 400 * f + i)];
-            EXPECT_TRUE(v == 0 || (v >= 220 && v <= 237)) << "frame " << f << ": " << v;
+            EXPECT_TRUE(v == 0 || v == kGlint || (v >= 220 && v <= 237)) << "frame " << f << ": " << v;
             capturer[f] += v >= 220 && v <= 228;
             victim[f] += v >= 229 && v <= 237;
         }
@@ -280,7 +298,7 @@ TEST(Sprites, CopyFramesBudFromSourceToTargetInTheStoredOrientation) {
                 size_t off = size_t(1600 * (c.type * 16 + slot * 4 + f));
                 for (int i = 0; i < 1600; ++i) {
                     int v = s[off + size_t(i)];
-                    ASSERT_TRUE(v == 0 || (v >= 220 + 9 * slot && v <= 228 + 9 * slot))
+                    ASSERT_TRUE(v == 0 || v == kGlint || (v >= 220 + 9 * slot && v <= 228 + 9 * slot))
                         << "type " << c.type << " slot " << slot << " frame " << f;
                 }
                 EXPECT_NE(at(s, off, 40, 40, c.sx, c.sy), 0);
