@@ -70,6 +70,8 @@ struct Face {
         human = c.skin != "metal" && c.skin != "ghost";
         cries = c.temper == "weeps";
         if (mood == worst && human && !cries) skin = mix(skin, Rgb{63, 16, 12}, 0.22);
+        // Grey skin does not flush: it darkens, keeping its hue.
+        if (mood == worst && !human && !robot && !cries) skin = scale(skin, 0.8);
     }
 
     bool weeping() const { return mood == worst && cries; }
