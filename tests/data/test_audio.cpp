@@ -559,6 +559,26 @@ TEST(AudioVoices, TableLinesAndTheirMistakes) {
     for (const char* text : bad) EXPECT_FALSE(gen::parse_voices(text, v, why)) << text;
 }
 
+// Eighteen characters, eighteen voices: two may share an espeak-ng variant
+// only when pitch or speed sets them far apart.
+TEST(AudioVoices, NoTwoCharactersSoundAlike) {
+    std::vector<uint8_t> b = read_file(testsupport::source_dir() + "/data/voices.txt");
+    std::vector<gen::VoiceLine> v;
+    std::string why;
+    ASSERT_TRUE(gen::parse_voices(std::string(b.begin(), b.end()), v, why)) << why;
+    ASSERT_EQ(v.size(), 18u);
+    auto variant = [](const std::string& voice) {
+        size_t plus = voice.find('+');
+        return plus == std::string::npos ? std::string() : voice.substr(plus + 1);
+    };
+    for (size_t i = 0; i < v.size(); ++i)
+        for (size_t j = i + 1; j < v.size(); ++j) {
+            if (variant(v[i].voice) != variant(v[j].voice)) continue;
+            EXPECT_TRUE(std::abs(v[i].pitch - v[j].pitch) >= 40 || std::abs(v[i].speed - v[j].speed) >= 50)
+                << v[i].tag << " and " << v[j].tag << " share " << variant(v[i].voice);
+        }
+}
+
 TEST(AudioVoices, MissingEspeakIsNamedPlainly) {
     const char* old = std::getenv("PATH");
     std::string saved = old ? old : "";
