@@ -25,6 +25,7 @@ struct TrackDef {
     int pan = 64;
     int reverb = 20;
     int gate = 92;
+    int accent = 0;  // velocity added on the downbeat (half on the middle beat, minus half off the beat)
     int line = 0;
     std::vector<Token> body;
 };
@@ -126,7 +127,9 @@ struct Player {
     const std::map<std::string, std::vector<Token>>& phrases;
     const TrackDef& track;
     uint32_t bar_ticks;
+    uint32_t beat_ticks;
     uint32_t tick = 0;
+    bool accent_next = false;  // a `>` before the next note
     uint32_t last_length = kPpq;
     std::vector<Event> events;
     int depth = 0;
@@ -160,7 +163,22 @@ struct Player {
         return key;
     }
 
+    // The metre's own dynamics: the first beat of a bar leans on, the middle
+    // beat a little, what falls between beats is played softer; `>` stresses
+    // one note.
+    int shaped(int velocity) {
+        int a = track.accent;
+        uint32_t in_bar = tick % bar_ticks;
+        if (in_bar == 0) velocity += a;
+        else if (bar_ticks % 2 == 0 && in_bar == bar_ticks / 2 && in_bar % beat_ticks == 0) velocity += a / 2;
+        else if (in_bar % beat_ticks != 0) velocity -= a / 2;
+        if (accent_next) velocity += a > 0 ? a : 16;
+        accent_next = false;
+        return std::clamp(velocity, 1, 127);
+    }
+
     void note(const std::vector<int>& keys, uint32_t length, int velocity, int gate) {
+        velocity = shaped(velocity);
         uint32_t sounding = std::max<uint32_t>(1, length * uint32_t(gate) / 100);
         uint8_t ch = uint8_t(track.channel - 1);
         for (int k : keys) {
@@ -245,6 +263,15 @@ struct Player {
                 size_t k = 0;
                 run(it->second, k, false, velocity, transpose, gate);
                 --depth;
+            } else if (s[0] == '>') {
+                accent_next = true;
+                if (s.size() > 1) {
+                    // `>C5/4`: the accent and its note in one word.
+                    std::string name;
+                    uint32_t length = split(s.substr(1), name, tok.line);
+                    if (name == "r") fail(tok.line, "an accent on a rest");
+                    note({key_of(name, tok.line, transpose)}, length, velocity, gate);
+                }
             } else if (s[0] == 'v' && s.size() > 1 && std::isdigit(static_cast<unsigned char>(s[1]))) {
                 velocity = parse_int(s.substr(1), tok.line, "velocity");
                 if (velocity < 1 || velocity > 127) fail(tok.line, "velocity out of range");
@@ -370,6 +397,7 @@ bool compile_score(const std::string& text, std::vector<uint8_t>& smf, ScoreInfo
                     else if (k == "pan") t.pan = in_range(0, 127);
                     else if (k == "rev") t.reverb = in_range(0, 127);
                     else if (k == "gate") t.gate = in_range(1, 100);
+                    else if (k == "accent") t.accent = in_range(0, 40);
                     else fail(number, "unknown track setting '" + k + "'");
                 }
                 tracks.push_back(t);
@@ -386,7 +414,7 @@ bool compile_score(const std::string& text, std::vector<uint8_t>& smf, ScoreInfo
         std::vector<std::vector<Event>> played;
         uint32_t song_end = 0;
         for (const TrackDef& t : tracks) {
-            Player p{phrases, t, bar_ticks, 0, kPpq, {}, 0};
+            Player p{phrases, t, bar_ticks, kWhole / uint32_t(unit), 0, false, kPpq, {}, 0};
             size_t i = 0;
             p.run(t.body, i, false, 96, 0, t.gate);
             song_end = std::max(song_end, p.tick);

@@ -9,12 +9,17 @@
 //   tempo 126                         quarter notes per minute
 //   time 4/4                          bar length for the `|` checks (default 4/4)
 //   define riff                       a named phrase; its lines follow
-//   track Lead ch=1 prog=81 vol=100 pan=64 rev=20 gate=90
+//   track Lead ch=1 prog=81 vol=100 pan=64 rev=20 gate=90 accent=12
 //                                     a track: MIDI channel 1..16 (10 = drums),
 //                                     General MIDI program 1..128 as printed in
-//                                     the GM list, volume, pan, reverb send, and
+//                                     the GM list, volume, pan, reverb send,
 //                                     the share of each note's length that
-//                                     sounds (percent; default 92)
+//                                     sounds (percent; default 92), and the
+//                                     metre's dynamics (0..40, default 0): a
+//                                     note on a bar's first beat gets that much
+//                                     more velocity, on its middle beat half
+//                                     as much, and one between the beats half
+//                                     as much less
 //
 // Inside a track or a phrase:
 //
@@ -31,6 +36,8 @@
 //                        t low tom 45, m mid tom 47, i high tom 50, n<key> any key
 //                        (77..81 are refused: the FM kit is silent there)
 //   v96                  velocity of the notes that follow (1..127, default 96)
+//   >C5/4  > [C4 E4]/2   an accent on the next note, chord or hit: the track's
+//                        accent= more velocity (16 when it has none)
 //   g100                 share of the length that sounds for the notes that
 //                        follow (percent, the track's gate= at first)
 //   T+5  T-12  T0        transpose the notes that follow by semitones

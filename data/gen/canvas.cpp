@@ -75,6 +75,29 @@ uint8_t nearest(Rgb c) {
     return uint8_t(best);
 }
 
+uint8_t nearest_hue(Rgb c) {
+    c.r = std::clamp(c.r, 0, 63);
+    c.g = std::clamp(c.g, 0, 63);
+    c.b = std::clamp(c.b, 0, 63);
+    int best = 16, bestd = 1 << 30;
+    for (int i = 16; i < 220; ++i) {
+        Rgb p = rgb_of(i);
+        int dy = 3 * (c.r - p.r) + 4 * (c.g - p.g) + 2 * (c.b - p.b);
+        int drg = (c.r - c.g) - (p.r - p.g), dbg = (c.b - c.g) - (p.b - p.g);
+        int d = dy * dy + 90 * drg * drg + 70 * dbg * dbg;
+        if (d < bestd) {
+            bestd = d;
+            best = i;
+        }
+    }
+    return uint8_t(best);
+}
+
+void keep_hue(Canvas& k) {
+    for (size_t i = 0; i < k.c.size(); ++i)
+        if (k.on[i]) k.c[i] = rgb_of(nearest_hue(k.c[i]));
+}
+
 uint8_t nearest_dither(Rgb c, int x, int y, int amount) {
     double o = (bayer4[y & 3][x & 3] / 15.0 - 0.5) * amount;
     return nearest(Rgb{clamp63(c.r + o), clamp63(c.g + o), clamp63(c.b + o)});
@@ -111,7 +134,8 @@ void fill_ellipse(Canvas& k, double cx, double cy, double rx, double ry, Rgb v) 
         }
 }
 
-void shade_ellipse(Canvas& k, double cx, double cy, double rx, double ry, Rgb v, double contrast, bool warm) {
+void shade_ellipse(Canvas& k, double cx, double cy, double rx, double ry, Rgb v, double contrast, bool warm,
+                   double bands) {
     const double lx = -0.5, ly = -0.62, lz = 0.6;
     const double ln = std::sqrt(lx * lx + ly * ly + lz * lz);
     for (int y = int(cy - ry) - 1; y <= int(cy + ry) + 1; ++y)
@@ -122,6 +146,7 @@ void shade_ellipse(Canvas& k, double cx, double cy, double rx, double ry, Rgb v,
             double z = std::sqrt(1.0 - d2);
             double diff = std::max(0.0, (u * lx + w * ly + z * lz) / ln);
             double f = 1.12 - 0.62 * contrast * (1.0 - diff);
+            if (bands > 0) f = std::round(f * bands) / bands;
             k.set(x, y, warm ? gen::warm(v, f) : scale(v, f));
         }
 }

@@ -21,12 +21,18 @@ const std::vector<std::vector<std::string>> face_words = {
     {"black", "brown", "blond", "red", "grey", "white", "green", "purple"},
     {"bald", "short", "long", "curly", "tuft", "pigtails", "bun", "sides", "slick"},
     {"none", "nightcap", "aviator", "strawhat", "turban", "tophat", "helm", "cap", "wizard", "hood", "crown", "tiara"},
-    {"normal", "big", "sleepy", "lashes", "narrow", "glasses", "monocle", "visor"},
+    {"normal", "big", "sleepy", "lashes", "narrow", "glasses", "goldglasses", "monocle", "visor"},
     {"none", "stubble", "moustache", "curlstache", "beard", "longbeard", "goatee", "fangs"},
     {"none", "flower", "plaster", "earrings", "bags", "goggles", "straw", "clover", "bowtie", "scar", "collar",
      "lipstick", "antenna", "necklace", "medals", "stars", "beautymark"},
+    {"round", "wide", "narrow"},
+    {"small", "bulb"},
+    {"blue", "brown", "green", "red"},
+    {"weeps", "rages"},
+    {"thin", "thick"},
 };
-const char* const face_columns[] = {"skin", "hair", "hairstyle", "hat", "eyes", "beard", "detail"};
+const char* const face_columns[] = {"skin", "hair", "hairstyle", "hat", "eyes", "beard",
+                                    "detail", "head", "nose", "iris", "temper", "brows"};
 
 struct Range {
     int* field;
@@ -75,12 +81,14 @@ bool read_characters(const std::string& path, std::vector<Character>& out, std::
         if (!(style >> c.attackweight >> c.defendweight >> c.jumpweight >> c.jumpbonus >> c.skill >>
               c.defendmin >> c.threatweight >> c.threatmin))
             return fail("expected eight play-style numbers");
-        if (!(face >> c.skin >> c.hair >> c.hairstyle >> c.hat >> c.eyes >> c.beard >> c.detail))
-            return fail("expected seven face words");
+        if (!(face >> c.skin >> c.hair >> c.hairstyle >> c.hat >> c.eyes >> c.beard >> c.detail >> c.head >>
+              c.nose >> c.iris >> c.temper >> c.brows))
+            return fail("expected twelve face words");
         std::string extra;
         if (colour >> extra || style >> extra || face >> extra) return fail("too many values");
-        const std::string* words[] = {&c.skin, &c.hair, &c.hairstyle, &c.hat, &c.eyes, &c.beard, &c.detail};
-        for (size_t i = 0; i < 7; ++i) {
+        const std::string* words[] = {&c.skin, &c.hair,   &c.hairstyle, &c.hat,  &c.eyes,   &c.beard,
+                                      &c.detail, &c.head, &c.nose,      &c.iris, &c.temper, &c.brows};
+        for (size_t i = 0; i < 12; ++i) {
             const auto& known = face_words[i];
             if (std::find(known.begin(), known.end(), *words[i]) == known.end())
                 return fail("unknown " + std::string(face_columns[i]) + " '" + *words[i] + "'");

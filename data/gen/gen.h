@@ -17,7 +17,7 @@ struct Character {
     int attackweight = 0, defendweight = 0, jumpweight = 0, jumpbonus = 0;
     int skill = 0, defendmin = 0, threatweight = 0, threatmin = 0;
     // Face traits, words the face maker knows (see faces.cpp).
-    std::string skin, hair, hairstyle, hat, eyes, beard, detail;
+    std::string skin, hair, hairstyle, hat, eyes, beard, detail, head, nose, iris, temper, brows;
 };
 
 // Reads the character table; false with a reason (file and line) on error.
@@ -39,6 +39,10 @@ Rgb rgb_of(int index);
 uint8_t nearest(Rgb c);
 // The same with an ordered-dither offset for position (x, y): gradients.
 uint8_t nearest_dither(Rgb c, int x, int y, int amount);
+// The same, but a shade never falls onto a grey or a neighbouring hue:
+// clothes shaded this way walk down their own hue instead of splitting into
+// two unrelated flat colours.
+uint8_t nearest_hue(Rgb c);
 // The nine-step ramp of slot k as the game computes it for a base colour.
 void slot_ramp(int k, Rgb base, uint8_t* palette768);
 
@@ -74,13 +78,17 @@ void fill_ellipse(Canvas& k, double cx, double cy, double rx, double ry, Rgb v);
 // An ellipse lit from the upper left, as a rounded solid.
 // `contrast` below 1 flattens the shading; `warm` turns shadows towards red
 // instead of grey (skin).
+// `bands` above 0 steps the light into that many levels per unit, so the
+// shading falls into clean concentric ramps instead of scattered dots.
 void shade_ellipse(Canvas& k, double cx, double cy, double rx, double ry, Rgb v, double contrast = 1.0,
-                   bool warm = false);
+                   bool warm = false, double bands = 0);
 void fill_poly(Canvas& k, const std::vector<double>& xy, Rgb v);
 void line(Canvas& k, double x0, double y0, double x1, double y1, Rgb v, double width = 1.0);
 // A quadratic curve from (x0,y0) through control (cx,cy) to (x1,y1).
 void curve(Canvas& k, double x0, double y0, double cx, double cy, double x1, double y1, Rgb v,
            double width = 1.0);
+// Every pixel drawn so far set to its hue-keeping palette colour.
+void keep_hue(Canvas& k);
 // A one-pixel outline in colour v around everything on the canvas.
 void outline(Canvas& k, Rgb v);
 // Text in the game's 8 x 8 font, scaled up by s, at (x, y) top-left.

@@ -186,28 +186,43 @@ bool previews(const std::string& dir, const std::vector<uint8_t>& dovka, const s
         if (!b2.save(dir + "/board.png")) return false;
     }
 
-    // The cast's colours: each character's piece on a cell, with its name and
-    // play style (the faces are in faces.png).
+    // The cast's colours: each character's piece on a cell, at its size and
+    // four times it, its score panel, its name and play style (the faces are
+    // in faces.png).
     {
-        ColourSheet c(2 * 300, 9 * 50 + 8);
+        ColourSheet c(2 * 400, 9 * 96 + 8);
         for (auto& p : c.px) p = gen::Rgb{4, 4, 8};
         for (size_t i = 0; i < chars.size(); ++i) {
             const gen::Character& ch = chars[i];
-            int x0 = int(i / 9) * 300 - 50, y0 = int(i % 9) * 50 + 2;
+            int x0 = int(i / 9) * 400 - 50, y0 = int(i % 9) * 96 + 4;
             uint8_t pal[768];
             std::memcpy(pal, kit::palette, 768);
             gen::slot_ramp(0, gen::Rgb{ch.red, ch.green, ch.blue}, pal);
-            c.image(&dovka[400], 20, 20, x0 + 56, y0 + 20, 1, pal);
-            c.image(&dovka[800], 20, 20, x0 + 56, y0 + 20, 1, pal);
-            c.image(&dovka[400], 20, 20, x0 + 78, y0 + 20, 1, pal);
-            c.text(std::to_string(i) + " " + ch.name, x0 + 56, y0 + 2, gen::Rgb{63, 63, 63});
+            c.image(&dovka[400], 20, 20, x0 + 56, y0 + 14, 1, pal);
+            c.image(&dovka[800], 20, 20, x0 + 56, y0 + 14, 1, pal);
+            c.image(&dovka[400], 20, 20, x0 + 56, y0 + 36, 1, pal);
+            c.image(&dovka[400], 20, 20, x0 + 80, y0 + 12, 4, pal);
+            c.image(&dovka[800], 20, 20, x0 + 80, y0 + 12, 4, pal);
+            // The score panel as the match draws it: fill 60, frame step 0,
+            // text step 2 of the slot's ramp.
+            const gen::Rgb panel = gen::rgb_of(60), frame{pal[3 * 220], pal[3 * 220 + 1], pal[3 * 220 + 2]},
+                           ink{pal[3 * 222], pal[3 * 222 + 1], pal[3 * 222 + 2]};
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 52; ++x)
+                    c.px[size_t(y0 + 14 + y) * c.w + size_t(x0 + 170 + x)] =
+                        (x == 0 || y == 0 || x == 51 || y == 23) ? frame : panel;
+            c.text("Score", x0 + 170 + 6, y0 + 14 + 3, ink);
+            c.text(" 12", x0 + 170 + 14, y0 + 14 + 15, ink);
+            c.text(std::to_string(i) + " " + ch.name, x0 + 56, y0 + 1, gen::Rgb{63, 63, 63});
             char style[96];
             std::snprintf(style, sizeof style, "a%d d%d jw%d jb%d", ch.attackweight, ch.defendweight,
                           ch.jumpweight, ch.jumpbonus);
-            c.text(style, x0 + 124, y0 + 20, gen::Rgb{50, 50, 40});
+            c.text(style, x0 + 230, y0 + 16, gen::Rgb{50, 50, 40});
             std::snprintf(style, sizeof style, "sk%d dm%d t%d tm%d", ch.skill, ch.defendmin, ch.threatweight,
                           ch.threatmin);
-            c.text(style, x0 + 124, y0 + 32, gen::Rgb{50, 50, 40});
+            c.text(style, x0 + 230, y0 + 28, gen::Rgb{50, 50, 40});
+            std::snprintf(style, sizeof style, "colour %d %d %d", ch.red, ch.green, ch.blue);
+            c.text(style, x0 + 230, y0 + 40, gen::Rgb{50, 50, 40});
         }
         if (!c.save(dir + "/characters.png")) return false;
     }

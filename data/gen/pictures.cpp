@@ -250,7 +250,8 @@ std::vector<uint8_t> title_picture() {
     to_page(k, 5);
     text(160, 78, "THE GAME OF CHANGING SIDES", 15, 16);
     text(160, 92, "Copy, jump and win them over", 11, 16);
-    text(160, 198, "Version 1.0 - Shareware", 30, 16);
+    // Kept off the bottom rows: a monitor's overscan and bezel eat the edge.
+    text(160, 195, "Version 1.0 - Shareware", 30, 16);
     return from_page();
 }
 

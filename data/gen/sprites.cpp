@@ -2,8 +2,12 @@
 // cell, three capture frames) and dovka2.pic (the copy-move frames).
 //
 // Pieces follow their player slot, so they are drawn straight in the slot's
-// nine-step ramp: step 0 the highlight, step 8 the dark rim.
+// nine-step ramp: step 0 the lit crown, step 8 the dark outline. The glint is
+// the one fixed colour in them (white, index 15, which no slot rewrites), and
+// a ring of reflected light inside the outline keeps a dark colour's body
+// apart from its outline.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "data/gen/gen.h"
@@ -11,6 +15,8 @@
 namespace gen {
 
 namespace {
+
+const uint8_t glint = 15;
 
 struct Ball {
     double x, y, r;
@@ -26,6 +32,7 @@ void blob(std::vector<uint8_t>& img, int w, int h, const std::vector<Ball>& ball
     const double ln = std::sqrt(lx * lx + ly * ly + lz * lz);
     std::vector<uint8_t> in(size_t(w) * h, 0);
     std::vector<int> step(size_t(w) * h, 0);
+    std::vector<uint8_t> lower(size_t(w) * h, 0);  // facing away from the light
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             // Balls melt into one another: `merge` 1 melts them freely, larger
@@ -71,19 +78,36 @@ void blob(std::vector<uint8_t>& img, int w, int h, const std::vector<Ball>& ball
             double hx = lx / ln, hy = ly / ln, hz = lz / ln + 1.0;
             double hn = std::sqrt(hx * hx + hy * hy + hz * hz);
             double spec = std::pow(std::max(0.0, (nx * hx + ny * hy + nz * hz) / hn), 40.0);
-            double b = 0.08 + 0.8 * diff + 0.6 * spec;
-            int s = std::clamp(int((1.0 - b) * 8.0 + 0.5), 0, 7);
+            double b = 0.1 + 0.9 * diff + 0.5 * spec;
+            int s = std::clamp(int((1.0 - b) * 8.5 + 0.5), 0, 7);
+            if (spec > 0.62) s = -1;  // the glint
             in[size_t(y) * w + x] = 1;
             step[size_t(y) * w + x] = s;
+            lower[size_t(y) * w + x] = nx + ny > 0.35;
         }
+    auto edge_of = [&](const std::vector<uint8_t>& inside, int x, int y) {
+        size_t i = size_t(y) * w + x;
+        return x == 0 || y == 0 || x == w - 1 || y == h - 1 || !inside[i - 1] || !inside[i + 1] ||
+               !inside[i - w] || !inside[i + w];
+    };
+    // The outline is the blob's edge; the ring just inside it is the rim.
+    std::vector<uint8_t> body = in;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (in[size_t(y) * w + x] && edge_of(in, x, y)) body[size_t(y) * w + x] = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             size_t i = size_t(y) * w + x;
             if (!in[i]) continue;
-            bool rim = x == 0 || y == 0 || x == w - 1 || y == h - 1 || !in[i - 1] || !in[i + 1] || !in[i - w] ||
-                       !in[i + w];
             int base = (ramp_right && x + 0.5 >= split_x) ? ramp_right : ramp;
-            img[i] = uint8_t(base + (rim ? 8 : step[i]));
+            int s = step[i];
+            if (!body[i]) {
+                s = 8;
+            } else if (edge_of(body, x, y)) {
+                // Reflected light from the board along the shadowed side.
+                s = lower[i] ? 4 : std::clamp(s, 0, 6);
+            }
+            img[i] = s < 0 ? glint : uint8_t(base + s);
         }
 }
 
@@ -119,10 +143,11 @@ std::vector<uint8_t> pointer() {
     return td;
 }
 
-// A bevelled slate tile.
+// A bevelled tile of pale stone. Light, so that the deep colours the score
+// panels need still stand out as solid pieces on it.
 std::vector<uint8_t> open_cell() {
     Canvas k(20, 20);
-    const Rgb face{21, 23, 29}, light{36, 38, 45}, lighter{46, 48, 54}, dark{9, 10, 14}, darker{4, 4, 7};
+    const Rgb face{45, 45, 45}, light{53, 53, 53}, lighter{60, 60, 60}, dark{32, 32, 32}, darker{20, 20, 20};
     fill_rect(k, 0, 0, 19, 19, face);
     for (int i = 0; i < 20; ++i) {
         k.set(i, 0, lighter);
@@ -140,7 +165,7 @@ std::vector<uint8_t> open_cell() {
     k.set(0, 19, face);
     // A faint grain so the board does not look flat.
     const int specks[][2] = {{5, 6}, {12, 4}, {8, 13}, {15, 11}, {4, 15}, {14, 16}, {10, 9}};
-    for (auto& s : specks) k.set(s[0], s[1], Rgb{25, 27, 33});
+    for (auto& s : specks) k.set(s[0], s[1], Rgb{40, 40, 40});
     return reduce(k);
 }
 
@@ -169,8 +194,12 @@ std::vector<uint8_t> blocked_cell() {
             k.set(s.x1, y, scale(v, 0.65));
         }
     }
-    // A crack across the middle stone.
-    line(k, 9, 8, 11, 11, Rgb{18, 11, 5});
+    // The middle stone has lost its upper right corner: mortar shows in the
+    // chip and its broken face lies in shadow. (A crack drawn across so small
+    // a stone read as a letter.)
+    const Rgb chip = scale(stone, 1.05 * 0.6);
+    for (auto& c : {std::array<int, 2>{13, 7}, {14, 7}, {14, 8}}) k.set(c[0], c[1], mortar);
+    for (auto& c : {std::array<int, 2>{12, 7}, {13, 8}, {14, 9}}) k.set(c[0], c[1], chip);
     return reduce(k);
 }
 

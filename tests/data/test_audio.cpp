@@ -191,6 +191,104 @@ TEST(AudioFiles, SongsAreMidiFilesOfTheirRolesLength) {
     }
 }
 
+// The mix as MIDI states it: a track's level is its channel volume and its
+// notes' velocities on the General MIDI curve (40 log10 of each), averaged
+// over its notes. The FM patches differ in loudness by a few decibels, so
+// the lead must sit well above the bass here, not merely level with it.
+struct TrackLevel {
+    double db = -1e9;
+    std::vector<int> velocities;
+    std::vector<uint32_t> times_us;
+};
+
+std::map<int, TrackLevel> channel_levels(const host::MidiSong& s) {
+    std::map<int, TrackLevel> out;
+    std::map<int, int> volume;
+    for (const auto& e : s.events) {
+        int kind = e.status & 0xF0, ch = e.status & 0x0F;
+        if (kind == 0xB0 && e.data1 == 7) volume[ch] = e.data2;
+        if (kind == 0x90 && e.data2 > 0) {
+            out[ch].velocities.push_back(e.data2);
+            out[ch].times_us.push_back(e.time_us);
+        }
+    }
+    for (auto& [ch, t] : out) {
+        double sum = 0;
+        int v = volume.count(ch) ? volume[ch] : 100;
+        for (int vel : t.velocities) sum += 40 * std::log10(vel / 127.0) + 40 * std::log10(std::max(v, 1) / 127.0);
+        t.db = sum / double(t.velocities.size());
+    }
+    return out;
+}
+
+// The channel (0-based) of the score's track called `name`, from its source.
+int channel_of(const std::string& score, const std::string& name) {
+    size_t at = score.find("\ntrack " + name + " ");
+    if (at == std::string::npos) return -1;
+    size_t ch = score.find("ch=", at);
+    return ch == std::string::npos ? -1 : std::atoi(score.c_str() + ch + 3) - 1;
+}
+
+TEST(AudioFiles, SongsHaveDynamicsAndTheLeadAboveTheBass) {
+    struct Song {
+        const char* file;
+        const char* source;
+        const char* lead;
+        double bar_us;  // one bar at the song's tempo
+    };
+    const Song songs[] = {
+        {"qzl1.dwm", "menu.txt", "Lead", 4 * 60e6 / 124},
+        {"qzl2.dwm", "match.txt", "Vibes", 4 * 60e6 / 92},
+        {"qzl3.dwm", "opening.txt", "Trumpet", 0},
+        {"qzl4.dwm", "tournament.txt", "Lead", 4 * 60e6 / 138},
+    };
+    for (const Song& song : songs) {
+        SCOPED_TRACE(song.file);
+        std::vector<uint8_t> b = read_file(testsupport::data_dir() + "/" + song.file);
+        host::MidiSong s;
+        ASSERT_TRUE(host::parse_midi(b.data(), b.size(), s));
+        std::vector<uint8_t> src = read_file(testsupport::source_dir() + "/data/songs/" + song.source);
+        std::string score(src.begin(), src.end());
+        int lead = channel_of(score, song.lead), bass = channel_of(score, "Bass");
+        ASSERT_GE(lead, 0);
+        ASSERT_GE(bass, 0);
+        std::map<int, TrackLevel> levels = channel_levels(s);
+        ASSERT_TRUE(levels.count(lead) && levels.count(bass) && levels.count(9));
+        EXPECT_GE(levels[lead].db, levels[bass].db + 2.0) << "lead " << levels[lead].db << " dB, bass "
+                                                            << levels[bass].db << " dB";
+        // The drums carry: not more than 6 dB under the lead.
+        EXPECT_GE(levels[9].db, levels[lead].db - 6.0) << "drums " << levels[9].db << " dB";
+        // Accents: the lead and the drums play at several strengths.
+        for (int ch : {lead, 9}) {
+            std::vector<int> v = levels[ch].velocities;
+            std::sort(v.begin(), v.end());
+            v.erase(std::unique(v.begin(), v.end()), v.end());
+            EXPECT_GE(v.size(), 3u) << "channel " << ch + 1;
+        }
+        if (song.bar_us == 0) continue;
+        // In a loop, the drums lean on the first beat of the bar and play
+        // softer between the beats.
+        const TrackLevel& d = levels[9];
+        double down = 0, off = 0;
+        int downs = 0, offs = 0;
+        for (size_t i = 0; i < d.times_us.size(); ++i) {
+            double in_bar = std::fmod(double(d.times_us[i]), song.bar_us), beat = song.bar_us / 4;
+            double from_beat = std::fmod(in_bar, beat);
+            bool on_beat = from_beat < 2000 || beat - from_beat < 2000;
+            if (in_bar < 2000 || song.bar_us - in_bar < 2000) {
+                down += d.velocities[i];
+                ++downs;
+            } else if (!on_beat) {
+                off += d.velocities[i];
+                ++offs;
+            }
+        }
+        ASSERT_GT(downs, 0);
+        ASSERT_GT(offs, 0);
+        EXPECT_GT(down / downs, off / offs + 8) << "downbeats " << down / downs << ", off-beats " << off / offs;
+    }
+}
+
 TEST(AudioFiles, SecondRunWritesTheSameBytes) {
     fs::path dir = fs::temp_directory_path() / ("tc-audio-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -373,6 +471,21 @@ TEST(AudioScore, TracksEndTogetherAndDrumsUseChannelTen) {
     }
 }
 
+TEST(AudioScore, AccentsFollowTheMetreAndTheMarks) {
+    // accent=20 in 4/4: +20 on beat 1, +10 on beat 3, 0 on beats 2 and 4,
+    // -10 between beats; `>` adds the accent again (16 on a track without one).
+    host::MidiSong s = play(
+        "tempo 120\n"
+        "track Lead ch=1 accent=20\n"
+        "v80 C4/4 C4/8 C4 C4/4 C4 | >C4/4 C4 > [C4 E4]/4 C4 |\n"
+        "track Keys ch=2\n"
+        "v80 C4/4 >C4 C4/2 |\n");
+    std::vector<int> lead, keys;
+    for (const auto& e : note_ons(s)) (e.status == 0x90 ? lead : keys).push_back(e.data2);
+    EXPECT_EQ(lead, (std::vector<int>{100, 80, 70, 90, 80, 120, 80, 110, 110, 80}));
+    EXPECT_EQ(keys, (std::vector<int>{80, 96, 80}));
+}
+
 TEST(AudioScore, MistakesAreReportedWithTheirLine) {
     struct Case {
         const char* body;
@@ -444,6 +557,26 @@ TEST(AudioVoices, TableLinesAndTheirMistakes) {
         "rex en+m1 50 150 100 \"A\" \"B\"\nrex en+m2 50 150 100 \"C\" \"D\"\n",  // twice
     };
     for (const char* text : bad) EXPECT_FALSE(gen::parse_voices(text, v, why)) << text;
+}
+
+// Eighteen characters, eighteen voices: two may share an espeak-ng variant
+// only when pitch or speed sets them far apart.
+TEST(AudioVoices, NoTwoCharactersSoundAlike) {
+    std::vector<uint8_t> b = read_file(testsupport::source_dir() + "/data/voices.txt");
+    std::vector<gen::VoiceLine> v;
+    std::string why;
+    ASSERT_TRUE(gen::parse_voices(std::string(b.begin(), b.end()), v, why)) << why;
+    ASSERT_EQ(v.size(), 18u);
+    auto variant = [](const std::string& voice) {
+        size_t plus = voice.find('+');
+        return plus == std::string::npos ? std::string() : voice.substr(plus + 1);
+    };
+    for (size_t i = 0; i < v.size(); ++i)
+        for (size_t j = i + 1; j < v.size(); ++j) {
+            if (variant(v[i].voice) != variant(v[j].voice)) continue;
+            EXPECT_TRUE(std::abs(v[i].pitch - v[j].pitch) >= 40 || std::abs(v[i].speed - v[j].speed) >= 50)
+                << v[i].tag << " and " << v[j].tag << " share " << variant(v[i].voice);
+        }
 }
 
 TEST(AudioVoices, MissingEspeakIsNamedPlainly) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
@@ -51,6 +53,7 @@ size_t record(int k) { return 2 + kRecord * size_t(k); }
 struct Row {
     std::string name;
     std::vector<int> numbers;  // red green blue, then the eight play-style values
+    std::string skin;          // the first face word
 };
 std::vector<Row> table() {
     std::ifstream in(testsupport::source_dir() + "/data/characters.txt");
@@ -74,6 +77,7 @@ std::vector<Row> table() {
         std::istringstream nums(cols[1] + " " + cols[2]);
         int v;
         while (nums >> v) r.numbers.push_back(v);
+        if (cols.size() > 3) std::istringstream(cols[3]) >> r.skin;
         rows.push_back(r);
     }
     return rows;
@@ -195,6 +199,169 @@ TEST(EnemyRoster, FacesSitAtTheirOffsetsInTheirMoods) {
     }
 }
 
+// At the size the game shows them, every mood must read: the face differs
+// from the neutral one by a good share of its pixels, and the worried face
+// does it with its mouth and brows rather than with a drop of sweat alone.
+TEST(EnemyRoster, EveryMoodDiffersClearlyFromTheNeutralFace) {
+    std::vector<uint8_t> f = data("vembrost.dat");
+    ASSERT_EQ(f.size(), 2 + 18 * kRecord);
+    struct Mood {
+        int face;
+        const char* name;
+        int pixels;        // at least this many of the 2,500 differ from neutral
+        int brows_mouth;   // and at least this many inside the brow and mouth bands
+    };
+    const Mood moods[] = {{1, "best", 150, 100}, {2, "behind", 150, 100}, {3, "worst", 150, 80},
+                          {4, "beaten", 600, 200}};
+    for (int k = 0; k < 18; ++k) {
+        size_t neutral = record(k) + 64;
+        for (const Mood& m : moods) {
+            size_t other = record(k) + 64 + 2500 * size_t(m.face);
+            int pixels = 0, bands = 0;
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 50; ++x) {
+                    bool d = at(f, neutral, 50, 50, x, y) != at(f, other, 50, 50, x, y);
+                    pixels += d;
+                    // Brows: rows 14..23; mouth: rows 31..44, the middle columns.
+                    if (d && x >= 12 && x <= 38 && ((y >= 14 && y <= 23) || y >= 31)) bands += y <= 44;
+                }
+            EXPECT_GE(pixels, m.pixels) << "character " << k << ", " << m.name;
+            EXPECT_GE(bands, m.brows_mouth) << "character " << k << ", " << m.name;
+        }
+    }
+}
+
+// The warm ramp 55..82 is the skin ramp: a grey ghost or a metal robot must
+// not turn half human in any mood.
+TEST(EnemyRoster, NonHumanSkinsGainNoSkinRampPixels) {
+    std::vector<uint8_t> f = data("vembrost.dat");
+    ASSERT_EQ(f.size(), 2 + 18 * kRecord);
+    std::vector<Row> rows = table();
+    ASSERT_EQ(rows.size(), 18u);
+    int checked = 0;
+    for (int k = 0; k < 18; ++k) {
+        if (rows[size_t(k)].skin != "ghost" && rows[size_t(k)].skin != "metal") continue;
+        ++checked;
+        for (int m = 0; m < 5; ++m) {
+            size_t off = record(k) + 64 + 2500 * size_t(m);
+            int warm = 0;
+            for (size_t i = 0; i < 2500; ++i) warm += f[off + i] >= 55 && f[off + i] <= 82;
+            EXPECT_LE(warm, 12) << "character " << k << " (" << rows[size_t(k)].skin << "), mood " << m;
+        }
+    }
+    EXPECT_EQ(checked, 2);
+}
+
+// ---- colours as the player sees them -----------------------------------------
+
+struct Colour {
+    int r, g, b;  // 6-bit
+};
+
+Colour colour_of(int i) {
+    Colour c{kit::vga_default_palette[3 * i], kit::vga_default_palette[3 * i + 1],
+             kit::vga_default_palette[3 * i + 2]};
+    if (i >= 55 && i <= 82) c = Colour{std::min(63, 87 - 2 * (i - 55)), 63 - 2 * (i - 55), 55 - 2 * (i - 55)};
+    return c;
+}
+
+// The nine shades the game makes of a slot's colour (90 % down to 10 %, in
+// single precision as it does).
+std::array<Colour, 9> slot_shades(Colour base) {
+    std::array<Colour, 9> out{};
+    float v[3] = {float(base.r), float(base.g), float(base.b)};
+    const float s[3] = {v[0] / 10.0f, v[1] / 10.0f, v[2] / 10.0f};
+    for (int i = 0; i < 9; ++i) {
+        for (int c = 0; c < 3; ++c) v[c] = v[c] - s[c];
+        out[size_t(i)] = Colour{int(v[0]), int(v[1]), int(v[2])};
+    }
+    return out;
+}
+
+// Relative luminance of a 6-bit colour on an sRGB display.
+double luminance(Colour c) {
+    auto lin = [](int v6) {
+        double v = v6 / 63.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+double contrast(Colour a, Colour b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// CIE L*a*b*, for telling colours apart the way an eye does.
+std::array<double, 3> lab(Colour c) {
+    auto lin = [](int v6) {
+        double v = v6 / 63.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    double r = lin(c.r), g = lin(c.g), b = lin(c.b);
+    double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+           z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+std::vector<Colour> roster_colours() {
+    std::vector<uint8_t> f = data("vembrost.dat");
+    std::vector<Colour> out;
+    for (int k = 0; k < 18 && f.size() == 2 + 18 * kRecord; ++k)
+        out.push_back(Colour{get16(f, record(k) + 36), get16(f, record(k) + 38), get16(f, record(k) + 40)});
+    return out;
+}
+
+// The match prints a computer character's score in shade 2 of its colour on
+// the panel's fill, index 60.
+TEST(RosterColours, ScoreTextStandsOutOnItsPanel) {
+    std::vector<Colour> cs = roster_colours();
+    ASSERT_EQ(cs.size(), 18u);
+    for (int k = 0; k < 18; ++k)
+        EXPECT_GE(contrast(slot_shades(cs[size_t(k)])[2], colour_of(60)), 3.0) << "character " << k;
+}
+
+// A piece's body (its shaded shades, not the outline or the glint) must stand
+// clear of the open cell it sits on, in every character's colour.
+TEST(RosterColours, PieceBodiesStandClearOfTheOpenCell) {
+    std::vector<uint8_t> s = data("dovka.pic");
+    ASSERT_EQ(s.size(), 4000u);
+    std::vector<Colour> cs = roster_colours();
+    ASSERT_EQ(cs.size(), 18u);
+    // The open cell's most common colour is its face.
+    int count[256] = {};
+    for (int i = 400; i < 800; ++i) ++count[s[size_t(i)]];
+    const int cell = int(std::max_element(count, count + 256) - count);
+    for (int k = 0; k < 18; ++k) {
+        std::array<Colour, 9> shade = slot_shades(cs[size_t(k)]);
+        std::vector<double> body;
+        for (int i = 800; i < 1200; ++i) {
+            int v = s[size_t(i)];
+            if (v >= 220 && v < 228) body.push_back(luminance(shade[size_t(v - 220)]));
+        }
+        ASSERT_GT(body.size(), 100u);
+        std::nth_element(body.begin(), body.begin() + long(body.size() / 2), body.end());
+        double median = body[body.size() / 2], lc = luminance(colour_of(cell));
+        EXPECT_GE((std::max(median, lc) + 0.05) / (std::min(median, lc) + 0.05), 3.0) << "character " << k;
+    }
+}
+
+// No character may be mistaken for one of the four human colours (blue, red,
+// green, yellow) when both sit on one board.
+TEST(RosterColours, NoneIsConfusedWithAHumanColour) {
+    std::vector<Colour> cs = roster_colours();
+    ASSERT_EQ(cs.size(), 18u);
+    const Colour human[4] = {{0, 0, 63}, {63, 0, 0}, {0, 63, 0}, {63, 63, 0}};
+    for (int k = 0; k < 18; ++k)
+        for (const Colour& h : human) {
+            std::array<double, 3> a = lab(cs[size_t(k)]), b = lab(h);
+            double d = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                 (a[2] - b[2]) * (a[2] - b[2]));
+            EXPECT_GE(d, 35.0) << "character " << k << " and human " << h.r << "," << h.g << "," << h.b;
+        }
+}
+
 // ---- the sprite sheets --------------------------------------------------------
 
 TEST(Sprites, PointerTipIsTheHotSpot) {
@@ -213,19 +380,37 @@ TEST(Sprites, PointerTipIsTheHotSpot) {
     EXPECT_GT(count, 30);
 }
 
-TEST(Sprites, PiecesUseAllNineStepsOfTheirSlotRamp) {
+// The glint on the pieces: white, outside the slot ramps 220..255 that the
+// game recolours, so it stays white in every colour.
+constexpr int kGlint = 15;
+
+TEST(Sprites, PiecesUseAllNineStepsOfTheirSlotRampAndAGlint) {
     std::vector<uint8_t> s = data("dovka.pic");
     ASSERT_EQ(s.size(), 4000u);
     for (int k = 0; k < 4; ++k) {
         std::set<int> steps;
+        int glints = 0;
         for (int i = 0; i < 400; ++i) {
             int v = s[size_t(400 * (k + 2) + i)];
             if (v == 0) continue;
+            if (v == kGlint) {
+                ++glints;
+                continue;
+            }
             ASSERT_GE(v, 220 + 9 * k) << "slot " << k;
             ASSERT_LE(v, 228 + 9 * k) << "slot " << k;
             steps.insert(v);
         }
         EXPECT_EQ(steps.size(), 9u) << "slot " << k;
+        // A small glint, up and to the left of the centre.
+        EXPECT_GE(glints, 2) << "slot " << k;
+        EXPECT_LE(glints, 8) << "slot " << k;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (at(s, size_t(400 * (k + 2)), 20, 20, x, y) == kGlint) {
+                    EXPECT_LT(x, 10) << "slot " << k;
+                    EXPECT_LT(y, 10) << "slot " << k;
+                }
         // The corners stay open so the cell shows around the piece.
         EXPECT_EQ(at(s, size_t(400 * (k + 2)), 20, 20, 0, 0), 0);
     }
@@ -249,7 +434,7 @@ TEST(Sprites, CaptureFramesTurnTheVictimIntoTheCapturer) {
     for (int f = 0; f < 3; ++f)
         for (int i = 0; i < 400; ++i) {
             int v = s[size_t(2800 + 400 * f + i)];
-            EXPECT_TRUE(v == 0 || (v >= 220 && v <= 237)) << "frame " << f << ": " << v;
+            EXPECT_TRUE(v == 0 || v == kGlint || (v >= 220 && v <= 237)) << "frame " << f << ": " << v;
             capturer[f] += v >= 220 && v <= 228;
             victim[f] += v >= 229 && v <= 237;
         }
@@ -280,7 +465,7 @@ TEST(Sprites, CopyFramesBudFromSourceToTargetInTheStoredOrientation) {
                 size_t off = size_t(1600 * (c.type * 16 + slot * 4 + f));
                 for (int i = 0; i < 1600; ++i) {
                     int v = s[off + size_t(i)];
-                    ASSERT_TRUE(v == 0 || (v >= 220 + 9 * slot && v <= 228 + 9 * slot))
+                    ASSERT_TRUE(v == 0 || v == kGlint || (v >= 220 + 9 * slot && v <= 228 + 9 * slot))
                         << "type " << c.type << " slot " << slot << " frame " << f;
                 }
                 EXPECT_NE(at(s, off, 40, 40, c.sx, c.sy), 0);
