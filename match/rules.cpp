@@ -15,8 +15,6 @@ namespace {
 int cellleft(int x) { return 69 + 20 * (x - centx + 4); }
 int cellbottom(int y) { return 29 + 20 * (y - centy + 4); }
 
-}
-
 }  // namespace
 
 void copysq(int sx, int sy, int tx, int ty, int player) {

@@ -500,6 +500,59 @@ struct SdlHost::Impl {
         }
     }
 
+    void button(int bit, bool down) {
+        if (down) {
+            held |= bit;
+            latched |= bit;  // a tap released before the next poll still counts
+        } else {
+            held &= ~bit;
+        }
+    }
+
+    void key_in(uint8_t k) { (rec ? pending_keys : keys).push_back(k); }
+
+    // ---- recording -------------------------------------------------------
+    // The runner runs script lines at every frame boundary and every mouse
+    // poll: the input that came meanwhile reaches the program there, and is
+    // written down as lines that make the runner do the same.
+    void apply_input(bool at_poll) {
+        for (auto [bit, down] : pending_buttons) {
+            button(bit, down);
+            down ? rec->press(bit) : rec->release(bit);
+        }
+        pending_buttons.clear();
+        for (uint8_t k : pending_keys) {
+            keys.push_back(k);
+            rec->key(k);
+        }
+        pending_keys.clear();
+        if (win) game_pointer(vis_x, vis_y);
+        rec->pointer(vis_x, vis_y);
+        at_poll ? rec->at_poll() : rec->at_boundary();
+    }
+
+    // The program's first look at the screen or the input: frame 0.
+    void rec_start() {
+        if (rec_started) return;
+        rec_started = true;
+        rec_base = ticks();
+        apply_input(false);
+    }
+
+    void rec_frame() {
+        rec->frame();
+        apply_input(false);
+    }
+
+    // Status polls answer from the runner's clock; real time is held to it
+    // (within a frame), so the song heard ends about when the clock says.
+    void rec_keep_time() {
+        if (!paced) return;
+        uint64_t target = rec_base + rec->now_us() * freq / 1000000;
+        uint64_t now = ticks();
+        if (now < target) sleep_us(std::min<int64_t>(static_cast<int64_t>((target - now) * 1000000 / freq), 15000));
+    }
+
     // A waiting screen reaches here three times a frame (its key poll, its
     // present, its mouse poll), and every look at the display's queue is a
     // round of system calls; one look per 2 ms is as quick for the player.
@@ -637,7 +690,7 @@ void SdlHost::present(const uint8_t* page0, const uint8_t* palette) {
     d->input_read_since_kbhit = true;
     d->idle_presents = same && !d->input_seen ? d->idle_presents + 1 : 0;
     d->input_seen = false;
-    if (d->paced && d->win && d->idle_presents > Impl::idle_after)
+    if (d->paced && d->win && !d->rec && d->idle_presents > Impl::idle_after)
         d->wait_idle();
     else
         d->pace();
@@ -659,10 +712,11 @@ void SdlHost::mouse(int& x, int& y, int& buttons) {
     // only waits: let it wait for the next tick instead of spinning.
     // Such a loop that has seen no input for half a second waits for an
     // event as a waiting screen does.
-    if (!d->presented_since_poll) {
+    const bool lone = !d->presented_since_poll;
+    if (lone) {
         d->idle_presents = d->input_seen ? 0 : d->idle_presents + 1;
         d->input_seen = false;
-        if (d->paced && d->win && d->idle_presents > Impl::idle_after)
+        if (d->paced && d->win && !d->rec && d->idle_presents > Impl::idle_after)
             d->wait_idle();
         else
             d->pace();

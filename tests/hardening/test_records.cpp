@@ -31,6 +31,7 @@
 
 #include "frame/frame.h"
 #include "host/headless.h"
+#include "host/png.h"
 #include "host/host.h"
 #include "match/state.h"
 #include "roster/roster.h"

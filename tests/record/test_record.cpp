@@ -15,6 +15,7 @@
 
 #include "frame/frame.h"
 #include "host/headless.h"
+#include "host/png.h"
 #include "host/script.h"
 #include "host/sdl/sdl_host.h"
 #include "host/viewport.h"
