@@ -336,6 +336,9 @@ struct Face {
     void brows() {
         Rgb b = ch.hairstyle == "bald" || ch.hat == "helm" || ch.hat == "hood" ? sk(0.4) : tint(hair, 0.6);
         if (ch.hair == "white" || ch.hair == "grey") b = scale(hair, 0.62);
+        // On a dark face a grey or white brow shows lighter than the skin.
+        if ((ch.hair == "white" || ch.hair == "grey") && (ch.skin == "dark" || ch.skin == "brown"))
+            b = scale(hair, 1.1);
         if (ch.hair == "blond") b = warm(hair, 0.55);
         if (robot) b = Rgb{20, 22, 28};
         double w = ch.brows == "thick" || robot ? 2.4 : 1.9;
