@@ -91,7 +91,17 @@ struct Face {
         Rgb c = cloth;
         if (ch.hat == "hood") c = Rgb{30, 20, 10};
         if (ch.detail == "collar") c = Rgb{10, 8, 12};
-        shade_ellipse(k, 25, 57, 23, 13, c, 0.8, false, bands);
+        // The shoulders are lit from above, so the shading runs in arcs across
+        // the chest instead of splitting it down the middle.
+        for (int y = 44; y < 50; ++y)
+            for (int x = 1; x < 49; ++x) {
+                double u = (x + 0.5 - 25) / 23.0, w = (y + 0.5 - 57) / 13.0;
+                double d2 = u * u + w * w;
+                if (d2 > 1.0) continue;
+                double z = std::sqrt(1.0 - d2);
+                double diff = std::max(0.0, (-0.25 * u - 0.8 * w + 0.55 * z) / std::sqrt(0.25 * 0.25 + 0.8 * 0.8 + 0.55 * 0.55));
+                k.set(x, y, scale(c, band(0.55 + 0.6 * diff)));
+            }
         keep_hue(k);
         if (ch.detail == "collar") {
             // A tall red-lined collar that rises behind the head.
