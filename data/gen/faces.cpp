@@ -91,7 +91,17 @@ struct Face {
         Rgb c = cloth;
         if (ch.hat == "hood") c = Rgb{30, 20, 10};
         if (ch.detail == "collar") c = Rgb{10, 8, 12};
-        shade_ellipse(k, 25, 57, 23, 13, c, 0.8, false, bands);
+        // The shoulders are lit from above, so the shading runs in arcs across
+        // the chest instead of splitting it down the middle.
+        for (int y = 44; y < 50; ++y)
+            for (int x = 1; x < 49; ++x) {
+                double u = (x + 0.5 - 25) / 23.0, w = (y + 0.5 - 57) / 13.0;
+                double d2 = u * u + w * w;
+                if (d2 > 1.0) continue;
+                double z = std::sqrt(1.0 - d2);
+                double diff = std::max(0.0, (-0.25 * u - 0.8 * w + 0.55 * z) / std::sqrt(0.25 * 0.25 + 0.8 * 0.8 + 0.55 * 0.55));
+                k.set(x, y, scale(c, band(0.55 + 0.6 * diff)));
+            }
         keep_hue(k);
         if (ch.detail == "collar") {
             // A tall red-lined collar that rises behind the head.
@@ -336,6 +346,9 @@ struct Face {
     void brows() {
         Rgb b = ch.hairstyle == "bald" || ch.hat == "helm" || ch.hat == "hood" ? sk(0.4) : tint(hair, 0.6);
         if (ch.hair == "white" || ch.hair == "grey") b = scale(hair, 0.62);
+        // On a dark face a grey or white brow shows lighter than the skin.
+        if ((ch.hair == "white" || ch.hair == "grey") && (ch.skin == "dark" || ch.skin == "brown"))
+            b = scale(hair, 1.1);
         if (ch.hair == "blond") b = warm(hair, 0.55);
         if (robot) b = Rgb{20, 22, 28};
         double w = ch.brows == "thick" || robot ? 2.4 : 1.9;
@@ -736,25 +749,24 @@ struct Face {
             k.set(41, 42, Rgb{60, 52, 20});
         }
         if (d == "clover") {
-            // A four-leaf clover tucked in the curls: four heart-shaped leaves
-            // round a centre, a dark edge, a pale vein in each, and a stem.
-            const Rgb edge{2, 16, 4}, leaf{16, 52, 14}, lit{36, 62, 28};
+            // A four-leaf clover tucked in the curls: four round leaves on the
+            // diagonals, parted by dark veins so the four read, a lit edge on
+            // each, and a stem curling down.
+            const Rgb edge{2, 16, 4}, leaf{18, 50, 14}, lit{40, 63, 30};
             const double cx = 39, cy = 10;
-            line(k, cx + 0.5, cy + 1, cx + 4, cy + 8, edge, 2.4);
-            line(k, cx + 0.5, cy + 1, cx + 4, cy + 8, leaf, 1.0);
+            curve(k, cx, cy, cx + 4, cy + 4, cx + 3, cy + 9, edge, 2.2);
+            curve(k, cx, cy, cx + 4, cy + 4, cx + 3, cy + 9, leaf, 1.0);
             for (int pass = 0; pass < 2; ++pass)
                 for (int i = 0; i < 4; ++i) {
-                    double a = i * 3.14159 / 2 + 0.78;
-                    double c = std::cos(a), sn = std::sin(a);
-                    // Each leaf is two lobes side by side: the notch of a heart.
-                    for (double side : {-1.0, 1.0}) {
-                        double lx = cx + 3.0 * c - side * 1.3 * sn, ly = cy + 3.0 * sn + side * 1.3 * c;
-                        fill_ellipse(k, lx, ly, pass ? 1.9 : 2.7, pass ? 1.9 : 2.7, pass ? leaf : edge);
-                    }
+                    double a = i * 3.14159 / 2 + 0.785;
+                    fill_ellipse(k, cx + 2.6 * std::cos(a), cy + 2.6 * std::sin(a), pass ? 2.1 : 2.9, pass ? 2.1 : 2.9,
+                                 pass ? leaf : edge);
                 }
+            line(k, cx - 4.5, cy, cx + 4.5, cy, edge, 1.0);
+            line(k, cx, cy - 4.5, cx, cy + 4.5, edge, 1.0);
             for (int i = 0; i < 4; ++i) {
-                double a = i * 3.14159 / 2 + 0.78;
-                line(k, cx, cy, cx + 3.2 * std::cos(a), cy + 3.2 * std::sin(a), lit, 1.0);
+                double a = i * 3.14159 / 2 + 0.785;
+                k.set(int(std::floor(cx + 2.6 * std::cos(a) - 0.7)), int(std::floor(cy + 2.6 * std::sin(a) - 0.7)), lit);
             }
         }
         if (d == "beautymark") k.set(31, 33, ink);
