@@ -1,7 +1,9 @@
 // Recorded sessions: the whole program on the SDL host (offscreen video,
 // dummy audio), driven by synthesized SDL events and recorded with the
 // session recorder, then replayed by the headless runner from the recording
-// alone: the same roster bytes and the same final page 0.
+// alone: the same roster bytes and the same final page 0. (The suite's name
+// starts with Sdl: the sanitizer build runs it with the SDL suites, without
+// the leak checker that cannot name what the video driver keeps.)
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -185,7 +187,7 @@ std::vector<uint8_t> one_human() {
     return players;
 }
 
-TEST(RecordedSession, SingleGameOfTwoComputersReplaysToTheSameRecordsAndScreen) {
+TEST(SdlRecordedSession, SingleGameOfTwoComputersReplaysToTheSameRecordsAndScreen) {
     testsupport::PlayDir dir;
     auto before = read_file("vembrost.dat");
     const std::string plan =
@@ -211,7 +213,7 @@ TEST(RecordedSession, SingleGameOfTwoComputersReplaysToTheSameRecordsAndScreen) 
     EXPECT_EQ(again.final_png, sdl.final_png) << "the same final screen";
 }
 
-TEST(RecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
+TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
     testsupport::PlayDir dir;
     auto players = one_human();
     testsupport::write_file("vembyros.dat", players);
