@@ -246,7 +246,6 @@ TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
     EXPECT_NE(sdl.recording.find("move 247 "), std::string::npos) << "the pointer was held on the right edge";
     EXPECT_NE(sdl.recording.find(" 189\n"), std::string::npos) << "and on the bottom edge";
 
-    if (std::getenv("TC_DUMP")) std::fputs(sdl.recording.c_str(), stderr);
     Session again = replay(sdl.recording, players);
     ASSERT_EQ(again.status, 0) << again.recording;
     EXPECT_EQ(again.recording.find("ended before line"), std::string::npos) << again.recording;
