@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -341,4 +342,13 @@ TEST(SdlHost, MuteOpensNoSoundDevice) {
         EXPECT_FALSE(loud.audio_open()) << "the next host is not mute";
     }
     setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+}
+
+TEST(SdlHost, TheEffectsVolumeScalesTheGamesOwnLevel) {
+    host::SdlConfig c;
+    c.effects_volume = 50;
+    SdlHost h(c);
+    ASSERT_TRUE(h.audio_open());
+    EXPECT_EQ(Mix_Volume(0, -1), 48) << "half of the game's 96 of 128";
+    h.audio_close();
 }
