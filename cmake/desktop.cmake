@@ -4,4 +4,6 @@ add_library(tc_desktop STATIC
   ${CMAKE_SOURCE_DIR}/host/sdl/main/options.cpp
   ${CMAKE_SOURCE_DIR}/host/sdl/main/settings.cpp)
 target_compile_definitions(tc_desktop PRIVATE TURNCOAT_VERSION="${PROJECT_VERSION}")
-target_link_libraries(turncoat PRIVATE tc_desktop)
+if(TARGET turncoat)
+  target_link_libraries(turncoat PRIVATE tc_desktop)
+endif()

@@ -6,6 +6,9 @@
 # manual page turncoat(6). `cpack -G DEB` in the build directory packs the
 # same files for /usr, with the dependencies dpkg-shlibdeps finds in the
 # program plus a soundfont for the music.
+if(NOT TARGET turncoat)
+  return()  # a build without the desktop program (the browser's) installs nothing
+endif()
 include(GNUInstallDirs)
 
 set(TURNCOAT_APPID "org.turncoat.Turncoat" CACHE STRING "The desktop and AppStream identifier")

@@ -812,6 +812,7 @@ bool SdlHost::audio_open() {
         // sound at its rate, so every sound and song ends when it would.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         bool ok = d->audio.open("");
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // only this host is mute
         d->audio_failed = !ok;
         return ok;
     }

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "host/sdl/main/options.h"
 #include "host/sdl/main/settings.h"
@@ -99,12 +102,13 @@ struct ProgramRun {
     std::string out, err;
 };
 
-ProgramRun run_turncoat(const std::string& args) {
+ProgramRun run_turncoat(const std::string& args, const std::string& env = "SDL_AUDIODRIVER=dummy",
+                        const std::string& dir = ".", const std::string& wrapper = "") {
     std::string program = std::string(TC_HEADLESS);
     program = program.substr(0, program.rfind('/')) + "/turncoat";
     std::string errfile = testing::TempDir() + "/turncoat-stderr.txt";
-    std::string cmd = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" + testing::TempDir() +
-                      "/no-config' '" + program + "' " + args + " 2>'" + errfile + "'";
+    std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=offscreen " + env + " XDG_CONFIG_HOME='" +
+                      testing::TempDir() + "/no-config' " + wrapper + " '" + program + "' " + args + " 2>'" + errfile + "'";
     ProgramRun r{-1, "", ""};
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
@@ -136,6 +140,24 @@ TEST(Options, TheProgramAnswersHelpVersionAndBadOptions) {
         ASSERT_FALSE(r.err.empty()) << bad;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     }
+}
+
+// Without a sound device the game's own message and exit stay, and one more
+// line says how to play anyway; --mute then plays (until the desktop tells
+// it to end, as at log-out: SIGTERM ends it normally). Named Sdl: it starts
+// SDL, so the sanitizer build runs it without the leak checker.
+TEST(SdlProgram, NoSoundDeviceSaysHowToPlayWithoutSound) {
+    std::string dir = testing::TempDir() + "/nosound-" + std::to_string(getpid());
+    std::string copy = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cp '" + TC_DATA_DIR + "'/*.pic '" +
+                       TC_DATA_DIR + "'/*.dat '" + TC_DATA_DIR + "'/*.dw? '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    ProgramRun r = run_turncoat("", "SDL_AUDIODRIVER=no-such-driver", dir);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "DIG support not found\nStart the game with --mute to play without sound.\n");
+    ProgramRun m = run_turncoat("--mute", "SDL_AUDIODRIVER=no-such-driver", dir, "timeout --preserve-status -s TERM 2");
+    EXPECT_EQ(m.status, 0) << m.out << m.err;
+    EXPECT_EQ(m.out.find("DIG support"), std::string::npos) << m.out;
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Recorded sessions: the whole program on the SDL host (offscreen video,
 // dummy audio), driven by synthesized SDL events and recorded with the
 // session recorder, then replayed by the headless runner from the recording
-// alone: the same roster bytes and the same final page 0.
+// alone: the same roster bytes and the same final page 0. (The suite's name
+// starts with Sdl: the sanitizer build runs it with the SDL suites, without
+// the leak checker that cannot name what the video driver keeps.)
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -186,7 +188,7 @@ std::vector<uint8_t> one_human() {
     return players;
 }
 
-TEST(RecordedSession, SingleGameOfTwoComputersReplaysToTheSameRecordsAndScreen) {
+TEST(SdlRecordedSession, SingleGameOfTwoComputersReplaysToTheSameRecordsAndScreen) {
     testsupport::PlayDir dir;
     auto before = read_file("vembrost.dat");
     const std::string plan =
@@ -212,7 +214,7 @@ TEST(RecordedSession, SingleGameOfTwoComputersReplaysToTheSameRecordsAndScreen) 
     EXPECT_EQ(again.final_png, sdl.final_png) << "the same final screen";
 }
 
-TEST(RecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
+TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
     testsupport::PlayDir dir;
     auto players = one_human();
     testsupport::write_file("vembyros.dat", players);
@@ -245,7 +247,6 @@ TEST(RecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
     EXPECT_NE(sdl.recording.find("move 247 "), std::string::npos) << "the pointer was held on the right edge";
     EXPECT_NE(sdl.recording.find(" 189\n"), std::string::npos) << "and on the bottom edge";
 
-    if (std::getenv("TC_DUMP")) std::fputs(sdl.recording.c_str(), stderr);
     Session again = replay(sdl.recording, players);
     ASSERT_EQ(again.status, 0) << again.recording;
     EXPECT_EQ(again.recording.find("ended before line"), std::string::npos) << again.recording;

@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,4 +286,69 @@ TEST_F(SdlHostTest, TheRealPointerIsKeptInsideTheMatchLimits) {
     motion(w + 500, hgt / 2);
     h.mouse(x, y, b);
     EXPECT_EQ(x, 319);
+}
+
+// What the command line and the settings file ask for: the window's scale,
+// full screen, and no sound device at all.
+TEST(SdlHost, TheConfiguredScaleAndFullScreenAreUsedAndReported) {
+    host::SdlConfig c;
+    c.scale = 2;
+    {
+        SdlHost h(c);
+        h.set_paced(false);
+        EXPECT_FALSE(h.window_was_opened());
+        h.set_graphics_mode();
+        int w, hgt;
+        h.window_size(w, hgt);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(hgt, 480);
+        EXPECT_FALSE(h.fullscreen());
+        EXPECT_EQ(h.window_scale(), 2);
+        push_key(SDLK_RETURN, KMOD_LALT);  // full screen on
+        h.pump_events();
+        EXPECT_TRUE(h.fullscreen());
+        h.set_text_mode();
+        EXPECT_TRUE(h.window_was_opened());
+        EXPECT_TRUE(h.fullscreen()) << "as the window was when it closed";
+        EXPECT_EQ(h.window_scale(), 2) << "the window's scale, not the full screen's";
+    }
+    c.fullscreen = true;
+    SdlHost h(c);
+    h.set_paced(false);
+    h.set_graphics_mode();
+    EXPECT_TRUE(h.fullscreen());
+    EXPECT_EQ(h.window_scale(), 2);
+}
+
+TEST(SdlHost, MuteOpensNoSoundDevice) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    std::string keep = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    {
+        SdlHost loud;
+        EXPECT_FALSE(loud.audio_open()) << "no usable device";
+        EXPECT_TRUE(loud.audio_failed());
+    }
+    host::SdlConfig c;
+    c.mute = true;
+    {
+        SdlHost mute(c);
+        EXPECT_TRUE(mute.audio_open());
+        EXPECT_FALSE(mute.audio_failed());
+        mute.audio_close();
+    }
+    {
+        SdlHost loud;
+        EXPECT_FALSE(loud.audio_open()) << "the next host is not mute";
+    }
+    setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+}
+
+TEST(SdlHost, TheEffectsVolumeScalesTheGamesOwnLevel) {
+    host::SdlConfig c;
+    c.effects_volume = 50;
+    SdlHost h(c);
+    ASSERT_TRUE(h.audio_open());
+    EXPECT_EQ(Mix_Volume(0, -1), 48) << "half of the game's 96 of 128";
+    h.audio_close();
 }
