@@ -8,7 +8,7 @@
 // After an intended change of the frames or the records (new data, a changed
 // screen), rewrite the expected files and commit them with the change:
 //
-//   TURNCOAT_REPIN=1 ctest --test-dir build -R '^Program\.'
+//   TURNCOAT_REPIN=1 ctest --test-dir build -R '^(Program|ComputerChoices)\.'
 //
 // (docs/testing.md says more.) A rewrite still checks the invariants.
 #include <gtest/gtest.h>
