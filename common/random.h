@@ -12,8 +12,9 @@ void randomize();        // seed from the host's clock
 
 // The C library has a random() of its own, without an argument: a call that
 // forgets the argument would silently draw from a different generator and
-// change every seeded run. Marked here, so such a call does not compile
-// (warnings are errors).
+// change every seeded run. Marked deprecated here, so such a call is always
+// warned about, and refused where warnings are errors (the test build;
+// tests/CMakeLists.txt checks that it is).
 #ifdef __GLIBC__
 extern "C" {
 [[deprecated("the game draws with random(n), from its own generator")]] long random() noexcept;

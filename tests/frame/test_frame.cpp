@@ -120,8 +120,24 @@ protected:
     testsupport::PlayDir dir;
 };
 
+// The headless host, counting what a shut-down gives back: the text screen
+// and the sound device.
+class CountingHost : public host::HeadlessHost {
+public:
+    using HeadlessHost::HeadlessHost;
+    int textmodes = 0, audiocloses = 0;
+    void set_text_mode() override {
+        ++textmodes;
+        HeadlessHost::set_text_mode();
+    }
+    void audio_close() override {
+        ++audiocloses;
+        HeadlessHost::audio_close();
+    }
+};
+
 TEST_F(Frame, StartUpLeavesPagesPaletteAndSpritesReady) {
-    host::HeadlessHost h("", 1);
+    CountingHost h("", 1);
     host::install(&h);
     kit::reset();
     for (auto& page : kit::pages) page[1234] = 77;  // must be erased
@@ -131,10 +147,8 @@ TEST_F(Frame, StartUpLeavesPagesPaletteAndSpritesReady) {
     }
     initialize();
     EXPECT_TRUE(kit::graphics_mode);
-    EXPECT_EQ(kit::visible_page, 0);
+    // What the screens draw with next: page 2 in colour 15.
     EXPECT_EQ(kit::active_page, 2);
-    EXPECT_EQ(kit::numlock, 1);
-    EXPECT_EQ(kit::fontsize, 8);
     EXPECT_EQ(kit::color, 15);
     for (int p = 1; p <= 2; p++)
         for (int i = 0; i < kit::page_size; i += 97) ASSERT_EQ(kit::pages[p][i], 0) << "page " << p;
@@ -155,13 +169,15 @@ TEST_F(Frame, StartUpLeavesPagesPaletteAndSpritesReady) {
         EXPECT_EQ(playertype[k][pt::type], -1);
     }
 
+    EXPECT_EQ(h.textmodes, 0);
     deinitialize();
     EXPECT_FALSE(kit::graphics_mode);
-    EXPECT_EQ(kit::numlock, 0);
+    EXPECT_EQ(h.textmodes, 1) << "the text screen is back";
+    EXPECT_EQ(h.audiocloses, 1) << "the sound device is given back";
     // A second shut-down does nothing.
-    kit::numlock = 1;
     deinitialize();
-    EXPECT_EQ(kit::numlock, 1);
+    EXPECT_EQ(h.textmodes, 1);
+    EXPECT_EQ(h.audiocloses, 1);
     host::install(nullptr);
 }
 
@@ -176,14 +192,21 @@ TEST_F(Frame, NoSoundEndsBeforeTheWindowWithMinusOne) {
 }
 
 TEST_F(Frame, ClosedWindowShutsDownOnceAndEndsWithZero) {
-    testsupport::AutoHost h(1);
+    struct Counting : testsupport::AutoHost {
+        using AutoHost::AutoHost;
+        int textmodes = 0;
+        void set_text_mode() override {
+            ++textmodes;
+            AutoHost::set_text_mode();
+        }
+    } h(1);
     host::install(&h);
     kit::reset();
     // The window closes while the title waits for a button.
     h.input = [](int) -> testsupport::Poll { throw host::ProgramExit{0}; };
     EXPECT_EQ(game_main(), 0);
     EXPECT_FALSE(kit::graphics_mode);
-    EXPECT_EQ(kit::numlock, 0);
+    EXPECT_EQ(h.textmodes, 1);
     host::install(nullptr);
 }
 

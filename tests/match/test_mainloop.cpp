@@ -3,6 +3,7 @@
 // matches whose records on disk follow the result.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -213,6 +214,25 @@ TEST_F(Match, TheStartScreenNamesEveryHumanWithItsColour) {
     // The start button's text in white on black, inside its white outline.
     const int button = spread(shot, 15, 182, 190, 81, 239);
     EXPECT_TRUE(button > 8 * 18 && button <= 8 * 19) << button;
+}
+
+TEST_F(Match, TheStartScreenShowsAtMost19CharactersOfAName) {
+    human(0, 0, -1);
+    std::memset(playername[0], 'W', 20);  // twenty characters, no NUL
+    fixture::computerslot(1, {}, 3);
+    numplay = 2;
+    boardsize = 9;
+    colorpiece(0, -1, -1, -1);
+    colorpiece(1, 40, 10, 63);
+    h = std::make_unique<host::HeadlessHost>("wait 3\nshot start\nclick 159 186\nsync\nkey esc\n", 4);
+    h->set_shots_dir(dir->path());
+    host::install(h.get());
+    fg_mouselim(69, 247, 10, 189);
+    EXPECT_EQ(mainloop(1), 2);
+    const auto shot = readshot(dir->file("start.png"));
+    ASSERT_EQ(shot.size(), 320u * 200 * 3);
+    const int name = spread(shot, 220, 43, 50);
+    EXPECT_TRUE(name > 8 * 18 && name <= 8 * 19) << name;
 }
 
 TEST_F(Match, AHumanComesBackToTheViewItLeft) {

@@ -4,15 +4,18 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "host/headless.h"
 #include "match/fixture.h"
 #include "match/session.h"
 #include "sound/sound.h"
+#include "support/records.h"
 
 namespace {
 
-using testsupport::get16;
 using testsupport::read_file;
 
 // The horizontal extent of what the result screen printed over the board in
@@ -60,121 +63,133 @@ protected:
         host::install(h.get());
         return postgame(mult);
     }
-    static int enemyfield(int r, int offset) { return get16(read_file(enemyroster), 2 + 12564 * r + offset); }
-    static int playerfield(int r, int offset) { return get16(read_file(playerroster), 2 + 46 * r + offset); }
+    static int enemyfield(int r, int f) { return records::enemy(read_file(enemyroster), r, f); }
+    static int playerfield(int r, int f) { return records::player(read_file(playerroster), r, f); }
 };
 
-TEST_F(Result, NarrowWinOnAFullSmallBoard) {
-    fixture::computerslot(0, {}, 4);
-    human(1, 2);
-    numplay = 2;
-    score[0] = 36;
-    score[1] = 37;
-    EXPECT_EQ(run(1), 1);
-    EXPECT_EQ(score[1], 37);
-    EXPECT_EQ(score[0], 36);
-    EXPECT_EQ(winstat[0], -1);
-    EXPECT_EQ(winstat[1], 0);
-    EXPECT_EQ(playertype[1][pt::mood], 3);
-    EXPECT_EQ(playertype[0][pt::mood], 0);
-    // On disk: the human's wins and score, the computer's loss and score.
-    EXPECT_EQ(playerfield(2, 20), 1);
-    EXPECT_EQ(playerfield(2, 26), 37);
-    EXPECT_EQ(playerfield(2, 28), 0);
-    EXPECT_EQ(enemyfield(4, 22), 1);
-    EXPECT_EQ(enemyfield(4, 42), 36);
-    EXPECT_EQ(enemyfield(4, 46), 0);
-    EXPECT_TRUE(printedchars(printedwidth(106, 113), 5)) << printedwidth(106, 113);  // "Wins!"
-    EXPECT_TRUE(printedchars(printedwidth(97, 104), 6)) << printedwidth(97, 104);   // "Human2"
+// One match's end as a table: who sat where with how many pieces, and what
+// the result screen, the slots and both roster files show afterwards.
+struct Seat {
+    char kind;  // 'c' a computer character, 'h' a human one, 0 an empty slot
+    int index;  // its record in its roster file
+    int score;
+};
+struct OnDisk {
+    char file;  // 'e' the enemy roster, 'y' the player roster
+    int index, field, value;
+};
+constexpr int any = -99;  // not checked
+struct Ending {
+    const char* what;
+    Seat seats[4];
+    int mult;
+    int result;               // postgame's: 1 a winner, 0 a tie
+    int scores[4];            // the match scores afterwards
+    int moods[4], winstat[4];
+    std::vector<OnDisk> disk;
+    int linechars;            // the result line, "Wins!" and the like
+    int namechars;            // the winner's name above it, 0 for none
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.what; }
+
+const Ending endings[] = {
+    {"a narrow win on a full small board",
+     {{'c', 4, 36}, {'h', 2, 37}, {}, {}}, 1, 1, {36, 37, any, any}, {0, 3, any, any}, {-1, 0, any, any},
+     {{'y', 2, pt::wins, 1}, {'y', 2, pt::careerscore, 37}, {'y', 2, pt::shutoutwins, 0},
+      {'e', 4, pt::losses, 1}, {'e', 4, pt::careerscore, 36}, {'e', 4, pt::shutoutlosses, 0}},
+     5, 6},
+    {"a shut-out in a two-player game",
+     {{'c', 1, 30}, {}, {'c', 3, 0}, {}}, 1, 1, {130, any, 0, any}, {3, any, 0, any}, {0, any, -1, any},
+     {{'e', 1, pt::wins, 1}, {'e', 1, pt::careerscore, 130}, {'e', 1, pt::shutoutwins, 1},
+      {'e', 3, pt::losses, 1}, {'e', 3, pt::shutoutlosses, 1}, {'e', 3, pt::careerscore, 0}},
+     18, 5},
+    {"four players, only the winner has pieces left: a shut-out",
+     {{'c', 0, 0}, {'c', 1, 0}, {'c', 2, 0}, {'c', 3, 40}}, 1, 1, {0, 0, 0, 140}, {0, 0, 0, 3}, {-1, -1, -1, 0},
+     {{'e', 3, pt::shutoutwins, 1}, {'e', 0, pt::shutoutlosses, 1}, {'e', 1, pt::shutoutlosses, 1},
+      {'e', 2, pt::shutoutlosses, 1}, {'e', 3, pt::shutoutlosses, 0}},
+     18, 5},
+    {"four players, another kept pieces: no shut-out win, the shut-out losses all the same",
+     {{'c', 0, 0}, {'c', 1, 20}, {'c', 2, 0}, {'c', 3, 5}}, 1, 1, {0, 20, 0, 5}, {0, 3, 0, 0}, {-1, 0, -1, -1},
+     {{'e', 1, pt::shutoutwins, 0}, {'e', 0, pt::shutoutlosses, 1}, {'e', 1, pt::shutoutlosses, 0},
+      {'e', 2, pt::shutoutlosses, 1}, {'e', 3, pt::shutoutlosses, 0}},
+     5, 5},
+    {"a three-way end with two leaders is a tie, every career score grows by pieces x mult",
+     {{'c', 0, 30}, {'h', 0, 30}, {}, {'c', 7, 9}}, 2, 0, {60, 60, any, 18}, {1, 1, any, 0}, {0, 0, any, -1},
+     {{'e', 0, pt::ties, 1}, {'y', 0, pt::ties, 1}, {'e', 7, pt::losses, 1}, {'e', 0, pt::careerscore, 60},
+      {'y', 0, pt::careerscore, 60}, {'e', 7, pt::careerscore, 18}},
+     12, 0},
+    {"the tournament's multiplier",
+     {{'h', 1, 35}, {'c', 6, 34}, {}, {}}, 3, 1, {105, 102, any, any}, {3, 0, any, any}, {0, -1, any, any},
+     {{'y', 1, pt::careerscore, 105}, {'e', 6, pt::careerscore, 102}, {'y', 1, pt::wins, 1}, {'e', 6, pt::losses, 1}},
+     5, 6},
+};
+
+class Endings : public Result, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(Endings, RecordsScoresAndTheResultLine) {
+    const Ending& c = GetParam();
+    int players = 0;
+    for (int k = 0; k < 4; k++) {
+        const Seat& s = c.seats[k];
+        if (s.kind == 'c') fixture::computerslot(k, {}, s.index);
+        if (s.kind == 'h') human(k, s.index);
+        players += s.kind != 0;
+        score[k] = static_cast<int16_t>(s.score);
+    }
+    numplay = static_cast<int16_t>(players);
+    EXPECT_EQ(run(c.mult), c.result);
+    for (int k = 0; k < 4; k++) {
+        if (c.scores[k] != any) {
+            EXPECT_EQ(score[k], c.scores[k]) << "score of slot " << k;
+        }
+        if (c.moods[k] != any) {
+            EXPECT_EQ(playertype[k][pt::mood], c.moods[k]) << "mood of slot " << k;
+        }
+        if (c.winstat[k] != any) {
+            EXPECT_EQ(winstat[k], c.winstat[k]) << "winstat of slot " << k;
+        }
+    }
+    const auto enemyfile = read_file(enemyroster), playerfile = read_file(playerroster);
+    for (const OnDisk& d : c.disk) {
+        const int got = d.file == 'e' ? records::enemy(enemyfile, d.index, d.field)
+                                      : records::player(playerfile, d.index, d.field);
+        EXPECT_EQ(got, d.value) << (d.file == 'e' ? "enemy" : "player") << " record " << d.index << " field "
+                                << d.field;
+    }
+    EXPECT_TRUE(printedchars(printedwidth(106, 113), c.linechars)) << printedwidth(106, 113);
+    if (c.namechars == 0) {
+        EXPECT_EQ(printedwidth(97, 104), 0) << "no winner's name";
+    } else {
+        EXPECT_TRUE(printedchars(printedwidth(97, 104), c.namechars)) << printedwidth(97, 104);
+    }
 }
 
-TEST_F(Result, ShutOutInATwoPlayerGame) {
+INSTANTIATE_TEST_SUITE_P(Cases, Endings, ::testing::ValuesIn(endings),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(Result, AComputerWinnerSpeaksItsSecondClip) {
     fixture::computerslot(0, {}, 1);
     fixture::computerslot(2, {}, 3);
     numplay = 2;
     score[0] = 30;
     score[2] = 0;
     EXPECT_EQ(run(1), 1);
-    EXPECT_EQ(score[0], 130);
-    EXPECT_EQ(enemyfield(1, 20), 1);    // wins
-    EXPECT_EQ(enemyfield(1, 42), 130);  // careerscore
-    EXPECT_EQ(enemyfield(1, 44), 1);    // shutoutwins
-    EXPECT_EQ(enemyfield(3, 22), 1);    // losses
-    EXPECT_EQ(enemyfield(3, 46), 1);    // shutoutlosses
-    EXPECT_EQ(enemyfield(3, 42), 0);
-    EXPECT_TRUE(printedchars(printedwidth(106, 113), 18)) << printedwidth(106, 113);  // "Wins By Shut-Out!!"
-    // The computer winner speaks its second clip, number rosterindex + 21.
+    // The clip number rosterindex + 21.
     const auto clip = read_file(soundfile(22));
     ASSERT_FALSE(clip.empty());
     EXPECT_EQ(std::memcmp(dwdsound, clip.data(), clip.size() < 65535 ? clip.size() : 65535), 0);
 }
 
-struct FourCase {
-    const char* what;
-    int scores[4];
-    int winner;
-    bool shutout;
-    int shutoutlosses[4];
-};
-
-class FourPlayers : public Result, public ::testing::WithParamInterface<FourCase> {};
-
-TEST_P(FourPlayers, ShutOutOnlyWhenNobodyElseHasPieces) {
-    const FourCase& c = GetParam();
-    for (int k = 0; k < 4; k++) {
-        fixture::computerslot(k, {}, k);
-        score[k] = static_cast<int16_t>(c.scores[k]);
-    }
-    numplay = 4;
-    EXPECT_EQ(run(1), 1);
-    for (int k = 0; k < 4; k++) EXPECT_EQ(enemyfield(k, 46), c.shutoutlosses[k]) << "slot " << k;
-    EXPECT_EQ(enemyfield(c.winner, 44), c.shutout ? 1 : 0);
-    EXPECT_EQ(score[c.winner], c.scores[c.winner] + (c.shutout ? 100 : 0));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FourPlayers,
-    ::testing::Values(FourCase{"only the winner has pieces left", {0, 0, 0, 40}, 3, true, {1, 1, 1, 0}},
-                      FourCase{"another kept pieces: no shut-out win, shut-out losses all the same",
-                               {0, 20, 0, 5}, 1, false, {1, 0, 1, 0}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
-
-TEST_F(Result, ThreeWayEndWithTwoLeadersIsATie) {
-    fixture::computerslot(0, {}, 0);
-    human(1, 0);
-    fixture::computerslot(3, {}, 7);
-    numplay = 3;
-    score[0] = 30;
-    score[1] = 30;
-    score[3] = 9;
-    EXPECT_EQ(run(2), 0);
-    EXPECT_EQ(playertype[0][pt::mood], 1);
-    EXPECT_EQ(playertype[1][pt::mood], 1);
-    EXPECT_EQ(playertype[3][pt::mood], 0);
-    EXPECT_EQ(enemyfield(0, 24), 1);   // ties
-    EXPECT_EQ(playerfield(0, 24), 1);
-    EXPECT_EQ(enemyfield(7, 22), 1);   // losses
-    EXPECT_EQ(enemyfield(0, 42), 60);  // every careerscore grows by pieces x mult
-    EXPECT_EQ(playerfield(0, 26), 60);
-    EXPECT_EQ(enemyfield(7, 42), 18);
-    EXPECT_EQ(score[3], 18);
-    EXPECT_EQ(winstat[0], 0);
-    EXPECT_EQ(winstat[3], -1);
-    EXPECT_TRUE(printedchars(printedwidth(106, 113), 12)) << printedwidth(106, 113);  // "It is a tie!"
-    EXPECT_EQ(printedwidth(97, 104), 0) << "no winner's name";
-}
-
-TEST_F(Result, TournamentMultiplier) {
-    human(0, 1);
-    fixture::computerslot(1, {}, 6);
+TEST_F(Result, AWinnersNameShowsAtMost19Characters) {
+    fixture::computerslot(0, {}, 1);
+    fixture::computerslot(1, {}, 2);
     numplay = 2;
-    score[0] = 35;
-    score[1] = 34;
-    EXPECT_EQ(run(3), 1);
-    EXPECT_EQ(score[0], 105);
-    EXPECT_EQ(score[1], 102);
-    EXPECT_EQ(playerfield(1, 26), 105);
-    EXPECT_EQ(enemyfield(6, 42), 102);
+    std::memset(playername[0], 'W', 20);  // twenty characters, no NUL
+    score[0] = 30;
+    score[1] = 3;
+    EXPECT_EQ(run(1), 1);
+    EXPECT_TRUE(printedchars(printedwidth(97, 104), 19)) << printedwidth(97, 104);
 }
 
 TEST_F(Result, CareerScoreStopsAtTheTop) {
@@ -188,8 +203,8 @@ TEST_F(Result, CareerScoreStopsAtTheTop) {
     EXPECT_EQ(run(4), 1);
     EXPECT_EQ(playertype[0][pt::careerscore], 32767);
     EXPECT_EQ(playertype[1][pt::careerscore], 32767);
-    EXPECT_EQ(playerfield(0, 26), 32767);
-    EXPECT_EQ(playerfield(1, 26), 32767);
+    EXPECT_EQ(playerfield(0, pt::careerscore), 32767);
+    EXPECT_EQ(playerfield(1, pt::careerscore), 32767);
 }
 
 TEST_F(Result, ARosterThatCannotBeWrittenIsReportedAndTheMatchStillEnds) {
@@ -205,8 +220,8 @@ TEST_F(Result, ARosterThatCannotBeWrittenIsReportedAndTheMatchStillEnds) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(ret, 1);
     EXPECT_NE(err.find("turncoat: could not write vembyros.dat"), std::string::npos) << err;
-    EXPECT_EQ(enemyfield(6, 22), 1) << "the other record is still written";
-    EXPECT_EQ(enemyfield(6, 42), 10);
+    EXPECT_EQ(enemyfield(6, pt::losses), 1) << "the other record is still written";
+    EXPECT_EQ(enemyfield(6, pt::careerscore), 10);
 }
 
 TEST_F(Result, AHeldButtonMustBeLetGoFirst) {

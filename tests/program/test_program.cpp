@@ -8,7 +8,7 @@
 // After an intended change of the frames or the records (new data, a changed
 // screen), rewrite the expected files and commit them with the change:
 //
-//   TURNCOAT_REPIN=1 ctest --test-dir build -R '^Program\.'
+//   TURNCOAT_REPIN=1 ctest --test-dir build -R '^(Program|ComputerChoices)\.'
 //
 // (docs/testing.md says more.) A rewrite still checks the invariants.
 #include <gtest/gtest.h>
@@ -21,17 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "support/records.h"
 #include "support/test_support.h"
 
-using testsupport::get16;
 using testsupport::put16;
 using testsupport::read_file;
 using testsupport::write_file;
 
 namespace {
 
-constexpr size_t recsize = 12564;
-size_t erec(int k) { return 2 + recsize * static_cast<size_t>(k); }
+constexpr size_t recsize = records::enemysize;
+size_t erec(int k) { return records::enemyat(k); }
 
 std::string script(const std::string& name) {
     std::ifstream in(testsupport::source_dir() + "/tests/program/scripts/" + name);
@@ -143,8 +143,9 @@ std::vector<int> changed(const std::vector<uint8_t>& a, const std::vector<uint8_
     return out;
 }
 
-int delta(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int k, size_t field) {
-    return get16(b, erec(k) + field) - get16(a, erec(k) + field);
+// The change of field f (a pt:: name) of enemy record k.
+int delta(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int k, int f) {
+    return records::enemy(b, k, f) - records::enemy(a, k, f);
 }
 
 TEST(Program, BootToTheMenuAndEscape) {
@@ -170,10 +171,10 @@ TEST(Program, SingleGameOfTwoRandomComputersRecordsExactlyThem) {
     ASSERT_EQ(ks.size(), 2u);
     int wins = 0, losses = 0, ties = 0;
     for (int k : ks) {
-        wins += delta(before, after, k, 20);
-        losses += delta(before, after, k, 22);
-        ties += delta(before, after, k, 24);
-        EXPECT_GE(delta(before, after, k, 42), 0) << "career score";
+        wins += delta(before, after, k, pt::wins);
+        losses += delta(before, after, k, pt::losses);
+        ties += delta(before, after, k, pt::ties);
+        EXPECT_GE(delta(before, after, k, pt::careerscore), 0) << "career score";
         // Only the two field blocks are written: name and faces stay.
         EXPECT_EQ(std::memcmp(&before[erec(k)], &after[erec(k)], 20), 0);
         EXPECT_EQ(std::memcmp(&before[erec(k) + 64], &after[erec(k) + 64], recsize - 64), 0);
@@ -203,18 +204,18 @@ TEST(Program, TournamentOfComputersThenHallOfFameAndEnemyRoster) {
     testsupport::PlayDir dir;
     auto before = read_file("vembrost.dat");
     int holders = 0;
-    for (int k = 0; k < 18; k++) holders += get16(before, erec(k) + 50) == 1;
+    for (int k = 0; k < 18; k++) holders += records::enemy(before, k, pt::champion) == 1;
     auto r = run(dir, "tournament.txt", 9);
     ASSERT_EQ(r.status, 0) << r.output;
     ASSERT_TRUE(testsupport::file_exists("end.png")) << "the script ran to its end" << r.output;
     auto after = read_file("vembrost.dat");
     int champions = 0, taken = 0, defended = 0, wins = 0, losses = 0;
     for (int k = 0; k < 18; k++) {
-        champions += get16(after, erec(k) + 50);
-        taken += delta(before, after, k, 56);
-        defended += delta(before, after, k, 58);
-        wins += delta(before, after, k, 20);
-        losses += delta(before, after, k, 22);
+        champions += records::enemy(after, k, pt::champion);
+        taken += delta(before, after, k, pt::titlestaken);
+        defended += delta(before, after, k, pt::titlesdefended);
+        wins += delta(before, after, k, pt::wins);
+        losses += delta(before, after, k, pt::losses);
     }
     EXPECT_EQ(champions, 1);
     EXPECT_EQ(taken + defended, 1) << "the title is settled once";

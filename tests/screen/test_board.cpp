@@ -97,32 +97,44 @@ TEST(Board, BackgroundFillsWithColour219AndShowsBlockedCells) {
     EXPECT_EQ(c.maxy, 189);
 }
 
+// Where the text drawn on page p differs from the font's glyphs: every pixel
+// of each 8 x 8 cell must be `ink` where the glyph has a bit and `paper`
+// where it has none (so a blank must really be blank). The text is centred
+// on x with its bottom row at y, as fg_justify(0, -1) places it. The first
+// difference, or "" when there is none.
+static std::string glyphdiff(int p, int x, int y, const std::string& text, int ink, int paper) {
+    const int n = static_cast<int>(text.size());
+    const int left = x - (8 * n - 1) / 2;
+    for (int j = 0; j < n; j++) {
+        const uint8_t* g = kit::font8x8[static_cast<uint8_t>(text[j])];
+        for (int r = 0; r < 8; r++)
+            for (int b = 0; b < 8; b++) {
+                const int px = left + 8 * j + b, py = y - 7 + r;
+                const int want = (g[r] & (0x80 >> b)) ? ink : paper;
+                if (kit::pixel(p, px, py) != want)
+                    return "character " + std::to_string(j) + " ('" + text[j] + "') pixel (" + std::to_string(px) +
+                           "," + std::to_string(py) + ") is " + std::to_string(kit::pixel(p, px, py)) + ", not " +
+                           std::to_string(want);
+            }
+    }
+    return "";
+}
+
 TEST(Board, ScoreTextHasThreeCharactersWithLeadingBlanks) {
     struct Case {
         int score;
         const char* text;
     };
-    const Case cases[] = {{0, "  0"}, {7, "  7"}, {42, " 42"}, {100, "100"}, {105, "105"}, {324, "324"}};
+    const Case cases[] = {{0, "  0"}, {7, "  7"}, {42, " 42"}, {100, "100"}, {105, "105"}, {324, "324"}, {-3, "  0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score);
         BoardScreen s;
         playertype[3][pt::type] = 1;
         score[3] = static_cast<int16_t>(c.score);
         updatepieces();
-        // The same panel drawn by hand with the expected text.
-        const auto drawn = page(2);
-        fg_erase();
-        fg_setcolor(60);
-        fg_rect(268, 319, 170, 193);
-        fg_setcolor(247);
-        fg_box(268, 319, 170, 193);
-        fg_setcolor(249);
-        fg_justify(0, -1);
-        fg_move(295, 180);
-        fg_printc("Score", 5);
-        fg_move(295, 192);
-        fg_printc(c.text, 3);
-        EXPECT_EQ(drawn, page(2));
+        // Slot 3's panel, bottom right: its ink 249 on the panel's 60.
+        EXPECT_EQ(glyphdiff(2, 295, 180, "Score", 249, 60), "");
+        EXPECT_EQ(glyphdiff(2, 295, 192, c.text, 249, 60), "");
     }
 }
 

@@ -2,12 +2,19 @@
 // few thousand seeded positions of both board sizes, with the board after
 // each move (the captures), the view it scrolls to and the next random
 // draw (so the number and order of its draws is pinned too). Speeding up
-// the move choice must leave this digest as it is.
+// the move choice must leave every position's digest as it is; a change is
+// told by the first position whose choice differs, with its board.
 #include <gtest/gtest.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
+#include <string>
 
 #include "ai/ai.h"
 #include "common/random.h"
@@ -69,46 +76,113 @@ int makeposition(std::mt19937& gen) {
     return pick(0, numplay - 1);
 }
 
+// The expected digest of each position, one "n digest" line each, beside
+// this file; rewritten with TURNCOAT_REPIN=1 like the whole-program pins
+// (docs/testing.md).
+std::string expectedpath() { return testsupport::source_dir() + "/tests/ai/choices.expected"; }
+
+std::map<int, std::string> readexpected() {
+    std::map<int, std::string> out;
+    std::ifstream in(expectedpath());
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream f(line);
+        int n;
+        std::string h;
+        if (f >> n >> h) out[n] = h;
+    }
+    return out;
+}
+
+std::string hex64(uint64_t v) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%016" PRIx64, v);
+    return hex;
+}
+
+// The position as rows of text: '.' empty, '#' blocked, '0'..'3' a piece.
+std::string boardtext() {
+    std::string t;
+    for (int y = 0; y < boardsize; y++) {
+        t += "    ";
+        for (int x = 0; x < boardsize; x++)
+            t += board[x][y] == -2 ? '#' : board[x][y] == -1 ? '.' : static_cast<char>('0' + board[x][y]);
+        t += "\n";
+    }
+    return t;
+}
+
 TEST(ComputerChoices, StayTheSameOnThousandsOfSeededPositions) {
     testsupport::PlayDir dir;
+    const char* repin = std::getenv("TURNCOAT_REPIN");
+    const bool rewrite = repin && *repin && std::strcmp(repin, "0") != 0;
+    const std::map<int, std::string> expected = readexpected();
+    ASSERT_TRUE(rewrite || !expected.empty()) << "no " << expectedpath() << " (make it with TURNCOAT_REPIN=1)";
     kit::reset();
     initialize();  // the moves are drawn, with their sounds, on the null host
     std::mt19937 gen(20261218);
     Digest d;
+    std::ostringstream lines;
+    std::string firstdiff;
     int moved = 0;
     for (int n = 0; n < 3000; n++) {
         const int mover = makeposition(gen);
         if (score[mover] == 0) continue;
+        const std::string before = boardtext();
+        // Everything is added to the position's own digest and to the whole run's.
+        Digest pd;
+        auto add = [&](int v) {
+            d.add(v);
+            pd.add(v);
+        };
         // Every piece's rating: its chosen target and value.
         srand15(static_cast<uint32_t>(n));
         for (int x = 0; x < boardsize; x++)
             for (int y = 0; y < boardsize; y++)
                 if (board[x][y] == mover) {
                     killfind(x, y, mover);
-                    d.add(killarray[x][y][0]);
-                    d.add(killarray[x][y][1]);
+                    add(killarray[x][y][0]);
+                    add(killarray[x][y][1]);
                 }
-        d.add(rand15());
+        add(rand15());
         // The whole turn (drawn, so only every eighth position): the piece
         // chosen among the best, the move and its captures.
         if (n % 8 == 0) {
             srand15(static_cast<uint32_t>(n));
             compturn(mover);
             for (int x = 0; x < boardsize; x++)
-                for (int y = 0; y < boardsize; y++) d.add(board[x][y]);
-            d.add(centx);
-            d.add(centy);
-            d.add(rand15());
+                for (int y = 0; y < boardsize; y++) add(board[x][y]);
+            add(centx);
+            add(centy);
+            add(rand15());
         }
         moved++;
+        lines << n << " " << hex64(pd.h) << "\n";
+        const auto it = expected.find(n);
+        if (!rewrite && firstdiff.empty() && (it == expected.end() || it->second != hex64(pd.h))) {
+            firstdiff = "position " + std::to_string(n) + ": " + std::to_string(boardsize) + " x " +
+                        std::to_string(boardsize) + ", " + std::to_string(numplay) + " players, slot " +
+                        std::to_string(mover) + " to move" + (n % 8 == 0 ? " (a whole turn)" : "") +
+                        ", from\n" + before;
+        }
     }
     deinitialize();
     host::install(nullptr);
     EXPECT_GT(moved, 2800);
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "%016" PRIx64, d.h);
-    // The digest of the choices before the move choice was first sped up.
-    EXPECT_STREQ(hex, "ae213cc0af5c5b1d");
+    if (rewrite) {
+        std::ofstream out(expectedpath(), std::ios::trunc);
+        out << "# The computer player's choices on the seeded positions of test_choices.cpp:\n"
+            << "# position number, digest of its ratings, move and draws. TURNCOAT_REPIN=1 rewrites.\n"
+            << lines.str();
+        ASSERT_TRUE(out.good()) << "cannot write " << expectedpath();
+    } else {
+        EXPECT_EQ(firstdiff, "") << "the first choice that changed";
+        EXPECT_EQ(expected.size(), static_cast<size_t>(moved)) << "positions in " << expectedpath();
+    }
+    // The digest of the choices before the move choice was first sped up:
+    // the file above holds the same choices, position by position.
+    EXPECT_EQ(hex64(d.h), "ae213cc0af5c5b1d");
 }
 
 }  // namespace
