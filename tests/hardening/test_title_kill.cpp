@@ -43,6 +43,22 @@ constexpr int oldholder = 5;  // beaten in the title fight with this seed
 constexpr size_t champion = 50;  // offset of the flag in an enemy record
 // The frames are dealt to four tests, which CTest runs side by side.
 constexpr uint64_t shards = 4;
+// Under the address sanitizer a fork costs some fifty times as much: that
+// build kills at every sixteenth frame only (it looks for memory faults; the
+// normal build kills at every frame).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t stride = 16;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint64_t stride = 16;
+#else
+constexpr uint64_t stride = 1;
+#endif
+#else
+constexpr uint64_t stride = 1;
+#endif
+
+bool killedat(uint64_t k, int shard) { return (k / stride) % shards == static_cast<uint64_t>(shard) && k % stride == 0; }
 
 size_t erec(int k) { return 2 + static_cast<size_t>(enemyrecsize) * static_cast<size_t>(k); }
 
@@ -125,7 +141,7 @@ private:
             return;
         }
         const uint64_t k = frames();
-        if (k < from_ || k > to_ || k == last_ || k % shards != shard_) return;
+        if (k < from_ || k > to_ || k == last_ || !killedat(k, static_cast<int>(shard_))) return;
         last_ = k;
         const std::vector<uint8_t> enemy = read_file(enemyroster), player = read_file(playerroster);
         for (int timed = 0; timed < 2; timed++) {
@@ -203,7 +219,7 @@ TEST_P(TitleKill, AtEveryFrameOfTheTitleFightAndTheBracketAfterItLeavesOneHolder
     host::install(nullptr);
     ASSERT_EQ(status, 0);
     int frames = 0;
-    for (uint64_t k = find.titlefight; k <= total; k++) frames += k % shards == static_cast<uint64_t>(GetParam());
+    for (uint64_t k = find.titlefight; k <= total; k++) frames += killedat(k, GetParam());
     EXPECT_EQ(killer.children, 2 * frames);
     for (const std::string& f : killer.failures) ADD_FAILURE() << f;
     EXPECT_EQ(holders(), after) << "the run itself ends with the new holder";
