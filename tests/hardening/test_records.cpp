@@ -405,6 +405,39 @@ TEST(FailedSave, AFullFileSystemKeepsTheRosterAndTheEditorSaysSo) {
     EXPECT_NE(read_file(enemyroster), enemy);
 }
 
+TEST(FailedSave, ATitleThatCouldNotBeSavedIsToldOnTheDecidedBracket) {
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    // Character 5 holds the title, and loses it with this seed.
+    auto enemy = read_file(enemyroster);
+    for (int k = 0; k < 18; k++) testsupport::put16(enemy, 2 + static_cast<size_t>(enemyrecsize) * k + 50, k == 5);
+    write_file(enemyroster, enemy);
+    std::ifstream in(testsupport::source_dir() + "/tests/program/scripts/tournament.txt");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string script = all.str().substr(0, all.str().find("shot bracket\n"));
+    ASSERT_TRUE(disk.remount("ro"));
+    host::HeadlessHost h(script, 9);
+    host::install(&h);
+    kit::reset();
+    ::testing::internal::CaptureStderr();
+    const int status = game_main();  // the script ends on the decided bracket
+    ::testing::internal::GetCapturedStderr();
+    try {
+        deinitialize();
+    } catch (const host::ProgramExit&) {
+    }
+    host::install(nullptr);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(read_file(enemyroster), enemy);
+    EXPECT_EQ(screens::textmismatch(h.page0(), 159, 17, "Wins The Tournament!", 15, 0), 0);
+    EXPECT_EQ(screens::textmismatch(h.page0(), 159, 28, "The title could not be saved:", 15, 0), 0);
+    EXPECT_EQ(screens::textmismatch(h.page0(), 159, 37, "Read-only file system", 15, 0), 0);
+    if (const char* shots = std::getenv("TC_SHOTS_DIR"))
+        host::write_png(std::string(shots) + "/bracket-failed.png", h.page0(), 320, 200, h.palette());
+    ASSERT_TRUE(disk.remount("rw"));
+}
+
 // Over the file-size limit the runner neither dies of the signal nor stops:
 // the match ends, the failure is told, and the file keeps its bytes.
 TEST(FailedSave, AFileSizeLimitFailsTheWriteInsteadOfKillingTheGame) {
