@@ -278,7 +278,10 @@ TEST(TitleKill, AtEverySystemCallOfTheChangeLeavesOneHolderAfterTheNextStart) {
     for (int k = 0; k < 18; k++) put16(enemy, erec(k) + champion, k == oldholder ? 1 : 0);
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string child = "cd '" + dir.path() + "' && TC_TITLE_CHILD=1 strace -o /dev/stdout ";
+    // (The leak checker of a sanitizer build cannot work under a tracer.)
+    const std::string child = "cd '" + dir.path() +
+                              "' && TC_TITLE_CHILD=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                              "strace -o /dev/stdout ";
     const std::string program = std::string(" '") + self + "' --gtest_filter=TitleKillChild.PassTheTitle";
     const std::string calls = "pwrite64,fsync,rename,unlink";
 
