@@ -222,17 +222,35 @@ TEST(PlayerRoster, CreatingACharacterNeverReplacesARosterItCannotRead) {
         {"a directory", "Is a directory", makedir},
         {"a link to itself", "Too many levels of symbolic links", makeloop},
     };
-    // Root reads a file whatever its mode says.
-    if (geteuid() != 0) cases.push_back({"a write-only file", "Permission denied", makewriteonly});
+    // Root reads a file whatever its mode says: as root, that case plays as
+    // nobody (the effective user only, for the screen's run).
+    cases.push_back({"a write-only file", "Permission denied", makewriteonly});
     for (const Unreadable& c : cases) {
         SCOPED_TRACE(c.what);
         PlayDir dir;
         c.make(dir.file(playerroster));
         const std::string before = describe(dir.file(playerroster));
+        struct Nobody {
+            bool on = false;
+            ~Nobody() {
+                if (on && seteuid(0) != 0) std::abort();
+            }
+        } nobody;
+        if (c.make == makewriteonly && geteuid() == 0) {
+            // Its own file: nobody may write it, not read it.
+            chmod(dir.path().c_str(), 0755);
+            ASSERT_EQ(chown(dir.file(playerroster).c_str(), 65534, 65534), 0);
+            ASSERT_EQ(seteuid(65534), 0);
+            nobody.on = true;
+        }
         // The editor: Create Character, a name, Enter; then the menu again.
         screens::ScreenRun r = screens::runscreen("wait 3\nclick 159 66\nwait 5\ntype Zoe\nkey enter\nwait 5\n"
-                                                  "shot failed\nkey esc\n",
+                                                  "key esc\n",
                                                   yrosterview);
+        if (nobody.on) {
+            ASSERT_EQ(seteuid(0), 0);
+            nobody.on = false;
+        }
         EXPECT_EQ(r.status, -1);
         EXPECT_EQ(describe(dir.file(playerroster)), before);
         EXPECT_EQ(screens::textmismatch(r.page0(), 159, 30, "The roster could not be saved:", 14, 0), 0);
