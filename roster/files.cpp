@@ -276,7 +276,7 @@ int readyplayerroster() {
     // it holds nothing yet, and gets the header 0. Anything else (a file that
     // cannot be read, a directory, a FIFO) stays exactly as it is.
     std::string why;
-    int fd = ::open(playerroster, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(playerroster, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     long size = 0;
     if (fd < 0 && errno == EEXIST) {
         fd = openroster(playerroster, O_RDWR, size, why);
@@ -391,7 +391,7 @@ bool endsaves() {
     if (j.size() < 6) return false;
     std::string why;
     bool journaled = false;
-    const int fd = ::open(journaltemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(journaltemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         why = std::strerror(errno);
     } else {

@@ -2,6 +2,7 @@
 // the settling of the title.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "common/saturate.h"
 #include "host/dos.h"
@@ -22,6 +23,8 @@ namespace {
 int16_t curchamp = -1;
 int16_t curchamptype = -1;
 uint8_t face20[400];
+// Why the title could not be saved, for the decided bracket; empty when it was.
+std::string titlefailure;
 
 // The title holder: the first record with the title, enemy roster first.
 void findchamp() {
@@ -122,6 +125,10 @@ void nextfight() {
 // holder's flag cleared; or, when the holder kept the title, its titles
 // defended. Slot 0 is used to read the records.
 void settletitle(bool kept) {
+    clearwritefailure();
+    struct Told {
+        ~Told() { titlefailure = writefailure(); }
+    } told;
     beginsaves();
     if (kept) {
         loadchamp(0);
@@ -417,6 +424,12 @@ void printtourn(int curfight, int curround) {
             headline("Wins The Tournament!", 20, 17);
         else if (curchamp != -1)
             headline("Retains The Title!", 18, 17);
+        // A title that did not reach the rosters is told under the headline,
+        // above the bracket.
+        if (!titlefailure.empty()) {
+            headline("The title could not be saved:", 29, 28);
+            headline(titlefailure.c_str(), static_cast<int>(titlefailure.size() > 39 ? 39 : titlefailure.size()), 37);
+        }
     }
     fg_justify(-1, -1);
 }
@@ -479,6 +492,7 @@ void tournament() {
     fg_justify(-1, -1);
     curfight = 1;
     curround = 1;
+    titlefailure.clear();
     fg_setpage(2);
     fg_erase();
     printtourn(1, 1);

@@ -223,17 +223,35 @@ TEST(PlayerRoster, CreatingACharacterNeverReplacesARosterItCannotRead) {
         {"a directory", "Is a directory", makedir},
         {"a link to itself", "Too many levels of symbolic links", makeloop},
     };
-    // Root reads a file whatever its mode says.
-    if (geteuid() != 0) cases.push_back({"a write-only file", "Permission denied", makewriteonly});
+    // Root reads a file whatever its mode says: as root, that case plays as
+    // nobody (the effective user only, for the screen's run).
+    cases.push_back({"a write-only file", "Permission denied", makewriteonly});
     for (const Unreadable& c : cases) {
         SCOPED_TRACE(c.what);
         PlayDir dir;
         c.make(dir.file(playerroster));
         const std::string before = describe(dir.file(playerroster));
+        struct Nobody {
+            bool on = false;
+            ~Nobody() {
+                if (on && seteuid(0) != 0) std::abort();
+            }
+        } nobody;
+        if (c.make == makewriteonly && geteuid() == 0) {
+            // Its own file: nobody may write it, not read it.
+            chmod(dir.path().c_str(), 0755);
+            ASSERT_EQ(chown(dir.file(playerroster).c_str(), 65534, 65534), 0);
+            ASSERT_EQ(seteuid(65534), 0);
+            nobody.on = true;
+        }
         // The editor: Create Character, a name, Enter; then the menu again.
         screens::ScreenRun r = screens::runscreen("wait 3\nclick 159 66\nwait 5\ntype Zoe\nkey enter\nwait 5\n"
-                                                  "shot failed\nkey esc\n",
+                                                  "key esc\n",
                                                   yrosterview);
+        if (nobody.on) {
+            ASSERT_EQ(seteuid(0), 0);
+            nobody.on = false;
+        }
         EXPECT_EQ(r.status, -1);
         EXPECT_EQ(describe(dir.file(playerroster)), before);
         EXPECT_EQ(screens::textmismatch(r.page0(), 159, 30, "The roster could not be saved:", 14, 0), 0);
@@ -404,6 +422,39 @@ TEST(FailedSave, AFullFileSystemKeepsTheRosterAndTheEditorSaysSo) {
     const auto enemy = read_file(enemyroster);
     const std::vector<uint8_t> saved = resultscreen(0, "");
     EXPECT_NE(read_file(enemyroster), enemy);
+}
+
+TEST(FailedSave, ATitleThatCouldNotBeSavedIsToldOnTheDecidedBracket) {
+    SmallDisk disk;
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    // Character 5 holds the title, and loses it with this seed.
+    auto enemy = read_file(enemyroster);
+    for (int k = 0; k < 18; k++) testsupport::put16(enemy, 2 + static_cast<size_t>(enemyrecsize) * k + 50, k == 5);
+    write_file(enemyroster, enemy);
+    std::ifstream in(testsupport::source_dir() + "/tests/program/scripts/tournament.txt");
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string script = all.str().substr(0, all.str().find("shot bracket\n"));
+    ASSERT_TRUE(disk.remount("ro"));
+    host::HeadlessHost h(script, 9);
+    host::install(&h);
+    kit::reset();
+    ::testing::internal::CaptureStderr();
+    const int status = game_main();  // the script ends on the decided bracket
+    ::testing::internal::GetCapturedStderr();
+    try {
+        deinitialize();
+    } catch (const host::ProgramExit&) {
+    }
+    host::install(nullptr);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(read_file(enemyroster), enemy);
+    EXPECT_EQ(screens::textmismatch(h.page0(), 159, 17, "Wins The Tournament!", 15, 0), 0);
+    EXPECT_EQ(screens::textmismatch(h.page0(), 159, 28, "The title could not be saved:", 15, 0), 0);
+    EXPECT_EQ(screens::textmismatch(h.page0(), 159, 37, "Read-only file system", 15, 0), 0);
+    if (const char* shots = std::getenv("TC_SHOTS_DIR"))
+        host::write_png(std::string(shots) + "/bracket-failed.png", h.page0(), 320, 200, h.palette());
+    ASSERT_TRUE(disk.remount("rw"));
 }
 
 // Over the file-size limit the runner neither dies of the signal nor stops:

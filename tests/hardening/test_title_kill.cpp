@@ -16,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -26,6 +28,7 @@
 #include "frame/frame.h"
 #include "host/headless.h"
 #include "host/host.h"
+#include "match/state.h"
 #include "roster/roster.h"
 #include "screen/kit.h"
 #include "support/test_support.h"
@@ -43,6 +46,22 @@ constexpr int oldholder = 5;  // beaten in the title fight with this seed
 constexpr size_t champion = 50;  // offset of the flag in an enemy record
 // The frames are dealt to four tests, which CTest runs side by side.
 constexpr uint64_t shards = 4;
+// Under the address sanitizer a fork costs some fifty times as much: that
+// build kills at every sixteenth frame only (it looks for memory faults; the
+// normal build kills at every frame).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t stride = 16;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr uint64_t stride = 16;
+#else
+constexpr uint64_t stride = 1;
+#endif
+#else
+constexpr uint64_t stride = 1;
+#endif
+
+bool killedat(uint64_t k, int shard) { return (k / stride) % shards == static_cast<uint64_t>(shard) && k % stride == 0; }
 
 size_t erec(int k) { return 2 + static_cast<size_t>(enemyrecsize) * static_cast<size_t>(k); }
 
@@ -125,7 +144,7 @@ private:
             return;
         }
         const uint64_t k = frames();
-        if (k < from_ || k > to_ || k == last_ || k % shards != shard_) return;
+        if (k < from_ || k > to_ || k == last_ || !killedat(k, static_cast<int>(shard_))) return;
         last_ = k;
         const std::vector<uint8_t> enemy = read_file(enemyroster), player = read_file(playerroster);
         for (int timed = 0; timed < 2; timed++) {
@@ -203,13 +222,102 @@ TEST_P(TitleKill, AtEveryFrameOfTheTitleFightAndTheBracketAfterItLeavesOneHolder
     host::install(nullptr);
     ASSERT_EQ(status, 0);
     int frames = 0;
-    for (uint64_t k = find.titlefight; k <= total; k++) frames += k % shards == static_cast<uint64_t>(GetParam());
+    for (uint64_t k = find.titlefight; k <= total; k++) frames += killedat(k, GetParam());
     EXPECT_EQ(killer.children, 2 * frames);
     for (const std::string& f : killer.failures) ADD_FAILURE() << f;
     EXPECT_EQ(holders(), after) << "the run itself ends with the new holder";
     std::printf("%d kills from frame %llu to %llu; %d left a journal to complete\n", killer.children,
                 static_cast<unsigned long long>(find.titlefight), static_cast<unsigned long long>(total),
                 killer.journals);
+}
+
+// The change itself killed at each of its system calls in turn, by strace's
+// fault injection: the journal's write, fsync and rename, the writes of the
+// records, the journal's removal. The process traced is this test program,
+// run again to do only the change (the title from character 5 to character
+// 16, as the bracket does it), so that tracing it costs little. After each
+// kill the next start completes what the journal holds, and exactly one
+// character holds the title, the old one or the new one.
+std::string shell(const std::string& cmd, int& status) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int st = pclose(p);
+    status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+    return out;
+}
+
+constexpr int newholder = 16;
+
+// Run only as the traced program, in the directory it is started in.
+TEST(TitleKillChild, PassTheTitle) {
+    if (!std::getenv("TC_TITLE_CHILD")) GTEST_SKIP() << "run by AtEverySystemCallOfTheChange";
+    beginsaves();
+    loadplayer(0, newholder);
+    playertype[0][pt::champion] = 1;
+    playertype[0][pt::titlestaken]++;
+    addsave(0, true, newholder);
+    loadplayer(0, oldholder);
+    playertype[0][pt::champion] = 0;
+    addsave(0, true, oldholder);
+    EXPECT_TRUE(endsaves());
+}
+
+TEST(TitleKill, AtEverySystemCallOfTheChangeLeavesOneHolderAfterTheNextStart) {
+    int status = 0;
+    shell("strace -o /dev/null true 2>/dev/null", status);
+    if (status != 0) GTEST_SKIP() << "strace cannot trace here";
+    testsupport::PlayDir dir;
+    std::vector<uint8_t> enemy = read_file(enemyroster);
+    for (int k = 0; k < 18; k++) put16(enemy, erec(k) + champion, k == oldholder ? 1 : 0);
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    // (The leak checker of a sanitizer build cannot work under a tracer.)
+    const std::string child = "cd '" + dir.path() +
+                              "' && TC_TITLE_CHILD=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                              "strace -o /dev/stdout ";
+    const std::string program = std::string(" '") + self + "' --gtest_filter=TitleKillChild.PassTheTitle";
+    const std::string calls = "pwrite64,fsync,rename,unlink";
+
+    // Which calls there are, numbered per kind as strace's injection counts.
+    write_file(enemyroster, enemy);
+    const std::string trace = shell(child + "-e trace=" + calls + program + " 2>/dev/null", status);
+    ASSERT_EQ(status, 0) << trace;
+    ASSERT_EQ(holders(), std::vector<int>{newholder});
+    std::map<std::string, int> seen;
+    std::vector<std::pair<std::string, int>> points;
+    std::stringstream lines(trace);
+    for (std::string l; std::getline(lines, l);) {
+        const size_t open = l.find('(');
+        if (open == std::string::npos || l.find("+++") != std::string::npos) continue;
+        const std::string kind = l.substr(0, open);
+        if (kind != "pwrite64" && kind != "fsync" && kind != "rename" && kind != "unlink") continue;
+        const int n = ++seen[kind];
+        points.push_back({kind, n});
+    }
+    // The journal's write, fsync and rename, two record writes, the removal.
+    EXPECT_EQ(points.size(), 6u) << trace;
+
+    for (const auto& [kind, n] : points) {
+        SCOPED_TRACE(kind + " " + std::to_string(n));
+        write_file(enemyroster, enemy);
+        shell(child + "-e trace=" + kind + " -e inject=" + kind + ":signal=KILL:when=" + std::to_string(n) +
+                  program + " >/dev/null 2>&1",
+              status);
+        EXPECT_EQ(status, 128 + SIGKILL) << "killed";
+        finishsaves();  // as the next start does
+        const std::vector<int> h = holders();
+        ASSERT_EQ(h.size(), 1u);
+        EXPECT_TRUE(h[0] == oldholder || h[0] == newholder) << h[0];
+        EXPECT_FALSE(testsupport::file_exists(savejournal));
+        EXPECT_FALSE(testsupport::file_exists("vembsave.tmp"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, TitleKill, ::testing::Range(0, static_cast<int>(shards)));
