@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-inline int16_t sat16(long v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
+inline int16_t sat16(int64_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
 
 // v + d, held within -32768..32767.
-inline int16_t add16(int16_t v, long d) { return sat16(static_cast<long>(v) + d); }
+inline int16_t add16(int16_t v, int64_t d) { return sat16(static_cast<int64_t>(v) + d); }

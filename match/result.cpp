@@ -65,7 +65,7 @@ int postgame(int mult) {
     }
 
     for (int i = 0; i < 4; i++) {
-        score[i] = sat16(static_cast<long>(score[i]) * mult);
+        score[i] = sat16(static_cast<int64_t>(score[i]) * mult);
     }
 
     // The final board shows the match scores and the faces of the outcome.

@@ -195,16 +195,16 @@ void saveplayer(int p, int p2) { saverecord(p, p2, true); }
 void loadyplayer(int p, int p2) { loadrecord(p, p2, false); }
 void saveyplayer(int p, int p2) { saverecord(p, p2, false); }
 
-int used(int pt) {
-    if (!slotok(pt)) return 1;
-    const int16_t type = playertype[pt][pt::type], index = playertype[pt][pt::rosterindex];
+int used(int slot) {
+    if (!slotok(slot)) return 1;
+    const int16_t type = playertype[slot][pt::type], index = playertype[slot][pt::rosterindex];
     for (int i = 0; i < 4; i++) {
-        if (i == pt) continue;
+        if (i == slot) continue;
         if (playertype[i][pt::type] == type && playertype[i][pt::rosterindex] == index && index != -1) return 1;
     }
     if (type == 1) {
-        loadyplayer(pt, index);
-        if (playertype[pt][pt::active] < 0) return 1;
+        loadyplayer(slot, index);
+        if (playertype[slot][pt::active] < 0) return 1;
     }
     return 0;
 }

@@ -26,7 +26,7 @@ void loadplayer(int p, int p2);
 void saveplayer(int p, int p2);
 void loadyplayer(int p, int p2);
 void saveyplayer(int p, int p2);
-int used(int pt);
+int used(int slot);
 // The player roster read whole, for a screen that goes over its records
 // again and again (false when it cannot be opened), and loadyplayer over
 // those bytes instead of the file.
