@@ -1,7 +1,7 @@
 /* Preloaded into the game by tools/bench: writes to standard error when the
  * window is made, when its first non-black picture is sent and when the
- * first note starts, in ms after the moment in T0_US (microseconds on the
- * monotonic clock, taken just before the game was started). */
+ * first note is rendered, in ms after the moment in T0_US (microseconds of
+ * the wall clock, taken just before the game was started). */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
@@ -13,7 +13,7 @@
 static long long t0 = -1;
 static long long now_us(void) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(CLOCK_REALTIME, &t);
     return t.tv_sec * 1000000LL + t.tv_nsec / 1000;
 }
 static void mark(const char* what) {
