@@ -542,7 +542,9 @@ int SdlHost::getch() {
     while (true) {
         d->poll_point();
         if (!d->keys.empty()) break;
-        SDL_WaitEventTimeout(nullptr, 10);
+        // The event that ends the wait is taken at once, not after the
+        // pump's 2 ms.
+        if (SDL_WaitEventTimeout(nullptr, 10)) d->pump(true);
     }
     int k = d->keys.front();
     d->keys.pop_front();
@@ -620,7 +622,7 @@ void SdlHost::console_waitkey() {
     d->any_press = false;
     while (!d->any_press && !d->quit_requested) {
         SDL_WaitEventTimeout(nullptr, 10);
-        d->pump();
+        d->pump(true);
     }
     d->keys.clear();
     d->latched = 0;
