@@ -219,7 +219,9 @@ void redrawboard() {
             if (!all && code == shown.cell[v][w]) continue;
             shown.cell[v][w] = code;
             const int left = 69 + 20 * v, bottom = 29 + 20 * w;
-            if (!all) {
+            // The page's colour shows only through a cell image's
+            // transparent pixels (the open cell is usually opaque).
+            if (!all && (code < 0 || std::memchr(pic20[code / 8], 0, 400))) {
                 fg_setcolor(219);
                 fg_rect(left, left + 19, bottom - 19, bottom);
             }

@@ -153,6 +153,14 @@ void text(const char* s, int n) {
             const i64 gx = left + 8 * i64(i);
             if (gx + 7 < 0 || gx >= kit::width) continue;
             const uint8_t* glyph = kit::font8x8[static_cast<unsigned char>(s[i])];
+            if (gx >= 0 && gx + 7 < kit::width && top >= 0 && top + 7 < kit::height) {
+                // Wholly on the page (a menu redraws its lines every frame).
+                uint8_t* out = page + top * kit::width + gx;
+                for (int r = 0; r < 8; ++r, out += kit::width)
+                    for (int bits = glyph[r], c = 0; bits; bits = (bits << 1) & 0xff, ++c)
+                        if (bits & 0x80) out[c] = v;
+                continue;
+            }
             for (int r = 0; r < 8; ++r)
                 for (int c = 0; c < 8; ++c)
                     if (glyph[r] & (0x80 >> c)) plot(page, gx + c, top + r, v);

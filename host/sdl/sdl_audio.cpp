@@ -6,18 +6,22 @@
 // Music: one FluidSynth synthesizer, made by the loader thread right after
 // the device opens (so the window and the title never wait for the 135 MB
 // soundfont), with the soundfont loaded once and only the samples of the
-// instruments in use kept in memory. SDL_mixer's music hook renders it; the
-// song's events are dispatched from the hook by sample time, so a song that
-// plays once ends at its last event and a repeating one turns back to its
-// start without a seam. A song asked for before the soundfont is in waits
-// for it as for its instruments, and counts as playing meanwhile.
+// instruments in use kept in memory. The loader renders each song into
+// samples, far ahead of where it plays, and keeps them: SDL_mixer's music
+// hook only copies them out. A song that repeats is rendered for two passes
+// (the second begins with the notes the first leaves ringing) and then plays
+// its second pass again and again, blending into each turn from the true
+// continuation (see frame_at); a song that plays once is rendered with the
+// notes ringing after its end, and its status ends at its last event. Rendering costs a
+// few milliseconds per second of music, once per song; playing a rendered
+// song costs next to nothing, which is what keeps a waiting screen cheap.
+// A song asked for before the soundfont and its instruments are in, or
+// before its first samples are rendered, counts as playing meanwhile.
 //
-// Three threads use the synthesizer: the loader makes it and loads
-// instruments into it, the hook (SDL's audio thread) renders it, and the
-// game's thread only ever hands songs over. FluidSynth's thread-safe API
-// (its own lock around every call) is what makes the loader's calls safe
-// while the hook renders, so it is switched on explicitly, not left to the
-// library's default.
+// Only the loader thread calls FluidSynth (it makes the synthesizer, loads
+// instruments and renders); FluidSynth's thread-safe API (its own lock
+// around every call) is still switched on explicitly, so nothing depends on
+// the library's default should the hook or the game's thread ever call it.
 #include "host/sdl/sdl_audio.h"
 
 #include <SDL.h>
@@ -25,9 +29,12 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -70,13 +77,28 @@ constexpr int effects_volume = 96;  // of MIX_MAX_VOLUME (128)
 
 constexpr int midi_channels = 16;
 
-// A song timed in device frames, ready for the hook.
-struct Song {
-    std::vector<MidiEvent> events;
-    std::vector<uint64_t> frame;  // each event's time
-    uint64_t length = 0;          // frames of one pass
-    int count = 0;
+// A song's samples, rendered by the loader ahead of the hook: stereo 16-bit
+// frames, `ready` of them so far (the buffer never moves once made).
+struct Rendered {
+    std::vector<Sint16> pcm;
+    std::atomic<uint64_t> ready{0};
+    uint64_t pass = 0;     // frames of one pass
+    bool loops = false;    // two passes, the second repeated
+    bool silent = false;   // no synthesizer: the song only keeps its time
+    bool done = false;     // rendered to its end (read by the loader only)
+    uint64_t end() const { return pcm.size() / 2; }
 };
+
+// The notes left ringing when a song plays once are kept for at most this
+// long after its end.
+constexpr int tail_seconds = 3;
+// A song that gives way to another fades out over this long, as its notes
+// would have been released.
+constexpr int fade_frames = device_rate / 10;
+// The turn of a repeating song blends over this long.
+constexpr int blend_frames = device_rate / 50;
+// The loader renders this much at a time between looks at its queue.
+constexpr int chunk_frames = 4096;
 
 }  // namespace
 
@@ -88,51 +110,185 @@ struct SdlAudio::Impl {
     Mix_Chunk* chunk = nullptr;
     std::vector<Uint8> chunk_data;
 
-    // Music. `lock` guards everything the hook reads and the song waiting
-    // for its instruments.
+    // Music. `lock` guards what the hook and the loader share.
     std::mutex lock;
     fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;  // set by the loader once the soundfont is in
-    float gain = synth_gain;         // the music volume, kept for a synth still loading
+    fluid_synth_t* synth = nullptr;  // the loader's, once the soundfont is in
+    int music_level = 100;           // the music volume, 0..100, applied as the hook copies
     int sfont = -1;
     std::string soundfont;  // the one to load; empty: music stays silent
-    // The loader has finished with the soundfont (loaded or failed): from
-    // then on `synth` is what it stays. Guarded by `lock`.
+    // The loader has finished with the soundfont (loaded or failed).
     bool font_settled = false;
     // (bank, program) of the instruments whose samples are kept loaded, or
     // are being loaded (only the game's thread reads and writes this).
     std::set<std::pair<int, int>> pinned;
 
-    // A song whose instruments are still loading: the loader thread loads
-    // them and then starts it, unless another song or a stop came meanwhile
-    // (`generation` moved on). The game's thread never waits for the disk.
+    // What the loader is asked to do: render this song and put it on,
+    // unless another song or a stop came meanwhile (`generation` moved on).
     struct Job {
-        Song song;
+        MidiSong song;
+        int count = 0;
         std::vector<std::pair<int, int>> presets;
         uint64_t generation = 0;
     };
     std::thread loader;
     std::condition_variable wake;
-    std::unique_ptr<Job> job;  // the next job for the loader
+    std::unique_ptr<Job> job;
     bool quit = false;
     uint64_t generation = 0;
     bool pending = false;  // a song has been asked for and is not on yet
 
-    std::vector<MidiEvent> events;
-    std::vector<uint64_t> event_frame;  // each event's time in device frames
-    uint64_t length_frames = 0;
-    size_t next_event = 0;
-    uint64_t position = 0;  // frames since the start of the current pass
-    int passes_left = 0;    // 0 with `forever`
-    bool forever = false;
-    bool playing = false;
-    bool reset_channels = false;  // a new song: the hook resets the channels first
+    // Rendered songs, by their events and their way of playing; an entry
+    // whose rendering was cut off by another song is rendered anew.
+    std::map<std::pair<std::vector<uint32_t>, int>, std::shared_ptr<Rendered>> songs;
 
-    std::vector<float> left, right;
+    // What the hook plays: the song on, where it is, whether it is still
+    // "playing" for the status poll, and the song fading out.
+    std::shared_ptr<Rendered> cur;
+    uint64_t position = 0;
+    bool playing = false;
+    std::shared_ptr<Rendered> fading;
+    uint64_t fade_position = 0;
+    int fade_left = 0;
 
     static void hook(void* self, Uint8* stream, int len) {
         static_cast<Impl*>(self)->render(reinterpret_cast<Sint16*>(stream),
                                          len / static_cast<int>(sizeof(Sint16) * device_channels));
+    }
+
+    // The frame of a song that plays `pos` frames after its start. A
+    // repeating song turns from the end of its second pass back to the
+    // start of it; over the first moments after each turn the true
+    // continuation of the second pass (the head of a third, rendered too)
+    // gives way to the start of the second, so the turn has no seam even
+    // where the synthesizer's notes do not repeat exactly from pass to pass.
+    static void frame_at(const Rendered& r, uint64_t pos, uint64_t ready, int& left, int& right) {
+        left = right = 0;
+        if (r.silent) return;
+        uint64_t at = pos;
+        if (r.loops && r.pass > 0 && pos >= 2 * r.pass) {
+            const uint64_t q = (pos - 2 * r.pass) % r.pass;
+            at = r.pass + q;
+            const uint64_t blend = r.end() - 2 * r.pass;  // frames of the third pass's head
+            if (q < blend && 2 * r.pass + q < ready && at < ready) {
+                const int64_t w = int64_t(q), n = int64_t(blend);
+                left = int((r.pcm[2 * (2 * r.pass + q)] * (n - w) + r.pcm[2 * at] * w) / n);
+                right = int((r.pcm[2 * (2 * r.pass + q) + 1] * (n - w) + r.pcm[2 * at + 1] * w) / n);
+                return;
+            }
+        }
+        if (at < ready) {
+            left = r.pcm[2 * at];
+            right = r.pcm[2 * at + 1];
+        }
+    }
+
+    // Copies (or adds, fading) frames of a song from `pos` on; what is not
+    // rendered yet, or lies past the end, is silence.
+    static void copy_out(const Rendered& r, uint64_t pos, Sint16* out, int frames, bool add, int fade_from) {
+        const uint64_t ready = r.ready.load(std::memory_order_acquire);
+        for (int i = 0; i < frames; ++i) {
+            int left, right;
+            frame_at(r, pos + uint64_t(i), ready, left, right);
+            if (add) {
+                const int g = std::max(fade_from - i, 0);  // of fade_frames
+                left = out[2 * i] + left * g / fade_frames;
+                right = out[2 * i + 1] + right * g / fade_frames;
+                out[2 * i] = static_cast<Sint16>(std::clamp(left, -32768, 32767));
+                out[2 * i + 1] = static_cast<Sint16>(std::clamp(right, -32768, 32767));
+            } else {
+                out[2 * i] = static_cast<Sint16>(left);
+                out[2 * i + 1] = static_cast<Sint16>(right);
+            }
+        }
+    }
+
+    // The music of `frames` frames into the stream (which the hook owns:
+    // the mixer adds the digitized sound on top afterwards).
+    void render(Sint16* out, int frames) {
+        std::lock_guard<std::mutex> g(lock);
+        if (cur) {
+            copy_out(*cur, position, out, frames, false, 0);
+            position += uint64_t(frames);
+            // A song that plays once ends at its last event; its ringing
+            // notes play on.
+            if (playing && !cur->loops && position >= cur->pass) playing = false;
+        } else {
+            std::fill(out, out + 2 * frames, Sint16(0));
+        }
+        if (fading) {
+            copy_out(*fading, fade_position, out, frames, true, fade_left);
+            fade_position += uint64_t(frames);
+            fade_left -= frames;
+            if (fade_left <= 0) fading.reset();
+        }
+        // The songs are rendered at the game's own level; the player's music
+        // volume scales them here, so a change needs no new rendering.
+        if (music_level != 100)
+            for (int i = 0; i < 2 * frames; ++i) out[i] = static_cast<Sint16>(out[i] * music_level / 100);
+    }
+
+    // The instruments a song selects whose samples are not loaded yet.
+    std::vector<std::pair<int, int>> presets_to_load(const MidiSong& song) {
+        int bank[midi_channels] = {};
+        bank[9] = 128;
+        std::set<std::pair<int, int>> want = {{0, 0}, {128, 0}};
+        for (const MidiEvent& e : song.events) {
+            int ch = e.status & 0x0F;
+            if ((e.status & 0xF0) == 0xB0 && e.data1 == 0 && ch != 9) bank[ch] = e.data2;
+            if ((e.status & 0xF0) == 0xC0) want.insert({bank[ch], e.data1});
+        }
+        std::vector<std::pair<int, int>> out;
+        for (const auto& bp : want)
+            if (pinned.insert(bp).second) out.push_back(bp);
+        return out;
+    }
+
+    // Puts a song on for the hook (with `lock` held); the one playing fades.
+    void start(const std::shared_ptr<Rendered>& r) {
+        if (cur) {
+            fading = cur;
+            fade_position = position;
+            fade_left = fade_frames;
+        }
+        cur = r;
+        position = 0;
+        playing = true;
+        pending = false;
+    }
+
+    // Stops the music (with `lock` held): the song playing fades.
+    void stop() {
+        if (cur) {
+            fading = cur;
+            fade_position = position;
+            fade_left = fade_frames;
+        }
+        cur.reset();
+        playing = false;
+        pending = false;
+    }
+
+    // ---- the loader thread -------------------------------------------------
+
+    // The synthesizer with the soundfont, or nothing when it cannot be made.
+    void load_soundfont() {
+        fluid_synth_t* made = nullptr;
+        int id = FLUID_FAILED;
+        if (!soundfont.empty()) {
+            made = new_fluid_synth(settings);
+            if (made) id = fluid_synth_sfload(made, soundfont.c_str(), 1);
+            if (id == FLUID_FAILED) {
+                std::fprintf(stderr, "The soundfont %s could not be loaded; the game plays without music.\n",
+                             soundfont.c_str());
+                if (made) delete_fluid_synth(made);
+                made = nullptr;
+            }
+        }
+        std::lock_guard<std::mutex> g(lock);
+        synth = made;
+        sfont = made ? id : -1;
+        font_settled = true;
     }
 
     void dispatch(const MidiEvent& e) {
@@ -154,11 +310,10 @@ struct SdlAudio::Impl {
         }
     }
 
-    // Notes of the old song are released (not cut) and every channel goes
-    // back to the state a song expects at its start.
+    // Every channel silent and in the state a song expects at its start.
     void reset_all_channels() {
         for (int ch = 0; ch < midi_channels; ++ch) {
-            fluid_synth_all_notes_off(synth, ch);
+            fluid_synth_all_sounds_off(synth, ch);
             fluid_synth_cc(synth, ch, 64, 0);   // sustain off
             fluid_synth_cc(synth, ch, 121, 0);  // reset controllers
             if (ch != 9) fluid_synth_cc(synth, ch, 0, 0);  // bank 0 (the drums keep theirs)
@@ -169,58 +324,93 @@ struct SdlAudio::Impl {
         }
     }
 
-    // Renders `frames` frames of music into the stream (which the hook owns:
-    // the mixer adds the digitized sound on top afterwards).
-    void render(Sint16* out, int frames) {
-        std::lock_guard<std::mutex> g(lock);
-        // Without a soundfont the songs still keep their time, silently, so
-        // whoever waits for the end of one is not kept waiting.
-        if (reset_channels && synth) {
-            reset_all_channels();
-            reset_channels = false;
+    // The song's key in `songs`: its events and length, and how it plays.
+    static std::pair<std::vector<uint32_t>, int> key(const MidiSong& song, int count) {
+        std::vector<uint32_t> k;
+        k.reserve(song.events.size() * 2 + 1);
+        k.push_back(song.length_us);
+        for (const MidiEvent& e : song.events) {
+            k.push_back(e.time_us);
+            k.push_back(uint32_t(e.status) | uint32_t(e.data1) << 8 | uint32_t(e.data2) << 16);
         }
-        if (left.size() < size_t(frames)) {
-            left.resize(frames);
-            right.resize(frames);
+        return {std::move(k), count <= 0 ? 0 : count};
+    }
+
+    // A fresh buffer for a song, sized for everything it will hold.
+    std::shared_ptr<Rendered> make(const MidiSong& song, int count) {
+        auto r = std::make_shared<Rendered>();
+        uint64_t last = song.length_us;
+        for (const MidiEvent& e : song.events) last = std::max<uint64_t>(last, e.time_us);
+        r->pass = last * device_rate / 1000000;
+        r->loops = count <= 0;
+        r->silent = !synth;
+        uint64_t total = r->loops ? 2 * r->pass + std::min<uint64_t>(r->pass, blend_frames)
+                                  : uint64_t(count) * r->pass + uint64_t(tail_seconds) * device_rate;
+        if (r->loops && r->pass == 0) total = 0;  // a song of no length that repeats stays on, silent
+        if (r->silent) {
+            r->ready = total;  // nothing to render: the status keeps the time
+            r->done = true;
+        } else {
+            r->pcm.assign(size_t(total) * 2, 0);
         }
-        int done = 0;
-        while (done < frames) {
-            int run = frames - done;
-            if (playing) {
+        return r;
+    }
+
+    // Renders the song into `r` from where it stands, a chunk at a time,
+    // until it is complete or a new job waits (false: cut off).
+    bool render_song(const MidiSong& song, Rendered& r) {
+        if (r.done) return true;
+        reset_all_channels();
+        std::vector<float> left(chunk_frames), right(chunk_frames);
+        const uint64_t total = r.end();
+        const int passes = r.loops ? 3 : int((total - uint64_t(tail_seconds) * device_rate) / std::max<uint64_t>(r.pass, 1));
+        uint64_t pos = 0;
+        size_t next = 0;
+        int pass = 0;
+        uint64_t pass_start = 0;
+        while (pos < total) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (quit || job) return false;
+            }
+            const uint64_t chunk_end = std::min<uint64_t>(total, pos + chunk_frames);
+            while (pos < chunk_end) {
                 // Events due now go out before anything is rendered.
-                while (next_event < events.size() && event_frame[next_event] <= position) {
-                    if (synth) dispatch(events[next_event]);
-                    ++next_event;
+                while (pass < passes && next < song.events.size() &&
+                       pass_start + uint64_t(song.events[next].time_us) * device_rate / 1000000 <= pos) {
+                    dispatch(song.events[next++]);
                 }
-                if (next_event >= events.size() && position >= length_frames) {
-                    // The end of a pass. A song of no length that repeats
-                    // stays on, silent.
-                    bool again = forever || --passes_left > 0;
-                    if (again && length_frames > 0) {
-                        position = 0;
-                        next_event = 0;
-                        continue;
-                    }
-                    if (!again) playing = false;
+                if (pass < passes && next >= song.events.size() && pos >= pass_start + r.pass) {
+                    ++pass;
+                    pass_start += r.pass;
+                    next = 0;
+                    continue;
                 }
-                if (playing && length_frames > 0) {
-                    uint64_t until = next_event < events.size() ? event_frame[next_event] : length_frames;
-                    if (until - position < uint64_t(run)) run = int(until - position);
+                uint64_t until = chunk_end;
+                if (pass < passes && next < song.events.size())
+                    until = std::min(until, pass_start + uint64_t(song.events[next].time_us) * device_rate / 1000000);
+                if (pass < passes) until = std::min(until, pass_start + r.pass);
+                if (until <= pos) until = pos + 1;
+                const int run = int(until - pos);
+                fluid_synth_write_float(synth, run, left.data(), 0, 1, right.data(), 0, 1);
+                for (int i = 0; i < run; ++i) {
+                    r.pcm[2 * (pos + uint64_t(i))] = to_s16(left[size_t(i)]);
+                    r.pcm[2 * (pos + uint64_t(i)) + 1] = to_s16(right[size_t(i)]);
                 }
+                pos += uint64_t(run);
             }
-            if (synth) {
-                fluid_synth_write_float(synth, run, left.data(), done, 1, right.data(), done, 1);
-            } else {
-                std::fill(left.begin() + done, left.begin() + done + run, 0.0f);
-                std::fill(right.begin() + done, right.begin() + done + run, 0.0f);
+            r.ready.store(pos, std::memory_order_release);
+            {
+                std::lock_guard<std::mutex> g(lock);
+                go_on();
             }
-            if (playing && length_frames > 0) position += uint64_t(run);
-            done += run;
+            // After the last pass of a song that plays once, the tail ends
+            // when the synthesizer has gone quiet.
+            if (pass >= passes && !r.loops && fluid_synth_get_active_voice_count(synth) == 0) break;
         }
-        for (int i = 0; i < frames; ++i) {
-            out[2 * i] = to_s16(left[i]);
-            out[2 * i + 1] = to_s16(right[i]);
-        }
+        r.ready.store(pos, std::memory_order_release);
+        r.done = true;
+        return true;
     }
 
     static Sint16 to_s16(float v) {
@@ -228,64 +418,6 @@ struct SdlAudio::Impl {
         if (s > 32767.0f) return 32767;
         if (s < -32768.0f) return -32768;
         return static_cast<Sint16>(s);
-    }
-
-    // The instruments a song selects whose samples are not loaded yet.
-    std::vector<std::pair<int, int>> presets_to_load(const MidiSong& song) {
-        int bank[midi_channels] = {};
-        bank[9] = 128;
-        std::set<std::pair<int, int>> want = {{0, 0}, {128, 0}};
-        for (const MidiEvent& e : song.events) {
-            int ch = e.status & 0x0F;
-            if ((e.status & 0xF0) == 0xB0 && e.data1 == 0 && ch != 9) bank[ch] = e.data2;
-            if ((e.status & 0xF0) == 0xC0) want.insert({bank[ch], e.data1});
-        }
-        std::vector<std::pair<int, int>> out;
-        for (const auto& bp : want)
-            if (pinned.insert(bp).second) out.push_back(bp);
-        return out;
-    }
-
-    // Puts a song on for the hook (with `lock` held).
-    void start(Song& song) {
-        events.swap(song.events);
-        event_frame.swap(song.frame);
-        length_frames = song.length;
-        next_event = 0;
-        position = 0;
-        forever = song.count <= 0;
-        passes_left = song.count <= 0 ? 0 : song.count;
-        playing = true;
-        pending = false;
-        reset_channels = true;
-    }
-
-    // The synthesizer with the soundfont, or nothing when it cannot be
-    // made; published under the lock for the hook.
-    void load_soundfont() {
-        fluid_synth_t* made = nullptr;
-        int id = FLUID_FAILED;
-        if (!soundfont.empty()) {
-            made = new_fluid_synth(settings);
-            if (made) id = fluid_synth_sfload(made, soundfont.c_str(), 1);
-            if (id == FLUID_FAILED) {
-                std::fprintf(stderr, "The soundfont %s could not be loaded; the game plays without music.\n",
-                             soundfont.c_str());
-                if (made) delete_fluid_synth(made);
-                made = nullptr;
-            }
-        }
-        std::lock_guard<std::mutex> g(lock);
-        if (made) fluid_synth_set_gain(made, gain);
-        synth = made;
-        sfont = made ? id : -1;
-        font_settled = true;
-        // A song that waited for the soundfont and needs nothing more (or
-        // has to play silently without it) goes on now.
-        if (job && (!synth || job->presets.empty())) {
-            if (job->generation == generation) start(job->song);
-            job.reset();
-        }
     }
 
     void load_songs() {
@@ -302,9 +434,33 @@ struct SdlAudio::Impl {
             // back as FluidSynth always does.
             if (synth)
                 for (const auto& bp : j->presets) fluid_synth_pin_preset(synth, sfont, bp.first, bp.second);
+            std::shared_ptr<Rendered>& kept = songs[key(j->song, j->count)];
+            if (!kept || !kept->done) kept = make(j->song, j->count);  // one cut off is rendered anew
+            const std::shared_ptr<Rendered> r = kept;
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (r->done) {
+                    if (j->generation == generation) start(r);
+                    continue;
+                }
+                waiting = r;
+                waiting_generation = j->generation;
+            }
+            render_song(j->song, *r);
             std::lock_guard<std::mutex> g(lock);
-            if (j->generation == generation) start(j->song);
+            go_on();
+            waiting.reset();
         }
+    }
+
+    // The song being rendered that is not on yet: it goes on as soon as its
+    // first chunk is in, so it starts with its first note, not with a gap.
+    std::shared_ptr<Rendered> waiting;
+    uint64_t waiting_generation = 0;
+    void go_on() {  // with `lock` held
+        if (!waiting || (waiting->ready.load() == 0 && !waiting->done)) return;
+        if (waiting_generation == generation) start(waiting);
+        waiting.reset();
     }
 };
 
@@ -317,11 +473,8 @@ void SdlAudio::set_volumes(int music, int effects) {
     music = std::clamp(music, 0, 100);
     effects = std::clamp(effects, 0, 100);
     {
-        // The soundfont may still be loading: the loader applies the gain
-        // to the synthesizer it makes.
         std::lock_guard<std::mutex> g(d->lock);
-        d->gain = synth_gain * static_cast<float>(music) / 100.0f;
-        if (d->synth) fluid_synth_set_gain(d->synth, d->gain);
+        d->music_level = music;
     }
     if (d->open) Mix_Volume(0, effects_volume * effects / 100);
 }
@@ -398,8 +551,10 @@ void SdlAudio::close() {
     d->settings = nullptr;
     d->sfont = -1;
     d->pinned.clear();
-    d->events.clear();
-    d->event_frame.clear();
+    d->songs.clear();
+    d->cur.reset();
+    d->fading.reset();
+    d->waiting.reset();
     d->playing = false;
     d->pending = false;
     if (d->subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -435,37 +590,25 @@ bool SdlAudio::sample_playing() { return d->open && Mix_Playing(0) != 0; }
 
 bool SdlAudio::song_play(const MidiSong& song, int count) {
     if (!d->open) return false;
-    // Copy and time the events before taking the lock: the hook keeps
-    // playing the old song meanwhile.
-    Song next;
-    next.events = song.events;
-    next.frame.resize(next.events.size());
-    uint64_t last = uint64_t(song.length_us);
-    for (size_t i = 0; i < next.events.size(); ++i) {
-        next.frame[i] = uint64_t(next.events[i].time_us) * device_rate / 1000000;
-        last = std::max<uint64_t>(last, next.events[i].time_us);
-    }
-    next.length = last * device_rate / 1000000;
-    next.count = count;
-    std::vector<std::pair<int, int>> presets;
-    if (!d->soundfont.empty()) presets = d->presets_to_load(song);
-
     std::lock_guard<std::mutex> g(d->lock);
     ++d->generation;
-    // Without a synthesizer for good the song keeps its time silently.
-    if (d->font_settled && (!d->synth || presets.empty())) {
-        d->start(next);
+    d->waiting.reset();
+    if (d->soundfont.empty() || (d->font_settled && !d->synth)) {
+        // Without a synthesizer for good the song keeps its time silently.
         d->job.reset();
-    } else {
-        // It counts as playing from now on: whoever waits for its end must
-        // not see the short load as the end.
-        d->pending = true;
-        d->job = std::make_unique<Impl::Job>();
-        d->job->song = std::move(next);
-        d->job->presets = std::move(presets);
-        d->job->generation = d->generation;
-        d->wake.notify_one();
+        d->start(d->make(song, count));
+        return true;
     }
+    // It counts as playing from now on: whoever waits for its end must not
+    // see the short load or the first chunk's rendering as the end. The
+    // events are copied here; the loader works from its own copy.
+    d->pending = true;
+    d->job = std::make_unique<Impl::Job>();
+    d->job->song = song;
+    d->job->count = count;
+    d->job->presets = d->presets_to_load(song);
+    d->job->generation = d->generation;
+    d->wake.notify_one();
     return true;
 }
 
@@ -474,9 +617,8 @@ void SdlAudio::song_stop() {
     std::lock_guard<std::mutex> g(d->lock);
     ++d->generation;
     d->job.reset();
-    d->pending = false;
-    d->playing = false;
-    d->reset_channels = true;
+    d->waiting.reset();
+    d->stop();
 }
 
 bool SdlAudio::song_playing() {

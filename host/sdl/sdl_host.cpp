@@ -777,7 +777,9 @@ int SdlHost::getch() {
     while (true) {
         d->poll_point();
         if (!d->keys.empty()) break;
-        SDL_WaitEventTimeout(nullptr, 10);
+        // The event that ends the wait is taken at once, not after the
+        // pump's 2 ms.
+        if (SDL_WaitEventTimeout(nullptr, 10)) d->pump(true);
     }
     int k = d->keys.front();
     d->keys.pop_front();
@@ -898,7 +900,7 @@ void SdlHost::console_waitkey() {
     d->any_press = false;
     while (!d->any_press && !d->quit_requested) {
         SDL_WaitEventTimeout(nullptr, 10);
-        d->pump();
+        d->pump(true);
     }
     if (d->rec) {
         // The runner does not wait here: the key that ends the wait is not
