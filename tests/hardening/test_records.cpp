@@ -3,14 +3,16 @@
 //   with the lock gone once the holder is killed;
 // - a player roster that exists but cannot be read is never replaced;
 // - a failed save is shown on the screen that follows;
-// - a data file of the wrong kind (a FIFO, a directory, a link loop) is named
-//   as such and never blocks; a song that would play for hours is refused;
+// - a data file of the wrong kind (a FIFO, a directory, a link loop, one that
+//   may not be read) is named as such and never blocks, also through the
+//   `turncoat` command; a song that would play for hours is refused;
 // - a `sync` that can never be met ends the runner, naming the line.
 //
 // Every run of a program here has a time limit (the child's alarm), so a
 // hang fails the test instead of holding the suite.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -57,9 +59,10 @@ struct Child {
 
 // Starts `argv` in `dir` with the environment changes given ("NAME=value",
 // or "-NAME" to remove one), a file-size limit when `fsize` > 0, and an alarm
-// that ends it after `seconds`.
+// that ends it after `seconds`. `nobody`: as root, run as the user nobody, for
+// whom a file's mode counts (root reads any file).
 Child start(const std::string& dir, const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-            long fsize = 0, unsigned seconds = 60) {
+            long fsize = 0, unsigned seconds = 60, bool nobody = false) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
@@ -69,6 +72,8 @@ Child start(const std::string& dir, const std::vector<std::string>& argv, const 
         dup2(fds[1], 2);
         close(fds[1]);
         if (chdir(dir.c_str()) != 0) _exit(120);
+        if (nobody && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(122);
         for (const std::string& e : env) {
             if (e[0] == '-')
                 unsetenv(e.c_str() + 1);
@@ -108,7 +113,7 @@ Ended finish(Child c) {
 }
 
 Ended runner(const std::string& dir, const std::string& script, const std::vector<std::string>& extra = {},
-             long fsize = 0) {
+             long fsize = 0, bool nobody = false) {
     const std::string path = dir + "/records-script.txt";
     {
         std::ofstream out(path);
@@ -116,7 +121,7 @@ Ended runner(const std::string& dir, const std::string& script, const std::vecto
     }
     std::vector<std::string> argv = {TC_HEADLESS, "--script", path, "--seed", "4"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    return finish(start(dir, argv, {}, fsize));
+    return finish(start(dir, argv, {}, fsize, 60, nobody));
 }
 
 const std::string menuandleave = "wait 10\nclick 100 100\nwait 20\nkey esc\n";
@@ -199,6 +204,10 @@ struct Unreadable {
 void makefifo(const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }
 void makedir(const std::string& p) { ASSERT_TRUE(std::filesystem::create_directory(p)); }
 void makeloop(const std::string& p) { ASSERT_EQ(symlink(p.c_str(), p.c_str()), 0); }
+void makeunreadable(const std::string& p) {
+    write_file(p, std::vector<uint8_t>(100000, 1));
+    ASSERT_EQ(chmod(p.c_str(), 0), 0);
+}
 void makewriteonly(const std::string& p) {
     write_file(p, screens::playerfile(2, screens::inuse(2)));
     ASSERT_EQ(chmod(p.c_str(), 0200), 0);
@@ -487,17 +496,55 @@ TEST(StartupCheck, NamesAFifoADirectoryAndALinkLoopInPlaceOfEachKindOfFile) {
         {"FIFO", "is a FIFO", makefifo},
         {"directory", "is a directory", makedir},
         {"link loop", "cannot be read: Too many levels of symbolic links", makeloop},
+        {"file it may not read", "cannot be read: Permission denied", makeunreadable},
     };
     for (const char* file : {"dovka.pic", "qzback3.pic", "vembrost.dat", "qzcopy.dwd", "qzl1.dwm"}) {
         for (const Kind& k : kinds) {
             SCOPED_TRACE(std::string(file) + " as a " + k.what);
             PlayDir dir;
+            ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // open to nobody
             std::filesystem::remove(file);
             k.make(dir.file(file));
-            const Ended e = runner(dir.path(), menuandleave, {"--trace"});
+            const Ended e = runner(dir.path(), menuandleave, {"--trace"}, 0, k.make == makeunreadable);
             EXPECT_EQ(e.status, 1) << e.output;
             EXPECT_NE(e.output.find("turncoat: " + std::string(file) + " " + k.says), std::string::npos) << e.output;
             EXPECT_EQ(e.output.find("frame "), std::string::npos) << "a frame was shown";
+        }
+    }
+}
+
+// The `turncoat` command refreshes the play directory's data files before the
+// game starts: one of the wrong kind is left for the game to name, never
+// read (a FIFO would hold the command before any window or message).
+TEST(StartupCheck, TheLauncherLeavesAFileOfTheWrongKindForTheGameToName) {
+    const Kind kinds[] = {
+        {"FIFO", "is a FIFO", makefifo},
+        {"directory", "is a directory", makedir},
+    };
+    for (const char* file : {"qzback3.pic", "qzcopy.dwd", "qzl1.dwm"}) {
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(file) + " as a " + k.what);
+            PlayDir home(false);
+            const std::string play = home.file("turncoat");
+            ASSERT_TRUE(std::filesystem::create_directory(play));
+            for (const auto& e : std::filesystem::directory_iterator(testsupport::data_dir()))
+                if (e.is_regular_file()) std::filesystem::copy(e.path(), play + "/" + e.path().filename().string());
+            std::filesystem::remove(play + "/" + file);
+            k.make(play + "/" + file);
+            const std::string script = home.file("leave.txt");
+            {
+                std::ofstream out(script);
+                out << menuandleave;
+            }
+            // `timeout` ends the whole command, whatever it started, if it hangs.
+            const Ended e = finish(start(home.path(),
+                                         {"/usr/bin/timeout", "-s", "KILL", "30", "/bin/sh",
+                                          testsupport::source_dir() + "/tools/launch", "--data",
+                                          testsupport::data_dir(), "--game", TC_HEADLESS, "--script", script},
+                                         {"XDG_DATA_HOME=" + home.path()}));
+            EXPECT_EQ(e.status, 1) << e.output;
+            EXPECT_NE(e.output.find("turncoat: " + std::string(file) + " " + k.says), std::string::npos) << e.output;
+            EXPECT_EQ(describe(play + "/" + file), k.make == makefifo ? "fifo" : "empty directory");
         }
     }
 }

@@ -207,6 +207,38 @@ TEST_F(Result, CareerScoreStopsAtTheTop) {
     EXPECT_EQ(playerfield(1, pt::careerscore), 32767);
 }
 
+// Every counter a match adds to, at its top already: a shut-out win and
+// loss, and a tie, leave each at 32767 in the slot and in both files.
+TEST_F(Result, EveryRecordCounterStopsAtTheTop) {
+    const struct {
+        const char* what;
+        int score0, score1;
+        std::vector<int> fields0, fields1;
+    } cases[] = {
+        {"a shut-out", 40, 0, {pt::wins, pt::shutoutwins, pt::careerscore}, {pt::losses, pt::shutoutlosses}},
+        {"a tie", 20, 20, {pt::ties, pt::careerscore}, {pt::ties, pt::careerscore}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        human(0, 0);
+        fixture::computerslot(1, {}, 6);
+        numplay = 2;
+        for (int f : {pt::wins, pt::losses, pt::ties, pt::careerscore, pt::shutoutwins, pt::shutoutlosses})
+            playertype[0][f] = playertype[1][f] = 32767;
+        score[0] = static_cast<int16_t>(c.score0);
+        score[1] = static_cast<int16_t>(c.score1);
+        run(4);
+        for (int f : c.fields0) {
+            EXPECT_EQ(playertype[0][f], 32767) << f;
+            EXPECT_EQ(playerfield(0, f), 32767) << f;
+        }
+        for (int f : c.fields1) {
+            EXPECT_EQ(playertype[1][f], 32767) << f;
+            EXPECT_EQ(enemyfield(6, f), 32767) << f;
+        }
+    }
+}
+
 TEST_F(Result, ARosterThatCannotBeWrittenIsReportedAndTheMatchStillEnds) {
     human(0, 1);
     fixture::computerslot(1, {}, 6);
