@@ -241,6 +241,7 @@ TEST(AudioFiles, SongsHaveDynamicsAndTheLeadAboveTheBass) {
         {"qzl2.dwm", "match.txt", "Vibes", 4 * 60e6 / 92},
         {"qzl3.dwm", "opening.txt", "Trumpet", 0},
         {"qzl4.dwm", "tournament.txt", "Lead", 4 * 60e6 / 138},
+        {"qzl5.dwm", "jingle.txt", "Brass", 0},
     };
     for (const Song& song : songs) {
         SCOPED_TRACE(song.file);

@@ -362,6 +362,21 @@ TEST(RosterColours, NoneIsConfusedWithAHumanColour) {
         }
 }
 
+// Up to four computer characters share a board, so no two of them may look
+// alike either: Sleepy Sam's sky blue beside Robo-Rex's cyan (16 apart) read
+// as one colour in play.
+TEST(RosterColours, NoTwoCharactersLookAlike) {
+    std::vector<Colour> cs = roster_colours();
+    ASSERT_EQ(cs.size(), 18u);
+    for (int a = 0; a < 18; ++a)
+        for (int b = a + 1; b < 18; ++b) {
+            std::array<double, 3> la = lab(cs[size_t(a)]), lb = lab(cs[size_t(b)]);
+            double d = std::sqrt((la[0] - lb[0]) * (la[0] - lb[0]) + (la[1] - lb[1]) * (la[1] - lb[1]) +
+                                 (la[2] - lb[2]) * (la[2] - lb[2]));
+            EXPECT_GE(d, 20.0) << "characters " << a << " and " << b;
+        }
+}
+
 // ---- the sprite sheets --------------------------------------------------------
 
 TEST(Sprites, PointerTipIsTheHotSpot) {
