@@ -315,6 +315,21 @@ class Page:
             return out;""", ROSTERS)
         return {n: base64.b64decode(v) for n, v in got.items()}
 
+    def stored_rosters(self):
+        """The rosters as the browser's storage holds them now."""
+        got = self.d.execute_async_script("""const done = arguments[arguments.length - 1];
+            const req = indexedDB.open('turncoat', 1);
+            req.onsuccess = () => {
+              const tx = req.result.transaction('records', 'readonly'), os = tx.objectStore('records'), out = {};
+              for (const n of arguments[0]) { const r = os.get(n); r.onsuccess = () => { if (r.result) {
+                const b = new Uint8Array(r.result); let s = '';
+                for (let i = 0; i < b.length; i += 8192) s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
+                out[n] = btoa(s); } }; }
+              tx.oncomplete = () => { req.result.close(); done(out); };
+            };
+            req.onerror = () => done(null);""", ROSTERS)
+        return None if got is None else {n: base64.b64decode(v) for n, v in got.items()}
+
     def open(self, url):
         self.d.get(url)
         self.until("the page to load its program and data", lambda: self.js("return window.turncoatReady === true"), 60)
@@ -384,9 +399,13 @@ def main():
         # ---- a first visit: everything comes over the wire --------------------------------
         page.open(url)
         report["site_bytes"] = site.sent
+        songs = page.js("return Object.keys(turncoat.audio.songs).length")
+        if songs != 5:
+            raise Failure(f"the page can play {songs} of the five songs")
         if not driver.find_element(By.ID, "play").text == "Click to play":
             raise Failure("the page does not offer \"Click to play\"")
         driver.find_element(By.ID, "play").click()
+        t_title = time.monotonic()
         page.until("the first picture", lambda: page.frames() >= 1, 10)
         report["first_picture_ms"] = round(page.js("return turncoat.page.firstDrawAt - window.turncoatClickedAt"), 1)
 
@@ -402,6 +421,7 @@ def main():
                            step=0.02)
         report["voice_level"] = round(voice, 4)
         page.equal_to("menu", shots["menu"], 30)
+        report["title_to_menu_seconds"] = round(time.monotonic() - t_title, 1)
 
         # ---- a single game of two random computer characters -----------------------------
         page.tap(150, 106)
@@ -417,6 +437,10 @@ def main():
         t_match = time.monotonic()
         page.equal_to("result", shots["result"], 600)
         report["match_seconds"] = round(time.monotonic() - t_match, 1)
+        # The match's records are in the browser's storage while its result
+        # is still on screen: a tab closed now keeps them.
+        if page.stored_rosters() != runner_rosters:
+            raise Failure("the records of the match are not in the browser's storage when its result shows")
         page.click(160, 100)
         time.sleep(0.1)
         page.click(160, 100)
@@ -482,6 +506,25 @@ def main():
         page.open(url)
         if page.fs_rosters().get("vembrost.dat") != pristine:
             raise Failure("an imported roster did not last over a reload")
+
+        # ---- a browser without audio: silent, with the same timing -------------------------
+        driver.quit()
+        driver = chromium(os.path.join(work, "profile-silent"), downloads)
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                               {"source": "delete window.AudioContext; delete window.webkitAudioContext;"})
+        page = Page(driver, work)
+        page.open(url)
+        if page.js("return turncoat.audio.ctx") is not None:
+            raise Failure("the page found audio where there was none")
+        driver.find_element(By.ID, "play").click()
+        t_silent = time.monotonic()
+        page.until("the first picture without audio", lambda: page.frames() >= 1, 10)
+        page.click(100, 100)
+        page.equal_to("menu (without audio)", shots["menu"], 40)
+        # The title tune, the greeting and the five-second pause, as with sound.
+        report["title_to_menu_silent_seconds"] = round(time.monotonic() - t_silent, 1)
+        if abs(report["title_to_menu_silent_seconds"] - report["title_to_menu_seconds"]) > 2:
+            raise Failure("without audio the title sequence did not keep its time")
 
         report["browser_test_seconds"] = round(time.monotonic() - started, 1)
         budgets = [("site_bytes", 6_000_000), ("first_picture_ms", 1500), ("renderer_cpu_percent_menu", 5.0)]
