@@ -115,10 +115,10 @@ struct WebHost::Impl {
     bool touch_drag = false, touch_long = false;
 
     // The 70 Hz beat: when the next frame is due (ms), as the desktop's
-    // pacer keeps it. A still picture with no input lets the game run a few
-    // frames ahead and sleep them off at once, which keeps the frame count
-    // and the time in step while waking the browser a quarter as often;
-    // input brings the beat back to the clock at once.
+    // pacer keeps it. A still picture with no input lets the game run up to
+    // three frames ahead and sleep them off at once, which keeps the frame
+    // count and the time in step while waking the browser a third as often;
+    // input (which also cuts a sleep short) brings the beat back to the clock.
     static constexpr double frame_ms = 1000.0 / 70.0;
     static constexpr int still_batch = 4;
     double next_due = 0;
@@ -408,7 +408,9 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
 bool WebHost::kbhit() {
     if (!d->keys.empty()) return true;
     if (!d->input_read_since_kbhit) {
-        d->sleep(1);  // a loop that only polls the keyboard
+        // A loop that only polls the keyboard: it goes at the frames' pace
+        // (a key wakes it at once).
+        d->pace(true);
         d->refresh();
     }
     d->input_read_since_kbhit = false;
