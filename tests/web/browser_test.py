@@ -526,6 +526,23 @@ def main():
         if abs(report["title_to_menu_silent_seconds"] - report["title_to_menu_seconds"]) > 2:
             raise Failure("without audio the title sequence did not keep its time")
 
+        # ---- a site that lacks a data file: the program says so and ends --------------------
+        broken = os.path.join(work, "broken-site")
+        shutil.copytree(site_dir, broken)
+        files = json.load(open(os.path.join(broken, "data", "files.json")))
+        files.remove("qzback3.pic")
+        json.dump(files, open(os.path.join(broken, "data", "files.json"), "w"))
+        broken_site = Site(broken)
+        try:
+            page.open(f"http://127.0.0.1:{broken_site.port}/")
+            driver.find_element(By.ID, "play").click()
+            page.until("the end of a program without its data", lambda: page.js("return window.turncoatEnded === 1"), 10)
+            said = driver.find_element(By.ID, "end-text").text
+            if "qzback3.pic is missing" not in said:
+                raise Failure(f"without a data file the page says only: {said}")
+        finally:
+            broken_site.close()
+
         report["browser_test_seconds"] = round(time.monotonic() - started, 1)
         budgets = [("site_bytes", 6_000_000), ("first_picture_ms", 1500), ("renderer_cpu_percent_menu", 5.0)]
         over = [f"{k} = {report[k]} (at most {limit})" for k, limit in budgets if report[k] > limit]
