@@ -10,13 +10,18 @@ menu and result screens must equal the runner's shots pixel for pixel, and
 the roster bytes afterwards must equal the runner's. Then the page is
 reloaded (the records stay), exported (the same bytes), a damaged roster is
 offered for import (refused, nothing changes) and a sound one imported (kept
-over a reload). Along the way it hears the menu tune and the welcome voice
-through the page's level meters and measures the budgets: the bytes the
-site transfers, the time from the click to the first picture, and the CPU
-the renderer uses while the menu waits.
+over a reload). A player roster is imported and a human's match played with
+a finger (taps, a long press for the right button, three moves by drags,
+Escape), again against the runner's frames. A browser without audio keeps
+the title's timing, and a site that lacks a data file ends with the
+program's message. Along the way it hears the menu tune and the welcome
+voice through the page's level meters, takes an F12 screenshot, goes full
+screen and back, and measures the budgets: the bytes the site transfers,
+the time from the click to the first picture, and the CPU the renderer uses
+while the menu waits.
 
 Every wait is bounded; a failure names what it was waiting for and leaves
-a screenshot beside the report.
+a screenshot in its work folder.
 """
 import argparse
 import base64
@@ -62,6 +67,40 @@ wait 20
 shot back
 key esc
 """
+# A human's match, played with a finger: a player roster of one human
+# character ("Tester") is imported first; three moves by drags (with seed 7
+# the human's pieces start in the top-right and bottom-left corners), then
+# Escape (nothing recorded). The long waits let the computer's replies end before a shot.
+HUMAN_SCRIPT = """\
+click 100 100
+wait 20
+shot menu
+click 150 106
+wait 10
+click 58 30
+wait 5
+click 160 15
+wait 5
+click 306 63
+wait 5
+click 160 100 right
+wait 10
+click 160 186
+wait 10
+drag 79 179 99 179
+wait 300
+drag 239 20 219 20
+wait 300
+drag 79 179 79 139
+wait 300
+shot board
+key esc
+wait 20
+shot back
+key esc
+"""
+HUMAN_DRAGS = [(79, 179, 99, 179), (239, 20, 219, 20), (79, 179, 79, 139)]  # copy, copy, jump
+PLAYERS = struct.pack("<h", 1) + b"Tester" + bytes(46 - 6)
 ROSTERS = ["vembrost.dat", "vembyros.dat"]
 
 
@@ -129,19 +168,22 @@ def page_rgb(page, palette):
     return b"".join(rgb[p] for p in page)
 
 
-def run_runner(build, data, workdir):
-    play = os.path.join(workdir, "runner")
+def run_runner(build, data, workdir, script=SCRIPT, shot_names=("menu", "result", "back"), players=None):
+    play = os.path.join(workdir, "runner-" + shot_names[-2])
     os.makedirs(play)
     for name in os.listdir(data):
         if name.endswith((".pic", ".dat", ".dwd", ".dwm")):
             shutil.copy(os.path.join(data, name), play)
+    if players is not None:
+        with open(os.path.join(play, "vembyros.dat"), "wb") as f:
+            f.write(players)
     with open(os.path.join(play, "script.txt"), "w") as f:
-        f.write(SCRIPT)
+        f.write(script)
     r = subprocess.run([os.path.join(build, "turncoat-headless"), "--script", "script.txt", "--seed", str(SEED),
                         "--shots", "shots"], cwd=play, capture_output=True, text=True, timeout=120)
     if r.returncode != 0:
         raise Failure(f"the headless runner ended with {r.returncode}: {r.stdout}{r.stderr}")
-    shots = {n: read_png_rgb(os.path.join(play, "shots", n + ".png")) for n in ("menu", "result", "back")}
+    shots = {n: read_png_rgb(os.path.join(play, "shots", n + ".png")) for n in shot_names}
     rosters = {}
     for n in ROSTERS:
         p = os.path.join(play, n)
@@ -298,6 +340,14 @@ class Page:
         self.touch("touchEnd")
         time.sleep(0.05)
 
+    def drag(self, x1, y1, x2, y2):
+        self.touch("touchStart", x1, y1)
+        time.sleep(0.1)
+        self.touch("touchMove", x2, y2)
+        time.sleep(0.1)
+        self.touch("touchEnd")
+        time.sleep(0.1)
+
     def key(self, key, code, keycode, modifiers=0):
         for t in ("keyDown", "keyUp"):
             self.d.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": t, "key": key, "code": code,
@@ -388,6 +438,7 @@ def main():
     started = time.monotonic()
     site = Site(site_dir)
     driver = None
+    passed = False
     try:
         shots, runner_rosters = run_runner(build, os.path.join(build, "data"), work)
         downloads = os.path.join(work, "downloads")
@@ -507,6 +558,37 @@ def main():
         if page.fs_rosters().get("vembrost.dat") != pristine:
             raise Failure("an imported roster did not last over a reload")
 
+        # ---- a human's match, by touch -----------------------------------------------------
+        hshots, hrosters = run_runner(build, os.path.join(build, "data"), work, HUMAN_SCRIPT,
+                                      ("menu", "board", "back"), PLAYERS)
+        players = os.path.join(work, "players", "vembyros.dat")
+        os.makedirs(os.path.dirname(players))
+        with open(players, "wb") as f:
+            f.write(PLAYERS)
+        driver.find_element(By.ID, "import-file").send_keys(players)
+        page.until("the import of a player roster",
+                   lambda: "Imported vembyros.dat" in driver.find_element(By.ID, "status").text, 10)
+        if page.fs_rosters() != {"vembrost.dat": pristine, "vembyros.dat": PLAYERS}:
+            raise Failure("the imported player roster is not the file")
+        driver.find_element(By.ID, "play").click()
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+        page.tap(100, 100)
+        page.equal_to("menu (human's game)", hshots["menu"], 40)
+        for x, y, how in [(150, 106, "tap"), (58, 30, "tap"), (160, 15, "tap"), (306, 63, "tap"),
+                          (160, 100, "long"), (160, 186, "tap")]:
+            page.tap(x, y, hold=0.8 if how == "long" else 0.05)
+            page.stable(f"the screen after a touch at {x}, {y}")
+        for drag in HUMAN_DRAGS:
+            page.drag(*drag)
+            page.stable("the computer's reply", quiet=1.0)
+        page.equal_to("board after three drags", hshots["board"], 20)
+        page.key("Escape", "Escape", 27)
+        page.equal_to("menu after leaving the match", hshots["back"], 20)
+        if page.fs_rosters() != hrosters:
+            raise Failure("a match left with Escape changed the records")
+        page.key("Escape", "Escape", 27)
+        page.until("the end of the program", lambda: page.js("return window.turncoatEnded === 0"), 10)
+
         # ---- a browser without audio: silent, with the same timing -------------------------
         driver.quit()
         driver = chromium(os.path.join(work, "profile-silent"), downloads)
@@ -552,6 +634,7 @@ def main():
                 json.dump(report, f, indent=1)
         if over:
             raise Failure("over budget: " + "; ".join(over))
+        passed = True
         return 0
     except Failure as e:
         print(f"browser test FAILED: {e}", file=sys.stderr)
@@ -564,6 +647,8 @@ def main():
         if driver:
             driver.quit()
         site.close()
+        if passed:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
