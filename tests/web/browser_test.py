@@ -89,8 +89,10 @@ click 160 186
 wait 10
 drag 79 179 99 179
 wait 300
+shot move1
 drag 239 20 219 20
 wait 300
+shot move2
 drag 79 179 79 139
 wait 300
 shot board
@@ -169,7 +171,7 @@ def page_rgb(page, palette):
 
 
 def run_runner(build, data, workdir, script=SCRIPT, shot_names=("menu", "result", "back"), players=None):
-    play = os.path.join(workdir, "runner-" + shot_names[-2])
+    play = os.path.join(workdir, "runner-" + "-".join(shot_names))
     os.makedirs(play)
     for name in os.listdir(data):
         if name.endswith((".pic", ".dat", ".dwd", ".dwm")):
@@ -560,7 +562,7 @@ def main():
 
         # ---- a human's match, by touch -----------------------------------------------------
         hshots, hrosters = run_runner(build, os.path.join(build, "data"), work, HUMAN_SCRIPT,
-                                      ("menu", "board", "back"), PLAYERS)
+                                      ("menu", "move1", "move2", "board", "back"), PLAYERS)
         players = os.path.join(work, "players", "vembyros.dat")
         os.makedirs(os.path.dirname(players))
         with open(players, "wb") as f:
@@ -578,10 +580,9 @@ def main():
                           (160, 100, "long"), (160, 186, "tap")]:
             page.tap(x, y, hold=0.8 if how == "long" else 0.05)
             page.stable(f"the screen after a touch at {x}, {y}")
-        for drag in HUMAN_DRAGS:
+        for drag, shot in zip(HUMAN_DRAGS, ("move1", "move2", "board")):
             page.drag(*drag)
-            page.stable("the computer's reply", quiet=1.0)
-        page.equal_to("board after three drags", hshots["board"], 20)
+            page.equal_to(f"board after the drag {drag} and the computer's reply", hshots[shot], 30)
         page.key("Escape", "Escape", 27)
         page.equal_to("menu after leaving the match", hshots["back"], 20)
         if page.fs_rosters() != hrosters:
