@@ -224,7 +224,7 @@ def chromium(profile, downloads):
     o.binary_location = "/usr/bin/chromium"
     for a in ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-              "--disable-extensions", "--mute-audio", "--window-size=1000,800", "--user-data-dir=" + profile]:
+              "--disable-extensions", "--disable-dev-shm-usage", "--mute-audio", "--window-size=1000,800", "--user-data-dir=" + profile]:
         o.add_argument(a)
     if os.getuid() == 0:
         o.add_argument("--no-sandbox")
