@@ -13,7 +13,8 @@ offered for import (refused, nothing changes) and a sound one imported (kept
 over a reload). A player roster is imported and a human's match played with
 a finger (taps, a long press for the right button, three moves by drags,
 Escape), again against the runner's frames. A browser without audio keeps
-the title's timing, and a site that lacks a data file ends with the
+the title's timing and takes a character's name typed on the keyboard (the
+roster equal to the runner's), and a site that lacks a data file ends with the
 program's message. Along the way it hears the menu tune and the welcome
 voice through the page's level meters, takes an F12 screenshot, goes full
 screen and back, and measures the budgets: the bytes the site transfers,
@@ -98,6 +99,27 @@ wait 300
 shot board
 key esc
 wait 20
+shot back
+key esc
+"""
+# A human character created by typing its name (with a correction), in the
+# browser without audio.
+TYPING_SCRIPT = """\
+click 100 100
+wait 20
+shot menu
+click 160 146
+wait 10
+click 160 66
+wait 10
+type Tesx
+key backspace
+type ter 2
+key enter
+wait 40
+shot created
+key esc
+wait 10
 shot back
 key esc
 """
@@ -349,6 +371,16 @@ class Page:
         time.sleep(0.1)
         self.touch("touchEnd")
         time.sleep(0.1)
+
+    def type_text(self, text):
+        for ch in text:
+            if ch == "\b":
+                self.key("Backspace", "Backspace", 8)
+            elif ch == " ":
+                self.key(" ", "Space", 32)
+            else:
+                self.key(ch, "Key" + ch.upper() if ch.isalpha() else "Digit" + ch, ord(ch.upper()))
+            time.sleep(0.03)
 
     def key(self, key, code, keycode, modifiers=0):
         for t in ("keyDown", "keyUp"):
@@ -608,6 +640,20 @@ def main():
         report["title_to_menu_silent_seconds"] = round(time.monotonic() - t_silent, 1)
         if abs(report["title_to_menu_silent_seconds"] - report["title_to_menu_seconds"]) > 2:
             raise Failure("without audio the title sequence did not keep its time")
+        # A name typed on the keyboard, a slip mended with Backspace.
+        tshots, trosters = run_runner(build, os.path.join(build, "data"), work, TYPING_SCRIPT,
+                                      ("menu", "created", "back"))
+        page.click(160, 146)
+        page.stable("the player roster editor")
+        page.click(160, 66)
+        page.stable("the name entry")
+        page.type_text("Tesx\bter 2")
+        page.key("Enter", "Enter", 13)
+        page.equal_to("editor after the new character", tshots["created"], 10)
+        page.key("Escape", "Escape", 27)
+        page.equal_to("menu after the editor", tshots["back"], 10)
+        if page.fs_rosters() != trosters:
+            raise Failure("the typed character's roster differs from the runner's")
 
         # ---- a site that lacks a data file: the program says so and ends --------------------
         broken = os.path.join(work, "broken-site")
