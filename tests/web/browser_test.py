@@ -10,7 +10,7 @@ menu and result screens must equal the runner's shots pixel for pixel, and
 the roster bytes afterwards must equal the runner's. Then the page is
 reloaded (the records stay), exported (the same bytes), a damaged roster is
 offered for import (refused, nothing changes) and a sound one imported (kept
-over a reload). A player roster is imported and a human's match played with
+over a reload, and over a restart of the browser at the end). A player roster is imported and a human's match played with
 a finger (taps, a long press for the right button, three moves by drags,
 Escape), again against the runner's frames. A browser without audio keeps
 the title's timing and takes a character's name typed on the keyboard (the
@@ -671,6 +671,14 @@ def main():
                 raise Failure(f"without a data file the page says only: {said}")
         finally:
             broken_site.close()
+
+        # ---- the first browser again, restarted: its records are where they were -----------
+        driver.quit()
+        driver = chromium(os.path.join(work, "profile"), downloads)
+        page = Page(driver, work)
+        page.open(url)
+        if page.fs_rosters() != hrosters:
+            raise Failure("after a browser restart the records are not those it had")
 
         report["browser_test_seconds"] = round(time.monotonic() - started, 1)
         budgets = [("site_bytes", 6_000_000), ("first_picture_ms", 1500), ("renderer_cpu_percent_menu", 5.0)]
