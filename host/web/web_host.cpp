@@ -113,12 +113,26 @@ struct WebHost::Impl {
     int touch_id = -1;
     double touch_t0 = 0, touch_x0 = 0, touch_y0 = 0;
     bool touch_drag = false, touch_long = false;
+    // A drag is pressed where the finger went down; the finger's position
+    // waits until a poll has seen the press there.
+    bool drag_pending = false;
+    double pend_x = 0, pend_y = 0;
+
+    void finger_at(double x, double y) {
+        if (drag_pending) {
+            pend_x = x;
+            pend_y = y;
+        } else {
+            cx = x;
+            cy = y;
+        }
+    }
 
     // The 70 Hz beat: when the next frame is due (ms), as the desktop's
-    // pacer keeps it. A still picture with no input lets the game run a few
-    // frames ahead and sleep them off at once, which keeps the frame count
-    // and the time in step while waking the browser a quarter as often;
-    // input brings the beat back to the clock at once.
+    // pacer keeps it. A still picture with no input lets the game run up to
+    // three frames ahead and sleep them off at once, which keeps the frame
+    // count and the time in step while waking the browser a third as often;
+    // input (which also cuts a sleep short) brings the beat back to the clock.
     static constexpr double frame_ms = 1000.0 / 70.0;
     static constexpr int still_batch = 4;
     double next_due = 0;
@@ -254,16 +268,19 @@ struct WebHost::Impl {
                 continue;
             }
             if (!d->touching || t.identifier != d->touch_id) continue;
-            d->cx = t.targetX;
-            d->cy = t.targetY;
             if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
                 double dx = t.targetX - d->touch_x0, dy = t.targetY - d->touch_y0;
                 if (!d->touch_drag && !d->touch_long && dx * dx + dy * dy >= drag_threshold_css * drag_threshold_css) {
                     // The drag starts where the finger went down.
                     d->touch_drag = true;
+                    d->cx = d->touch_x0;
+                    d->cy = d->touch_y0;
                     d->press(1);
+                    d->drag_pending = true;
                 }
-            } else {  // end or cancel
+                d->finger_at(t.targetX, t.targetY);
+            } else {
+                d->finger_at(t.targetX, t.targetY);  // end or cancel
                 d->check_touch();
                 if (d->touch_drag) {
                     d->held &= ~1;
@@ -403,12 +420,19 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
     d->screen_point(x, y);
     buttons = d->held | d->latched;
     d->latched = 0;
+    if (d->drag_pending) {
+        d->drag_pending = false;
+        d->cx = d->pend_x;
+        d->cy = d->pend_y;
+    }
 }
 
 bool WebHost::kbhit() {
     if (!d->keys.empty()) return true;
     if (!d->input_read_since_kbhit) {
-        d->sleep(1);  // a loop that only polls the keyboard
+        // A loop that only polls the keyboard: it goes at the frames' pace
+        // (a key wakes it at once).
+        d->pace(true);
         d->refresh();
     }
     d->input_read_since_kbhit = false;

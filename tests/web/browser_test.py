@@ -10,13 +10,19 @@ menu and result screens must equal the runner's shots pixel for pixel, and
 the roster bytes afterwards must equal the runner's. Then the page is
 reloaded (the records stay), exported (the same bytes), a damaged roster is
 offered for import (refused, nothing changes) and a sound one imported (kept
-over a reload). Along the way it hears the menu tune and the welcome voice
-through the page's level meters and measures the budgets: the bytes the
-site transfers, the time from the click to the first picture, and the CPU
-the renderer uses while the menu waits.
+over a reload, and over a restart of the browser at the end). A player roster is imported and a human's match played with
+a finger (taps, a long press for the right button, three moves by drags,
+Escape), again against the runner's frames. A browser without audio keeps
+the title's timing and takes a character's name typed on the keyboard (the
+roster equal to the runner's), and a site that lacks a data file ends with the
+program's message. Along the way it hears the menu tune and the welcome
+voice through the page's level meters, takes an F12 screenshot, goes full
+screen and back, and measures the budgets: the bytes the site transfers,
+the time from the click to the first picture, and the CPU the renderer uses
+while the menu waits.
 
 Every wait is bounded; a failure names what it was waiting for and leaves
-a screenshot beside the report.
+a screenshot in its work folder.
 """
 import argparse
 import base64
@@ -62,6 +68,63 @@ wait 20
 shot back
 key esc
 """
+# A human's match, played with a finger: a player roster of one human
+# character ("Tester") is imported first; three moves by drags (with seed 7
+# the human's pieces start in the top-right and bottom-left corners), then
+# Escape (nothing recorded). The long waits let the computer's replies end before a shot.
+HUMAN_SCRIPT = """\
+click 100 100
+wait 20
+shot menu
+click 150 106
+wait 10
+click 58 30
+wait 5
+click 160 15
+wait 5
+click 306 63
+wait 5
+click 160 100 right
+wait 10
+click 160 186
+wait 10
+drag 79 179 99 179
+wait 300
+shot move1
+drag 239 20 219 20
+wait 300
+shot move2
+drag 79 179 79 139
+wait 300
+shot board
+key esc
+wait 20
+shot back
+key esc
+"""
+# A human character created by typing its name (with a correction), in the
+# browser without audio.
+TYPING_SCRIPT = """\
+click 100 100
+wait 20
+shot menu
+click 160 146
+wait 10
+click 160 66
+wait 10
+type Tesx
+key backspace
+type ter 2
+key enter
+wait 40
+shot created
+key esc
+wait 10
+shot back
+key esc
+"""
+HUMAN_DRAGS = [(79, 179, 99, 179), (239, 20, 219, 20), (79, 179, 79, 139)]  # copy, copy, jump
+PLAYERS = struct.pack("<h", 1) + b"Tester" + bytes(46 - 6)
 ROSTERS = ["vembrost.dat", "vembyros.dat"]
 
 
@@ -129,19 +192,22 @@ def page_rgb(page, palette):
     return b"".join(rgb[p] for p in page)
 
 
-def run_runner(build, data, workdir):
-    play = os.path.join(workdir, "runner")
+def run_runner(build, data, workdir, script=SCRIPT, shot_names=("menu", "result", "back"), players=None):
+    play = os.path.join(workdir, "runner-" + "-".join(shot_names))
     os.makedirs(play)
     for name in os.listdir(data):
         if name.endswith((".pic", ".dat", ".dwd", ".dwm")):
             shutil.copy(os.path.join(data, name), play)
+    if players is not None:
+        with open(os.path.join(play, "vembyros.dat"), "wb") as f:
+            f.write(players)
     with open(os.path.join(play, "script.txt"), "w") as f:
-        f.write(SCRIPT)
+        f.write(script)
     r = subprocess.run([os.path.join(build, "turncoat-headless"), "--script", "script.txt", "--seed", str(SEED),
                         "--shots", "shots"], cwd=play, capture_output=True, text=True, timeout=120)
     if r.returncode != 0:
         raise Failure(f"the headless runner ended with {r.returncode}: {r.stdout}{r.stderr}")
-    shots = {n: read_png_rgb(os.path.join(play, "shots", n + ".png")) for n in ("menu", "result", "back")}
+    shots = {n: read_png_rgb(os.path.join(play, "shots", n + ".png")) for n in shot_names}
     rosters = {}
     for n in ROSTERS:
         p = os.path.join(play, n)
@@ -180,7 +246,7 @@ def chromium(profile, downloads):
     o.binary_location = "/usr/bin/chromium"
     for a in ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-              "--disable-extensions", "--mute-audio", "--window-size=1000,800", "--user-data-dir=" + profile]:
+              "--disable-extensions", "--disable-dev-shm-usage", "--mute-audio", "--window-size=1000,800", "--user-data-dir=" + profile]:
         o.add_argument(a)
     if os.getuid() == 0:
         o.add_argument("--no-sandbox")
@@ -298,6 +364,24 @@ class Page:
         self.touch("touchEnd")
         time.sleep(0.05)
 
+    def drag(self, x1, y1, x2, y2):
+        self.touch("touchStart", x1, y1)
+        time.sleep(0.1)
+        self.touch("touchMove", x2, y2)
+        time.sleep(0.1)
+        self.touch("touchEnd")
+        time.sleep(0.1)
+
+    def type_text(self, text):
+        for ch in text:
+            if ch == "\b":
+                self.key("Backspace", "Backspace", 8)
+            elif ch == " ":
+                self.key(" ", "Space", 32)
+            else:
+                self.key(ch, "Key" + ch.upper() if ch.isalpha() else "Digit" + ch, ord(ch.upper()))
+            time.sleep(0.03)
+
     def key(self, key, code, keycode, modifiers=0):
         for t in ("keyDown", "keyUp"):
             self.d.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": t, "key": key, "code": code,
@@ -314,6 +398,21 @@ class Page:
               out[n] = btoa(s); } catch (e) {} }
             return out;""", ROSTERS)
         return {n: base64.b64decode(v) for n, v in got.items()}
+
+    def stored_rosters(self):
+        """The rosters as the browser's storage holds them now."""
+        got = self.d.execute_async_script("""const done = arguments[arguments.length - 1];
+            const req = indexedDB.open('turncoat', 1);
+            req.onsuccess = () => {
+              const tx = req.result.transaction('records', 'readonly'), os = tx.objectStore('records'), out = {};
+              for (const n of arguments[0]) { const r = os.get(n); r.onsuccess = () => { if (r.result) {
+                const b = new Uint8Array(r.result); let s = '';
+                for (let i = 0; i < b.length; i += 8192) s += String.fromCharCode.apply(null, b.subarray(i, i + 8192));
+                out[n] = btoa(s); } }; }
+              tx.oncomplete = () => { req.result.close(); done(out); };
+            };
+            req.onerror = () => done(null);""", ROSTERS)
+        return None if got is None else {n: base64.b64decode(v) for n, v in got.items()}
 
     def open(self, url):
         self.d.get(url)
@@ -373,6 +472,7 @@ def main():
     started = time.monotonic()
     site = Site(site_dir)
     driver = None
+    passed = False
     try:
         shots, runner_rosters = run_runner(build, os.path.join(build, "data"), work)
         downloads = os.path.join(work, "downloads")
@@ -384,9 +484,13 @@ def main():
         # ---- a first visit: everything comes over the wire --------------------------------
         page.open(url)
         report["site_bytes"] = site.sent
+        songs = page.js("return Object.keys(turncoat.audio.songs).length")
+        if songs != 5:
+            raise Failure(f"the page can play {songs} of the five songs")
         if not driver.find_element(By.ID, "play").text == "Click to play":
             raise Failure("the page does not offer \"Click to play\"")
         driver.find_element(By.ID, "play").click()
+        t_title = time.monotonic()
         page.until("the first picture", lambda: page.frames() >= 1, 10)
         report["first_picture_ms"] = round(page.js("return turncoat.page.firstDrawAt - window.turncoatClickedAt"), 1)
 
@@ -402,6 +506,7 @@ def main():
                            step=0.02)
         report["voice_level"] = round(voice, 4)
         page.equal_to("menu", shots["menu"], 30)
+        report["title_to_menu_seconds"] = round(time.monotonic() - t_title, 1)
 
         # ---- a single game of two random computer characters -----------------------------
         page.tap(150, 106)
@@ -417,6 +522,10 @@ def main():
         t_match = time.monotonic()
         page.equal_to("result", shots["result"], 600)
         report["match_seconds"] = round(time.monotonic() - t_match, 1)
+        # The match's records are in the browser's storage while its result
+        # is still on screen: a tab closed now keeps them.
+        if page.stored_rosters() != runner_rosters:
+            raise Failure("the records of the match are not in the browser's storage when its result shows")
         page.click(160, 100)
         time.sleep(0.1)
         page.click(160, 100)
@@ -483,6 +592,94 @@ def main():
         if page.fs_rosters().get("vembrost.dat") != pristine:
             raise Failure("an imported roster did not last over a reload")
 
+        # ---- a human's match, by touch -----------------------------------------------------
+        hshots, hrosters = run_runner(build, os.path.join(build, "data"), work, HUMAN_SCRIPT,
+                                      ("menu", "move1", "move2", "board", "back"), PLAYERS)
+        players = os.path.join(work, "players", "vembyros.dat")
+        os.makedirs(os.path.dirname(players))
+        with open(players, "wb") as f:
+            f.write(PLAYERS)
+        driver.find_element(By.ID, "import-file").send_keys(players)
+        page.until("the import of a player roster",
+                   lambda: "Imported vembyros.dat" in driver.find_element(By.ID, "status").text, 10)
+        if page.fs_rosters() != {"vembrost.dat": pristine, "vembyros.dat": PLAYERS}:
+            raise Failure("the imported player roster is not the file")
+        driver.find_element(By.ID, "play").click()
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 1})
+        page.tap(100, 100)
+        page.equal_to("menu (human's game)", hshots["menu"], 40)
+        for x, y, how in [(150, 106, "tap"), (58, 30, "tap"), (160, 15, "tap"), (306, 63, "tap"),
+                          (160, 100, "long"), (160, 186, "tap")]:
+            page.tap(x, y, hold=0.8 if how == "long" else 0.05)
+            page.stable(f"the screen after a touch at {x}, {y}")
+        for drag, shot in zip(HUMAN_DRAGS, ("move1", "move2", "board")):
+            page.drag(*drag)
+            page.equal_to(f"board after the drag {drag} and the computer's reply", hshots[shot], 30)
+        page.key("Escape", "Escape", 27)
+        page.equal_to("menu after leaving the match", hshots["back"], 20)
+        if page.fs_rosters() != hrosters:
+            raise Failure("a match left with Escape changed the records")
+        page.key("Escape", "Escape", 27)
+        page.until("the end of the program", lambda: page.js("return window.turncoatEnded === 0"), 10)
+
+        # ---- a browser without audio: silent, with the same timing -------------------------
+        driver.quit()
+        driver = chromium(os.path.join(work, "profile-silent"), downloads)
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                               {"source": "delete window.AudioContext; delete window.webkitAudioContext;"})
+        page = Page(driver, work)
+        page.open(url)
+        if page.js("return turncoat.audio.ctx") is not None:
+            raise Failure("the page found audio where there was none")
+        driver.find_element(By.ID, "play").click()
+        t_silent = time.monotonic()
+        page.until("the first picture without audio", lambda: page.frames() >= 1, 10)
+        page.click(100, 100)
+        page.equal_to("menu (without audio)", shots["menu"], 40)
+        # The title tune, the greeting and the five-second pause, as with sound.
+        report["title_to_menu_silent_seconds"] = round(time.monotonic() - t_silent, 1)
+        if abs(report["title_to_menu_silent_seconds"] - report["title_to_menu_seconds"]) > 2:
+            raise Failure("without audio the title sequence did not keep its time")
+        # A name typed on the keyboard, a slip mended with Backspace.
+        tshots, trosters = run_runner(build, os.path.join(build, "data"), work, TYPING_SCRIPT,
+                                      ("menu", "created", "back"))
+        page.click(160, 146)
+        page.stable("the player roster editor")
+        page.click(160, 66)
+        page.stable("the name entry")
+        page.type_text("Tesx\bter 2")
+        page.key("Enter", "Enter", 13)
+        page.equal_to("editor after the new character", tshots["created"], 10)
+        page.key("Escape", "Escape", 27)
+        page.equal_to("menu after the editor", tshots["back"], 10)
+        if page.fs_rosters() != trosters:
+            raise Failure("the typed character's roster differs from the runner's")
+
+        # ---- a site that lacks a data file: the program says so and ends --------------------
+        broken = os.path.join(work, "broken-site")
+        shutil.copytree(site_dir, broken)
+        files = json.load(open(os.path.join(broken, "data", "files.json")))
+        files.remove("qzback3.pic")
+        json.dump(files, open(os.path.join(broken, "data", "files.json"), "w"))
+        broken_site = Site(broken)
+        try:
+            page.open(f"http://127.0.0.1:{broken_site.port}/")
+            driver.find_element(By.ID, "play").click()
+            page.until("the end of a program without its data", lambda: page.js("return window.turncoatEnded === 1"), 10)
+            said = driver.find_element(By.ID, "end-text").text
+            if "qzback3.pic is missing" not in said:
+                raise Failure(f"without a data file the page says only: {said}")
+        finally:
+            broken_site.close()
+
+        # ---- the first browser again, restarted: its records are where they were -----------
+        driver.quit()
+        driver = chromium(os.path.join(work, "profile"), downloads)
+        page = Page(driver, work)
+        page.open(url)
+        if page.fs_rosters() != hrosters:
+            raise Failure("after a browser restart the records are not those it had")
+
         report["browser_test_seconds"] = round(time.monotonic() - started, 1)
         budgets = [("site_bytes", 6_000_000), ("first_picture_ms", 1500), ("renderer_cpu_percent_menu", 5.0)]
         over = [f"{k} = {report[k]} (at most {limit})" for k, limit in budgets if report[k] > limit]
@@ -492,6 +689,7 @@ def main():
                 json.dump(report, f, indent=1)
         if over:
             raise Failure("over budget: " + "; ".join(over))
+        passed = True
         return 0
     except Failure as e:
         print(f"browser test FAILED: {e}", file=sys.stderr)
@@ -504,6 +702,8 @@ def main():
         if driver:
             driver.quit()
         site.close()
+        if passed:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

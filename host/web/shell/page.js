@@ -20,8 +20,10 @@
   const Module = {
     noInitialRun: true,
     canvas,
-    print: (t) => console.log(t),
-    printErr: (t) => console.warn(t),
+    // What the program prints (its complaints about missing data files go
+    // to the error stream) is shown when it ends, as a terminal would.
+    print: (t) => page.console(t + '\n'),
+    printErr: (t) => page.console(t + '\n'),
   };
 
   function say(text, bad) {
