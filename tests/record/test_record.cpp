@@ -262,15 +262,18 @@ TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
         "move 160 171\npress left\nwait 1\nrelease left\nwait 5\n"
         "click 160 100 right\nwait 10\n"
         "click 160 186\nwait 10\n"
-        // The human's first move from the top left corner, then a look
-        // around: far past the right edge and the bottom (the pointer is
-        // held on the board's edge and the view scrolls), back, and more
-        // drags, some of them across the scrolled view.
-        "drag 79 20 99 40\nwait 40\n"
+        // The human's first move, a copy up from the middle, and the
+        // computer's answer; then a look around: far past the right edge
+        // and the bottom (the pointer is held on the board's edge and the
+        // view scrolls), back, and a copy in the view scrolled to the bottom
+        // right; the top left the same way; a drag held across a scroll,
+        // and one more.
+        "drag 159 100 159 80\nwait 40\n"
         "move 400 100\nwait 12\nmove 230 100\nwait 3\n"
         "move 160 400\nwait 12\nmove 160 170\nwait 3\n"
-        "drag 239 179 219 159\nwait 5\n"
+        "drag 239 179 219 179\nwait 40\n"
         "move -100 -100\nwait 20\nmove 90 30\nwait 3\n"
+        "drag 79 20 79 40\nwait 40\n"
         "press left\nwait 2\nmove 300 40\nwait 6\nmove 200 40\nwait 2\nrelease left\nwait 5\n"
         "drag 99 40 119 60\nwait 40\n"
         "key esc\nwait 20\n"
@@ -279,6 +282,13 @@ TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
     ASSERT_EQ(sdl.status, 0);
     ASSERT_TRUE(sdl.plan_done);
     EXPECT_EQ(boardsize, 18) << "the large board was played";
+    // The human moves first and each copy adds a piece: without the human's
+    // three copies (and the computer's answers) the board keeps its eight.
+    int pieces = 0;
+    for (const auto& column : board)
+        for (int16_t cell : column)
+            if (cell >= 0) ++pieces;
+    EXPECT_GE(pieces, 8 + 3) << "the human's drags were moves";
     EXPECT_NE(sdl.recording.find("move 247 "), std::string::npos) << "the pointer was held on the right edge";
     EXPECT_NE(sdl.recording.find(" 189\n"), std::string::npos) << "and on the bottom edge";
 
