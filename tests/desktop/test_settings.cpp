@@ -187,4 +187,24 @@ TEST_F(SettingsTest, WriteBackIsAtomicAndOnlyWhenSomethingChanged) {
     chmod((dir + "/turncoat").c_str(), 0755);
 }
 
+TEST_F(SettingsTest, WriteBackThroughALinkKeepsTheLink) {
+    const std::string real = dir + "/dotfiles/settings.ini";
+    std::filesystem::create_directories(dir + "/dotfiles");
+    std::filesystem::create_directories(dir + "/turncoat");
+    std::ofstream(real, std::ios::binary) << "[display]\nfullscreen = no\nscale = 3\n";
+    std::filesystem::create_symlink("../dotfiles/settings.ini", path);
+    std::string warning, error;
+    auto f = load_settings(path, warning);
+    ASSERT_EQ(warning, "");
+    ASSERT_TRUE(save_settings(f, true, 2, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the link stays a link";
+    EXPECT_EQ(read(), "[display]\nfullscreen = yes\nscale = 2\n") << "and the file it names has the new text";
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/dotfiles")) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1) << "no temporary file is left behind";
+}
+
 }  // namespace

@@ -44,6 +44,15 @@ prefix)
   export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/data" XDG_CONFIG_HOME="$tmp/home/config"
   export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
   mkdir -p "$HOME"
+  # A bad option: one line, status 2, and no play directory made for it.
+  for bad in --bogus --scale=0 --record --data; do
+    status=0
+    "$p/bin/turncoat" "$bad" >"$tmp/bad.out" 2>"$tmp/bad.err" || status=$?
+    [ "$status" -eq 2 ] || fail "turncoat $bad ended with status $status"
+    [ ! -s "$tmp/bad.out" ] || fail "turncoat $bad wrote to standard output"
+    [ "$(wc -l <"$tmp/bad.err")" -eq 1 ] || fail "turncoat $bad: not one line: $(cat "$tmp/bad.err")"
+    [ ! -e "$XDG_DATA_HOME/turncoat" ] || fail "turncoat $bad prepared the play directory"
+  done
   status=0
   (cd "$tmp" && timeout --preserve-status -s TERM 3 "$p/bin/turncoat" --scale 1 >"$tmp/game.log" 2>&1) || status=$?
   [ "$status" -eq 0 ] || { cat "$tmp/game.log"; fail "the installed game ended with status $status"; }

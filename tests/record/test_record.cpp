@@ -1,7 +1,8 @@
 // Recorded sessions: the whole program on the SDL host (offscreen video,
 // dummy audio), driven by synthesized SDL events and recorded with the
 // session recorder, then replayed by the headless runner from the recording
-// alone: the same roster bytes and the same final page 0. (The suite's name
+// alone: the same roster bytes, the same screens on the way (every page 0
+// shown, in order) and the same final page 0. (The suite's name
 // starts with Sdl: the sanitizer build runs it with the SDL suites, without
 // the leak checker that cannot name what the video driver keeps.)
 #include <SDL.h>
@@ -28,6 +29,23 @@ using testsupport::read_file;
 
 namespace {
 
+// Page 0 hashed as the runner's --trace hashes it (FNV-1a over eight bytes
+// at a time, folded to 32 bits).
+uint32_t page_hash(const uint8_t* page) {
+    uint64_t h64 = 14695981039346656037ull;
+    for (size_t i = 0; i < 320 * 200; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, page + i, 8);
+        h64 = (h64 ^ w) * 1099511628211ull;
+    }
+    return static_cast<uint32_t>(h64 ^ (h64 >> 32));
+}
+
+// A screen shown for several frames counts once.
+void add_screen(std::vector<uint32_t>& screens, uint32_t h) {
+    if (screens.empty() || screens.back() != h) screens.push_back(h);
+}
+
 const int env_set = [] {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -48,6 +66,7 @@ public:
     void present(const uint8_t* page0, const uint8_t* palette) override {
         drive(false);
         SdlHost::present(page0, palette);
+        add_screen(screens, page_hash(page0));
     }
     void mouse(int& x, int& y, int& buttons) override {
         drive(true);
@@ -62,6 +81,7 @@ public:
         return SdlHost::getch();
     }
     bool plan_done() const { return pc >= lines.size(); }
+    std::vector<uint32_t> screens;  // every page 0 presented, in order
 
 private:
     void drive(bool mouse_poll) {
@@ -129,6 +149,7 @@ struct Session {
     int status = -1;
     std::string recording;
     std::vector<uint8_t> enemies, players, final_png;
+    std::vector<uint32_t> screens;
     bool plan_done = false;
 };
 
@@ -153,6 +174,7 @@ Session play_on_sdl(const testsupport::PlayDir& dir, const std::string& plan, ui
         }
         host::install(nullptr);
         s.plan_done = h.plan_done();
+        s.screens = h.screens;
         host::write_png(dir.file("sdl-final.png"), h.page0(), 320, 200, h.palette());
     }
     std::fclose(f);
@@ -171,10 +193,22 @@ Session replay(const std::string& recording, const std::vector<uint8_t>& start_p
     testsupport::PlayDir dir;
     if (!start_players.empty()) testsupport::write_file("vembyros.dat", start_players);
     // The runner is given another seed: the recording's own must win.
-    auto r = testsupport::run_headless(dir.path(), recording + "shot final\n", 12345, "--shots '" + dir.path() + "'");
+    auto r = testsupport::run_headless(dir.path(), recording + "shot final\n", 12345,
+                                       "--trace --shots '" + dir.path() + "'");
     Session s;
     s.status = r.status;
-    s.recording = r.output;
+    // The trace's frame lines give the screens; the rest is the runner's say.
+    std::stringstream out(r.output);
+    for (std::string l; std::getline(out, l);) {
+        unsigned long long frame;
+        char when[32];
+        unsigned hash;
+        if (std::sscanf(l.c_str(), "frame %llu %31s s %x", &frame, when, &hash) == 3) {
+            add_screen(s.screens, hash);
+        } else {
+            s.recording += l + "\n";
+        }
+    }
     s.enemies = read_file("vembrost.dat");
     if (testsupport::file_exists("vembyros.dat")) s.players = read_file("vembyros.dat");
     if (testsupport::file_exists("final.png")) s.final_png = read_file("final.png");
@@ -211,6 +245,7 @@ TEST(SdlRecordedSession, SingleGameOfTwoComputersReplaysToTheSameRecordsAndScree
     EXPECT_EQ(again.recording.find("ended before line"), std::string::npos) << again.recording;
     EXPECT_EQ(again.enemies, sdl.enemies) << "the same records";
     EXPECT_TRUE(again.players.empty());
+    EXPECT_EQ(again.screens, sdl.screens) << "the same screens on the way";
     EXPECT_EQ(again.final_png, sdl.final_png) << "the same final screen";
 }
 
@@ -227,15 +262,18 @@ TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
         "move 160 171\npress left\nwait 1\nrelease left\nwait 5\n"
         "click 160 100 right\nwait 10\n"
         "click 160 186\nwait 10\n"
-        // The human's first move from the top left corner, then a look
-        // around: far past the right edge and the bottom (the pointer is
-        // held on the board's edge and the view scrolls), back, and more
-        // drags, some of them across the scrolled view.
-        "drag 79 20 99 40\nwait 40\n"
+        // The human's first move, a copy up from the middle, and the
+        // computer's answer; then a look around: far past the right edge
+        // and the bottom (the pointer is held on the board's edge and the
+        // view scrolls), back, and a copy in the view scrolled to the bottom
+        // right; the top left the same way; a drag held across a scroll,
+        // and one more.
+        "drag 159 100 159 80\nwait 40\n"
         "move 400 100\nwait 12\nmove 230 100\nwait 3\n"
         "move 160 400\nwait 12\nmove 160 170\nwait 3\n"
-        "drag 239 179 219 159\nwait 5\n"
+        "drag 239 179 219 179\nwait 40\n"
         "move -100 -100\nwait 20\nmove 90 30\nwait 3\n"
+        "drag 79 20 79 40\nwait 40\n"
         "press left\nwait 2\nmove 300 40\nwait 6\nmove 200 40\nwait 2\nrelease left\nwait 5\n"
         "drag 99 40 119 60\nwait 40\n"
         "key esc\nwait 20\n"
@@ -244,6 +282,13 @@ TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
     ASSERT_EQ(sdl.status, 0);
     ASSERT_TRUE(sdl.plan_done);
     EXPECT_EQ(boardsize, 18) << "the large board was played";
+    // The human moves first and each copy adds a piece: without the human's
+    // three copies (and the computer's answers) the board keeps its eight.
+    int pieces = 0;
+    for (const auto& column : board)
+        for (int16_t cell : column)
+            if (cell >= 0) ++pieces;
+    EXPECT_GE(pieces, 8 + 3) << "the human's drags were moves";
     EXPECT_NE(sdl.recording.find("move 247 "), std::string::npos) << "the pointer was held on the right edge";
     EXPECT_NE(sdl.recording.find(" 189\n"), std::string::npos) << "and on the bottom edge";
 
@@ -252,6 +297,7 @@ TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
     EXPECT_EQ(again.recording.find("ended before line"), std::string::npos) << again.recording;
     EXPECT_EQ(again.enemies, sdl.enemies);
     EXPECT_EQ(again.players, sdl.players);
+    EXPECT_EQ(again.screens, sdl.screens) << "the same screens on the way: the drags and the scrolled views";
     EXPECT_EQ(again.final_png, sdl.final_png);
 }
 

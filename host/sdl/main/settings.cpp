@@ -245,8 +245,14 @@ bool save_settings(const SettingsFile& file, bool fullscreen, int scale, std::st
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path target(file.path);
+    // A settings file linked from elsewhere (a dotfiles directory) stays
+    // linked: the new text replaces the file the link points to.
+    if (fs::is_symlink(target, ec)) {
+        fs::path real = fs::canonical(target, ec);
+        if (!ec) target = real;
+    }
     fs::create_directories(target.parent_path(), ec);
-    std::string tmp = file.path + ".tmp." + std::to_string(getpid());
+    std::string tmp = target.string() + ".tmp." + std::to_string(getpid());
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         for (const std::string& l : lines) out << l << '\n';
