@@ -110,3 +110,14 @@ if(TURNCOAT_TESTS AND NOT TURNCOAT_SANITIZE)
   # Both install from the same build tree; cpack's staging area is its own.
   set_tests_properties(Install.IntoATemporaryPrefix Install.DebianPackage PROPERTIES RUN_SERIAL TRUE)
 endif()
+
+# Everything the rules above install, as one target: tools/play builds it, so
+# `cmake --install` works right after a player's build. A rule added above
+# that needs a built file adds its target here too.
+add_custom_target(tc_installable)
+add_dependencies(tc_installable turncoat tc_package_files)
+foreach(_t tc_data tc_icon)
+  if(TARGET ${_t})
+    add_dependencies(tc_installable ${_t})
+  endif()
+endforeach()

@@ -103,6 +103,11 @@ TEST_F(SettingsTest, MalformedFilesGiveOneWarningAndTheDefaults) {
         EXPECT_EQ(warning.find('\n'), std::string::npos) << warning;
         EXPECT_EQ(f.values.music_volume, 100) << "the defaults, not half the file";
         EXPECT_EQ(f.values.scale, 0);
+        // The end of the game leaves the file as the player wrote it, typo
+        // and all, instead of replacing the rest with defaults.
+        std::string error;
+        EXPECT_TRUE(save_settings(f, true, 2, error)) << error;
+        EXPECT_EQ(read(), std::string("[sound]\nmusic_volume = 10\n") + text);
     }
 }
 

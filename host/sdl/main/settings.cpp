@@ -176,6 +176,7 @@ SettingsFile load_settings(const std::string& path, std::string& warning) {
     if (!fault.empty()) {
         warning = "turncoat: the settings file " + path + " is malformed (" + fault + "); using the default settings";
         v = Settings{};
+        f.malformed = true;
     }
     f.values = v;
     return f;
@@ -191,7 +192,7 @@ Settings effective_settings(const Settings& file, const Options& o) {
 
 bool save_settings(const SettingsFile& file, bool fullscreen, int scale, std::string& error) {
     error.clear();
-    if (file.path.empty() || !file.readable) return true;
+    if (file.path.empty() || !file.readable || file.malformed) return true;
     std::vector<std::string> lines = file.lines;
     if (!file.exists) {
         std::string t = default_text;

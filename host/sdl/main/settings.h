@@ -34,6 +34,7 @@ struct SettingsFile {
     std::string path;
     bool exists = false;              // the file was there and could be read
     bool readable = true;             // false: there, but it could not be read
+    bool malformed = false;           // read, but a line or value made no sense
     std::vector<std::string> lines;   // as read, without line ends
     Settings values;                  // the defaults where the file is malformed
 };
@@ -55,7 +56,8 @@ Settings effective_settings(const Settings& file, const Options& options);
 
 // Writes the full screen state and the scale back (nothing else changes).
 // Does nothing when both already stand in the file, or when the file is
-// there but could not be read (it is not ours to replace then). False with
+// there but could not be read or made no sense (it is not ours to replace
+// then: the player's typo stays to be mended, and nothing else is lost). False with
 // `error` set when writing failed.
 bool save_settings(const SettingsFile& file, bool fullscreen, int scale, std::string& error);
 
