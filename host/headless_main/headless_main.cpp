@@ -47,7 +47,7 @@ bool parse_seed(const std::string& s, uint32_t& seed) {
 
 int main(int argc, char** argv) {
     std::string script_path, shots_dir = ".";
-    bool have_script = false, have_seed = false, trace = false;
+    bool have_script = false, have_seed = false, trace = false, version = false;
     uint32_t seed = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -62,9 +62,17 @@ int main(int argc, char** argv) {
             shots_dir = argv[++i];
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--version") {
+            version = true;
         } else {
             return usage(("unexpected argument '" + a + "'").c_str());
         }
+    }
+    // Answered once the whole line has been read, so a bad argument beside it
+    // still says so (the turncoat command checks a line this way).
+    if (version) {
+        std::printf("turncoat-headless %s\n", TURNCOAT_VERSION);
+        return 0;
     }
     if (!have_script) return usage("--script FILE is required");
     if (!have_seed) seed = static_cast<uint32_t>(std::time(nullptr));

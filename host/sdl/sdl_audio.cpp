@@ -40,6 +40,8 @@
 #include <thread>
 #include <utility>
 
+#include "host/sdl/synth.h"
+
 namespace host {
 
 std::vector<std::string> soundfont_candidates() {
@@ -62,7 +64,7 @@ std::string find_soundfont() {
 
 namespace {
 
-constexpr int device_rate = 22050;  // the voices are 11,025 Hz; FM music needs no more
+constexpr int device_rate = synth::rate;  // the voices are 11,025 Hz; FM music needs no more
 constexpr int device_channels = 2;
 constexpr int device_frames = 512;  // about 23 ms a buffer
 
@@ -72,10 +74,10 @@ constexpr int device_frames = 512;  // about 23 ms a buffer
 // 96/128 (RMS -19 dBFS, peaks 0.71) and the synthesizer at 0.35 (RMS -25 to
 // -28 dBFS, peaks up to 0.29) put the music 6..9 dB under the voices, and a
 // voice peak on top of a music peak still fits in full scale: no clipping.
-constexpr float synth_gain = 0.35f;
+constexpr float synth_gain = synth::gain;
 constexpr int effects_volume = 96;  // of MIX_MAX_VOLUME (128)
 
-constexpr int midi_channels = 16;
+constexpr int midi_channels = synth::midi_channels;
 
 // A song's samples, rendered by the loader ahead of the hook: stereo 16-bit
 // frames, `ready` of them so far (the buffer never moves once made).
@@ -291,38 +293,10 @@ struct SdlAudio::Impl {
         font_settled = true;
     }
 
-    void dispatch(const MidiEvent& e) {
-        int ch = e.status & 0x0F;
-        switch (e.status & 0xF0) {
-        case 0x80: fluid_synth_noteoff(synth, ch, e.data1); break;
-        case 0x90:
-            if (e.data2 == 0)
-                fluid_synth_noteoff(synth, ch, e.data1);
-            else
-                fluid_synth_noteon(synth, ch, e.data1, e.data2);
-            break;
-        case 0xA0: fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
-        case 0xB0: fluid_synth_cc(synth, ch, e.data1, e.data2); break;
-        case 0xC0: fluid_synth_program_change(synth, ch, e.data1); break;
-        case 0xD0: fluid_synth_channel_pressure(synth, ch, e.data1); break;
-        case 0xE0: fluid_synth_pitch_bend(synth, ch, e.data1 | (e.data2 << 7)); break;
-        default: break;
-        }
-    }
+    void dispatch(const MidiEvent& e) { synth::dispatch(synth, e); }
 
     // Every channel silent and in the state a song expects at its start.
-    void reset_all_channels() {
-        for (int ch = 0; ch < midi_channels; ++ch) {
-            fluid_synth_all_sounds_off(synth, ch);
-            fluid_synth_cc(synth, ch, 64, 0);   // sustain off
-            fluid_synth_cc(synth, ch, 121, 0);  // reset controllers
-            if (ch != 9) fluid_synth_cc(synth, ch, 0, 0);  // bank 0 (the drums keep theirs)
-            fluid_synth_cc(synth, ch, 7, 100);
-            fluid_synth_cc(synth, ch, 10, 64);
-            fluid_synth_pitch_bend(synth, ch, 8192);
-            fluid_synth_program_change(synth, ch, 0);
-        }
-    }
+    void reset_all_channels() { synth::reset_all_channels(synth); }
 
     // The song's key in `songs`: its events and length, and how it plays.
     static std::pair<std::vector<uint32_t>, int> key(const MidiSong& song, int count) {
@@ -413,12 +387,7 @@ struct SdlAudio::Impl {
         return true;
     }
 
-    static Sint16 to_s16(float v) {
-        float s = v * 32767.0f;
-        if (s > 32767.0f) return 32767;
-        if (s < -32768.0f) return -32768;
-        return static_cast<Sint16>(s);
-    }
+    static Sint16 to_s16(float v) { return synth::to_s16(v); }
 
     void load_songs() {
         load_soundfont();
@@ -508,18 +477,13 @@ bool SdlAudio::open(const std::string& soundfont) {
         fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
         fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
         d->settings = new_fluid_settings();
-        fluid_settings_setnum(d->settings, "synth.sample-rate", device_rate);
-        fluid_settings_setnum(d->settings, "synth.gain", synth_gain);
+        // Rate, gain, channels, no reverb or chorus: the FM cards the music
+        // was written for had neither, and the two effects are most of the
+        // synthesizer's cost.
+        synth::configure(d->settings);
         fluid_settings_setint(d->settings, "synth.dynamic-sample-loading", 1);
-        fluid_settings_setint(d->settings, "synth.lock-memory", 0);
-        fluid_settings_setint(d->settings, "synth.midi-channels", midi_channels);
         // The loader's calls while the hook renders (see above).
         fluid_settings_setint(d->settings, "synth.threadsafe-api", 1);
-        // The FM cards the music was written for had no reverb or chorus, and
-        // the two effects are most of the synthesizer's cost while the menu
-        // waits.
-        fluid_settings_setint(d->settings, "synth.reverb.active", 0);
-        fluid_settings_setint(d->settings, "synth.chorus.active", 0);
         d->quit = false;
         d->loader = std::thread([this] { d->load_songs(); });
     }

@@ -1,5 +1,5 @@
 // Renders the game's songs ahead of time for the browser edition, which has
-// no synthesizer: FluidSynth with the desktop's settings (host/web/synth.h)
+// no synthesizer: FluidSynth with the desktop's settings (host/sdl/synth.h)
 // and its own event dispatch, so a song sounds as it does in the window.
 //
 //   render-songs SOUNDFONT OUTDIR FILE.dwm...
@@ -25,7 +25,7 @@
 
 #include "host/midi.h"
 #include "host/web/song_key.h"
-#include "host/web/synth.h"
+#include "host/sdl/synth.h"
 
 namespace {
 

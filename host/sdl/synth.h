@@ -1,7 +1,8 @@
-// The desktop synthesizer's settings and event dispatch (as in
-// host/sdl/sdl_audio.cpp), for rendering the songs ahead of time for the
-// browser edition: the same rate, gain, channels, no reverb or chorus, the
-// same channel reset at a song's start and the same event handling.
+// The synthesizer's settings and event dispatch, shared by the desktop's
+// music (host/sdl/sdl_audio.cpp) and the songs rendered ahead of time for the
+// browser edition (host/web/render_songs.cpp), so both sound the same: the
+// same rate, gain and channels, no reverb or chorus, the same channel reset
+// at a song's start and the same event handling.
 #pragma once
 
 #include <fluidsynth.h>
@@ -46,10 +47,10 @@ inline void dispatch(fluid_synth_t* synth, const MidiEvent& e) {
 
 inline void reset_all_channels(fluid_synth_t* synth) {
     for (int ch = 0; ch < midi_channels; ++ch) {
-        fluid_synth_all_notes_off(synth, ch);
-        fluid_synth_cc(synth, ch, 64, 0);
-        fluid_synth_cc(synth, ch, 121, 0);
-        if (ch != 9) fluid_synth_cc(synth, ch, 0, 0);
+        fluid_synth_all_sounds_off(synth, ch);
+        fluid_synth_cc(synth, ch, 64, 0);   // sustain off
+        fluid_synth_cc(synth, ch, 121, 0);  // reset controllers
+        if (ch != 9) fluid_synth_cc(synth, ch, 0, 0);  // bank 0 (the drums keep theirs)
         fluid_synth_cc(synth, ch, 7, 100);
         fluid_synth_cc(synth, ch, 10, 64);
         fluid_synth_pitch_bend(synth, ch, 8192);
