@@ -9,6 +9,7 @@
 #include <deque>
 #include <vector>
 
+#include "host/colour.h"
 #include "host/cp437.h"
 #include "host/midi.h"
 #include "host/viewport.h"
@@ -196,10 +197,7 @@ struct WebHost::Impl {
         if (!graphics) return;
         uint32_t lut[256];
         for (int i = 0; i < 256; ++i) {
-            auto c = [&](int k) {
-                unsigned v = pal[3 * i + k] & 63u;
-                return static_cast<uint32_t>((v << 2) | (v >> 4));
-            };
+            auto c = [&](int k) { return uint32_t{expand6(pal[3 * i + k])}; };
             lut[i] = 0xFF000000u | (c(2) << 16) | (c(1) << 8) | c(0);  // bytes r g b a
         }
         auto* out = reinterpret_cast<uint32_t*>(rgba.data());
