@@ -26,6 +26,7 @@
 #include "host/host.h"
 #include "roster/roster.h"
 #include "screen/kit.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 using testsupport::get16;
@@ -43,7 +44,7 @@ using Snapshot = std::vector<uint8_t>;
 Snapshot snapshot(const std::vector<uint8_t>& enemy, const std::vector<uint8_t>& player) {
     Snapshot s;
     for (int k = 0; k < 18; k++) {
-        const size_t at = 2 + static_cast<size_t>(enemyrecsize) * k + 20;
+        const size_t at = 2 + static_cast<size_t>(records::enemysize) * k + 20;
         if (at + 44 <= enemy.size()) s.insert(s.end(), enemy.begin() + at, enemy.begin() + at + 44);
     }
     s.insert(s.end(), player.begin(), player.end());
@@ -54,9 +55,9 @@ Snapshot snapshot(const std::vector<uint8_t>& enemy, const std::vector<uint8_t>&
 Snapshot snapshotfiles() {
     std::vector<uint8_t> enemy;
     if (FILE* f = std::fopen(enemyroster, "rb")) {
-        enemy.assign(2 + 18 * static_cast<size_t>(enemyrecsize), 0);
+        enemy.assign(2 + 18 * static_cast<size_t>(records::enemysize), 0);
         for (int k = 0; k < 18; k++) {
-            const long at = 2 + static_cast<long>(enemyrecsize) * k + 20;
+            const long at = 2 + static_cast<long>(records::enemysize) * k + 20;
             if (std::fseek(f, at, SEEK_SET) == 0 && std::fread(&enemy[static_cast<size_t>(at)], 1, 44, f) != 44) break;
         }
         std::fclose(f);
@@ -168,7 +169,7 @@ class Kill : public ::testing::TestWithParam<int> {};
 TEST_P(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
     testsupport::PlayDir dir;
     std::vector<uint8_t> enemy = read_file(enemyroster);
-    for (int k = 0; k < 18; k++) put16(enemy, 2 + static_cast<size_t>(enemyrecsize) * k + 50, 0);  // no holder
+    for (int k = 0; k < 18; k++) put16(enemy, 2 + static_cast<size_t>(records::enemysize) * k + 50, 0);  // no holder
     const std::vector<uint8_t> player = playerroster3();
     const std::string script = tournamentscript();
     ASSERT_FALSE(script.empty());
@@ -218,9 +219,9 @@ TEST_P(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
         ASSERT_EQ(e.size(), enemy.size());
         ASSERT_EQ(p.size(), player.size());
         for (int k = 0; k < 18; k++) {
-            const size_t at0 = 2 + static_cast<size_t>(enemyrecsize) * k;
+            const size_t at0 = 2 + static_cast<size_t>(records::enemysize) * k;
             EXPECT_TRUE(std::equal(e.begin() + at0, e.begin() + at0 + 20, enemy.begin() + at0)) << "name " << k;
-            EXPECT_TRUE(std::equal(e.begin() + at0 + 64, e.begin() + at0 + enemyrecsize, enemy.begin() + at0 + 64))
+            EXPECT_TRUE(std::equal(e.begin() + at0 + 64, e.begin() + at0 + records::enemysize, enemy.begin() + at0 + 64))
                 << "faces " << k;
         }
         EXPECT_EQ(get16(e, 0), 18);

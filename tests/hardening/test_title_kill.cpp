@@ -31,6 +31,7 @@
 #include "match/state.h"
 #include "roster/roster.h"
 #include "screen/kit.h"
+#include "support/records.h"
 #include "support/test_support.h"
 #include "tournament/tournament.h"
 
@@ -63,7 +64,7 @@ constexpr uint64_t stride = 1;
 
 bool killedat(uint64_t k, int shard) { return (k / stride) % shards == static_cast<uint64_t>(shard) && k % stride == 0; }
 
-size_t erec(int k) { return 2 + static_cast<size_t>(enemyrecsize) * static_cast<size_t>(k); }
+size_t erec(int k) { return 2 + static_cast<size_t>(records::enemysize) * static_cast<size_t>(k); }
 
 // The delivered tournament script to the settled title, then back to the
 // menu and out.

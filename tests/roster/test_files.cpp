@@ -14,6 +14,7 @@
 #include "match/state.h"
 #include "roster/roster.h"
 #include "screen/board.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 using testsupport::get16;
@@ -29,11 +30,11 @@ constexpr int playerstored[] = {1, 2, 3, 15, 16, 17, 19, 20, 21, 22, 23, 24, 25}
 // Field f of record k holds 100 * k + f; names are "E<k>" / "P<k>"; every
 // other byte (faces, the bytes behind a name's NUL) is a pattern of its offset.
 std::vector<uint8_t> enemyfile(int n, int header = -1) {
-    std::vector<uint8_t> b(2 + static_cast<size_t>(enemyrecsize) * n);
+    std::vector<uint8_t> b(2 + static_cast<size_t>(records::enemysize) * n);
     for (size_t i = 0; i < b.size(); i++) b[i] = static_cast<uint8_t>(i * 7 + 3);
     put16(b, 0, static_cast<int16_t>(header < 0 ? n : header));
     for (int k = 0; k < n; k++) {
-        const size_t r = 2 + static_cast<size_t>(enemyrecsize) * k;
+        const size_t r = 2 + static_cast<size_t>(records::enemysize) * k;
         std::snprintf(reinterpret_cast<char*>(&b[r]), 20, "E%d", k);
         for (int i = 0; i < 22; i++) put16(b, r + 20 + 2 * i, static_cast<int16_t>(100 * k + enemystored[i]));
     }
@@ -41,11 +42,11 @@ std::vector<uint8_t> enemyfile(int n, int header = -1) {
 }
 
 std::vector<uint8_t> playerfile(int n, int header = -1) {
-    std::vector<uint8_t> b(2 + static_cast<size_t>(playerrecsize) * n);
+    std::vector<uint8_t> b(2 + static_cast<size_t>(records::playersize) * n);
     for (size_t i = 0; i < b.size(); i++) b[i] = static_cast<uint8_t>(i * 7 + 3);
     put16(b, 0, static_cast<int16_t>(header < 0 ? n : header));
     for (int k = 0; k < n; k++) {
-        const size_t r = 2 + static_cast<size_t>(playerrecsize) * k;
+        const size_t r = 2 + static_cast<size_t>(records::playersize) * k;
         std::snprintf(reinterpret_cast<char*>(&b[r]), 20, "P%d", k);
         for (int i = 0; i < 13; i++) put16(b, r + 20 + 2 * i, static_cast<int16_t>(100 * k + playerstored[i]));
         put16(b, r + 34, 0);  // active: in use
@@ -139,6 +140,7 @@ TEST_F(RosterFiles, FaceThreeOfCharacterTwoStartsAt32694) {
     playertype[0][pt::moodchange] = 0;
     score[0] = 1;
     winstat[0] = 0;
+    setfaces(enemyroster, faceoffset);
     loadface(0);
     EXPECT_EQ(face50[0], 0xAB);
     EXPECT_EQ(face50[2499], 0xCD);
@@ -340,15 +342,15 @@ TEST_F(RosterFiles, RecordCounts) {
         bytes.resize(bytes.size() - static_cast<size_t>(c.cut));
         write_file(name, bytes);
         int16_t recnum = 0;
-        EXPECT_EQ(readrecnum(name, recnum), c.headerok) << c.what;
+        EXPECT_EQ(readrecnum(c.enemy, recnum), c.headerok) << c.what;
         EXPECT_EQ(recnum, c.recnum) << c.what;
-        EXPECT_EQ(completerecords(name), c.complete) << c.what;
+        EXPECT_EQ(completerecords(c.enemy), c.complete) << c.what;
         std::filesystem::remove(name);
     }
     int16_t recnum = 77;
-    EXPECT_FALSE(readrecnum(playerroster, recnum));
+    EXPECT_FALSE(readrecnum(false, recnum));
     EXPECT_EQ(recnum, 77);
-    EXPECT_EQ(completerecords(playerroster), 0);
+    EXPECT_EQ(completerecords(false), 0);
 }
 
 }  // namespace
@@ -386,9 +388,9 @@ TEST_F(RosterFiles, TogetherSavesWriteEveryRecordAndLeaveNoJournal) {
     EXPECT_TRUE(endsaves());
     EXPECT_FALSE(testsupport::file_exists(savejournal));
     const auto e = read_file(enemyroster), p = read_file(playerroster);
-    for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, 2 + 2 * enemyrecsize + 20 + 2 * i), 11);
-    for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, 2 + playerrecsize + 20 + 2 * i), 12);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&e[2 + 2 * enemyrecsize])), "E2") << "names stay";
+    for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, 2 + 2 * records::enemysize + 20 + 2 * i), 11);
+    for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, 2 + records::playersize + 20 + 2 * i), 12);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&e[2 + 2 * records::enemysize])), "E2") << "names stay";
 }
 
 TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
@@ -420,11 +422,11 @@ TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
         EXPECT_EQ(testsupport::file_exists(savejournal), c.kept);
         EXPECT_EQ(err.empty(), !c.kept) << err;
         if (c.applied) {
-            for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, 2 + enemyrecsize + 20 + 2 * i), 33);
-            for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, 2 + 2 * playerrecsize + 20 + 2 * i), 33);
+            for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, 2 + records::enemysize + 20 + 2 * i), 33);
+            for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, 2 + 2 * records::playersize + 20 + 2 * i), 33);
             auto ee = e0;
-            std::copy(e.begin() + 2 + enemyrecsize + 20, e.begin() + 2 + enemyrecsize + 64,
-                      ee.begin() + 2 + enemyrecsize + 20);
+            std::copy(e.begin() + 2 + records::enemysize + 20, e.begin() + 2 + records::enemysize + 64,
+                      ee.begin() + 2 + records::enemysize + 20);
             EXPECT_EQ(e, ee) << "nothing else changes";
         } else {
             EXPECT_EQ(e, e0);

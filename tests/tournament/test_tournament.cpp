@@ -78,6 +78,7 @@ protected:
         kit::reset();
         srand15(7);
         initmusound();
+        setfaces(enemyroster, faceoffset);  // as the start-up hands them down
         fg_setmode(20);
         fg_setpage(2);
         fg_erase();
