@@ -30,11 +30,11 @@ constexpr int playerstored[] = {1, 2, 3, 15, 16, 17, 19, 20, 21, 22, 23, 24, 25}
 // Field f of record k holds 100 * k + f; names are "E<k>" / "P<k>"; every
 // other byte (faces, the bytes behind a name's NUL) is a pattern of its offset.
 std::vector<uint8_t> enemyfile(int n, int header = -1) {
-    std::vector<uint8_t> b(2 + static_cast<size_t>(records::enemysize) * n);
+    std::vector<uint8_t> b(records::enemyat(n));
     for (size_t i = 0; i < b.size(); i++) b[i] = static_cast<uint8_t>(i * 7 + 3);
     put16(b, 0, static_cast<int16_t>(header < 0 ? n : header));
     for (int k = 0; k < n; k++) {
-        const size_t r = 2 + static_cast<size_t>(records::enemysize) * k;
+        const size_t r = records::enemyat(k);
         std::snprintf(reinterpret_cast<char*>(&b[r]), 20, "E%d", k);
         for (int i = 0; i < 22; i++) put16(b, r + 20 + 2 * i, static_cast<int16_t>(100 * k + enemystored[i]));
     }
@@ -42,14 +42,14 @@ std::vector<uint8_t> enemyfile(int n, int header = -1) {
 }
 
 std::vector<uint8_t> playerfile(int n, int header = -1) {
-    std::vector<uint8_t> b(2 + static_cast<size_t>(records::playersize) * n);
+    std::vector<uint8_t> b(records::playerat(n));
     for (size_t i = 0; i < b.size(); i++) b[i] = static_cast<uint8_t>(i * 7 + 3);
     put16(b, 0, static_cast<int16_t>(header < 0 ? n : header));
     for (int k = 0; k < n; k++) {
-        const size_t r = 2 + static_cast<size_t>(records::playersize) * k;
+        const size_t r = records::playerat(k);
         std::snprintf(reinterpret_cast<char*>(&b[r]), 20, "P%d", k);
         for (int i = 0; i < 13; i++) put16(b, r + 20 + 2 * i, static_cast<int16_t>(100 * k + playerstored[i]));
-        put16(b, r + 34, 0);  // active: in use
+        put16(b, r + records::playerfield(pt::active), 0);  // in use
     }
     return b;
 }
@@ -85,14 +85,14 @@ TEST_F(RosterFiles, SavePlayerWritesOnlyTheFieldBlocksOfItsRecord) {
     saveplayer(3, 2);
     const auto after = read_file(enemyroster);
     ASSERT_EQ(after.size(), before.size());
-    const size_t r = 2 + 12564 * 2;
+    const size_t r = records::enemyat(2);
     for (size_t i = 0; i < after.size(); i++) {
         if (i >= r + 20 && i < r + 64) continue;
         ASSERT_EQ(after[i], before[i]) << "byte " << i << " changed";
     }
     for (int i = 0; i < 22; i++) EXPECT_EQ(get16(after, r + 20 + 2 * i), -1000 - enemystored[i]);
-    EXPECT_EQ(get16(after, r + 42), -1015);  // careerscore behind the first block
-    EXPECT_EQ(get16(after, r + 52), -1020);  // threatweight
+    EXPECT_EQ(get16(after, r + records::enemyfield(pt::careerscore)), -1015);  // behind the first block
+    EXPECT_EQ(get16(after, r + records::enemyfield(pt::threatweight)), -1020);
 }
 
 TEST_F(RosterFiles, LoadYPlayerReadsRecord99AtItsOffset) {
@@ -161,7 +161,7 @@ class UsedTest : public RosterFiles, public ::testing::WithParamInterface<UsedCa
 TEST_P(UsedTest, Answers) {
     const UsedCase& c = GetParam();
     auto bytes = playerfile(6);
-    put16(bytes, 2 + 46 * 3 + 34, static_cast<int16_t>(c.active));
+    put16(bytes, records::playerat(3) + records::playerfield(pt::active), static_cast<int16_t>(c.active));
     write_file(playerroster, bytes);
     for (int p = 0; p < 4; p++) {
         playertype[p][pt::type] = -1;
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RosterFiles, UsedOnARetiredHumanLeavesItsRecordInTheSlot) {
     auto bytes = playerfile(5);
-    put16(bytes, 2 + 46 * 4 + 34, -2);
+    put16(bytes, records::playerat(4) + records::playerfield(pt::active), -2);
     write_file(playerroster, bytes);
     playertype[1][pt::type] = -1;
     playertype[2][pt::type] = -1;

@@ -20,7 +20,7 @@ std::string record(int w, int l, int t) {
 }
 
 // Enemy record fields by their offset inside the record.
-void setenemy(std::vector<uint8_t>& f, int k, int offset, int16_t v) { put16(f, 2 + 12564 * k + offset, v); }
+void setenemy(std::vector<uint8_t>& f, int k, int offset, int16_t v) { put16(f, records::enemyat(k) + static_cast<size_t>(offset), v); }
 
 std::string enemyname(int k) {
     const auto f = testsupport::read_file(enemyroster);

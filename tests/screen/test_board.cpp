@@ -51,7 +51,7 @@ void write_roster(int count) {
     testsupport::put16(bytes, 0, static_cast<int16_t>(count));
     for (int r = 0; r < count; ++r)
         for (int f = 0; f < 5; ++f)
-            std::memset(bytes.data() + size_t(r) * records::enemysize + 66 + f * 2500, 1 + 5 * r + f, 2500);
+            std::memset(bytes.data() + records::faceat(r, f), 1 + 5 * r + f, 2500);
     write_file(enemyroster, bytes);
 }
 

@@ -31,7 +31,7 @@ void write_roster(int salt) {
     for (int r = 0; r < 18; ++r)
         for (int f = 0; f < 5; ++f)
             for (int i = 0; i < 2500; ++i)
-                bytes[size_t(r) * records::enemysize + 66 + f * 2500 + i] =
+                bytes[size_t(records::faceat(r, f)) + i] =
                     static_cast<uint8_t>(i % 7 == 0 ? 0 : 1 + (5 * r + f + salt + i / 50) % 200);
     write_file(enemyroster, bytes);
 }
