@@ -388,8 +388,8 @@ TEST_F(RosterFiles, TogetherSavesWriteEveryRecordAndLeaveNoJournal) {
     EXPECT_TRUE(endsaves());
     EXPECT_FALSE(testsupport::file_exists(savejournal));
     const auto e = read_file(enemyroster), p = read_file(playerroster);
-    for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, 2 + 2 * records::enemysize + 20 + 2 * i), 11);
-    for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, 2 + records::playersize + 20 + 2 * i), 12);
+    for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, records::enemyat(2) + 20 + 2 * i), 11);
+    for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, records::playerat(1) + 20 + 2 * i), 12);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&e[2 + 2 * records::enemysize])), "E2") << "names stay";
 }
 
@@ -422,8 +422,8 @@ TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
         EXPECT_EQ(testsupport::file_exists(savejournal), c.kept);
         EXPECT_EQ(err.empty(), !c.kept) << err;
         if (c.applied) {
-            for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, 2 + records::enemysize + 20 + 2 * i), 33);
-            for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, 2 + 2 * records::playersize + 20 + 2 * i), 33);
+            for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, records::enemyat(1) + 20 + 2 * i), 33);
+            for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, records::playerat(2) + 20 + 2 * i), 33);
             auto ee = e0;
             std::copy(e.begin() + 2 + records::enemysize + 20, e.begin() + 2 + records::enemysize + 64,
                       ee.begin() + 2 + records::enemysize + 20);

@@ -16,6 +16,7 @@
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "sound/sound.h"
+#include "support/records.h"
 #include "support/test_support.h"
 #include "tournament/autohost.h"
 #include "tournament/tournament.h"
@@ -30,12 +31,14 @@ using testsupport::write_file;
 namespace {
 
 // Offsets inside a record.
-constexpr size_t e_wins = 20, e_losses = 22, e_ties = 24, e_career = 42, e_champion = 50, e_taken = 56,
-                 e_defended = 58;
-constexpr size_t p_champion = 32, p_active = 34;
+constexpr size_t e_wins = records::enemyfield(pt::wins), e_losses = records::enemyfield(pt::losses),
+                 e_ties = records::enemyfield(pt::ties), e_career = records::enemyfield(pt::careerscore),
+                 e_champion = records::enemyfield(pt::champion), e_taken = records::enemyfield(pt::titlestaken),
+                 e_defended = records::enemyfield(pt::titlesdefended);
+constexpr size_t p_champion = records::playerfield(pt::champion), p_active = records::playerfield(pt::active);
 
-size_t erec(int k) { return 2 + 12564 * static_cast<size_t>(k); }
-size_t prec(int k) { return 2 + 46 * static_cast<size_t>(k); }
+size_t erec(int k) { return records::enemyat(k); }
+size_t prec(int k) { return records::playerat(k); }
 
 struct Human {
     const char* name;
@@ -401,8 +404,7 @@ TEST_F(Tournament, BeatenComputerSeatShowsItsBeatenFace) {
     // Seat 3 (position 0, character 3): face 0 of a 20x20 reduction vs face 4.
     auto faces = read_file(enemyroster);
     auto smallof = [&](int face) {
-        std::vector<uint8_t> src(faces.begin() + static_cast<long>(erec(3) + 64 + 2500 * static_cast<size_t>(face)),
-                                 faces.begin() + static_cast<long>(erec(3) + 64 + 2500 * static_cast<size_t>(face) + 2500));
+        std::vector<uint8_t> src(faces.begin() + records::faceat(3, face), faces.begin() + records::faceat(3, face) + 2500);
         std::vector<uint8_t> dst(400);
         fg_scale(src.data(), dst.data(), 50, 50, 20, 20);
         return dst;
