@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -206,12 +207,15 @@ std::vector<uint8_t> enemyheader(int n) {
     return h;
 }
 
-void appendenemy(std::vector<uint8_t>& roster, const char* name, const int16_t* row, const uint8_t* faces) {
+void appendenemy(std::vector<uint8_t>& roster, const char* name, const int16_t* row,
+                 const std::vector<uint8_t>& faces) {
     uint8_t rec[facestart] = {};
     std::strncpy(reinterpret_cast<char*>(rec), name, namebytes - 1);
     packrow(row, true, rec + namebytes);
     roster.insert(roster.end(), rec, rec + facestart);
-    roster.insert(roster.end(), faces, faces + 5 * facebytes);
+    const size_t at = roster.size(), n = static_cast<size_t>(5 * facebytes);
+    roster.resize(at + n, 0);
+    std::copy_n(faces.begin(), std::min(n, faces.size()), roster.begin() + static_cast<long>(at));
 }
 
 void loadplayer(int p, int p2) { loadrecord(p, p2, true); }

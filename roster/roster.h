@@ -22,10 +22,12 @@ long recordsize(bool enemy);
 long faceoffset(int k, int n);
 // An enemy record as the data generator makes one, appended to the bytes of
 // an enemy roster: the name (at most 19 characters), the stored fields of the
-// playertype row `row` and the five faces (5 x 2500 bytes). The roster
-// begins with enemyheader(n) for its n records.
+// playertype row `row` and the five faces (5 x 2500 bytes; fewer are filled
+// up with 0, more are cut). The roster begins with enemyheader(n) for its n
+// records.
 std::vector<uint8_t> enemyheader(int n);
-void appendenemy(std::vector<uint8_t>& roster, const char* name, const int16_t* row, const uint8_t* faces);
+void appendenemy(std::vector<uint8_t>& roster, const char* name, const int16_t* row,
+                 const std::vector<uint8_t>& faces);
 
 // Numbers in the roster files: 16-bit little-endian.
 int16_t get16(const uint8_t* p);

@@ -14,8 +14,8 @@
 
 #include "data/audio/audio.h"
 #include "data/gen/gen.h"
-#include "roster/roster.h"
 #include "host/png.h"
+#include "roster/roster.h"
 #include "screen/kit.h"
 
 namespace {

@@ -24,8 +24,7 @@ std::vector<uint8_t> make_roster(const std::vector<Character>& chars) {
         row[pt::defendmin] = static_cast<int16_t>(c.defendmin);
         row[pt::threatweight] = static_cast<int16_t>(c.threatweight);
         row[pt::threatmin] = static_cast<int16_t>(c.threatmin);
-        const std::vector<uint8_t> faces = make_faces(c);
-        appendenemy(out, c.name.c_str(), row, faces.data());
+        appendenemy(out, c.name.c_str(), row, make_faces(c));
     }
     return out;
 }
