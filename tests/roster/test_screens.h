@@ -38,11 +38,11 @@ struct PRec {
 };
 
 inline std::vector<uint8_t> playerfile(int16_t header, const std::vector<PRec>& recs) {
-    std::vector<uint8_t> f(2 + 46 * recs.size(), 0);
+    std::vector<uint8_t> f(records::playerat(static_cast<int>(recs.size())), 0);
     testsupport::put16(f, 0, header);
     for (size_t k = 0; k < recs.size(); k++) {
         const PRec& r = recs[k];
-        const size_t o = 2 + 46 * k;
+        const size_t o = records::playerat(static_cast<int>(k));
         for (size_t i = 0; i < 20; i++) f[o + i] = 'x';
         // A name of 20 characters has no NUL at all.
         const size_t n = r.name.size() < 20 ? r.name.size() : 20;

@@ -24,7 +24,7 @@ void setenemy(std::vector<uint8_t>& f, int k, int field, int16_t v) { put16(f, r
 
 std::string enemyname(int k) {
     const auto f = testsupport::read_file(enemyroster);
-    const char* p = reinterpret_cast<const char*>(&f[2 + 12564 * k]);
+    const char* p = reinterpret_cast<const char*>(&f[records::enemyat(k)]);
     return std::string(p, strnlen(p, 19));
 }
 
@@ -132,7 +132,7 @@ TEST(RosterView, ShortRosterWrapsWithinItsWholeRecords) {
     // The start-up checks the file first, so it is cut short afterwards.
     PlayDir dir;
     auto f = testsupport::read_file(enemyroster);
-    f.resize(2 + 12564 * 3 + 100);
+    f.resize(records::enemyat(3) + 100);
     ScreenRun r = runscreen("press left\nwait 1\nrelease left\nwait 1\nkey esc\n", [&] {
         testsupport::write_file(enemyroster, f);
         rosterview();

@@ -47,7 +47,7 @@ struct Human {
 };
 
 void writeplayers(const std::vector<Human>& humans) {
-    std::vector<uint8_t> b(2 + 46 * humans.size(), 0);
+    std::vector<uint8_t> b(records::playerat(static_cast<int>(humans.size())), 0);
     put16(b, 0, static_cast<int16_t>(humans.size()));
     for (size_t k = 0; k < humans.size(); k++) {
         std::memcpy(&b[prec(static_cast<int>(k))], humans[k].name, std::strlen(humans[k].name));
