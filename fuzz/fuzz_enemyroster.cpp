@@ -12,7 +12,11 @@
 #include "screen/board.h"
 
 namespace {
-const size_t head = static_cast<size_t>(headersize()), rec = static_cast<size_t>(recordsize(true));
+// The roster's layout from its owner: the header, a record, and where in a
+// record its faces begin (a save changes only the fields between the 20-byte
+// name and the faces).
+const size_t head = static_cast<size_t>(headersize()), rec = static_cast<size_t>(recordsize(true)),
+             faces = static_cast<size_t>(faceoffset(0, 0)) - head;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; i++) {
         if (after[i] == data[i]) continue;
         const size_t k = i < head ? 0 : (i - head) / rec, in = i < head ? 0 : (i - head) % rec;
-        if (i < head || static_cast<int>(k) >= n || in < 20 || in >= 64) __builtin_trap();
+        if (i < head || static_cast<int>(k) >= n || in < 20 || in >= faces) __builtin_trap();
     }
 
     // The whole program refuses the file at start-up or shows it in the
