@@ -20,6 +20,7 @@
 #include "host/host.h"
 #include "roster/roster.h"
 #include "screen/kit.h"
+#include "support/records.h"  // the record layout the tests name (tests/support)
 
 namespace {
 
@@ -38,13 +39,13 @@ void put16(std::vector<uint8_t>& b, size_t at, int v) {
 
 // 100 characters with scores in a scrambled order; every ninth retired.
 std::vector<uint8_t> roster100() {
-    std::vector<uint8_t> b(2 + 46 * 100, 0);
+    std::vector<uint8_t> b(records::playerat(100), 0);
     put16(b, 0, 100);
     for (int k = 0; k < 100; k++) {
-        const size_t at = 2 + 46 * static_cast<size_t>(k);
+        const size_t at = records::playerat(k);
         std::snprintf(reinterpret_cast<char*>(&b[at]), 20, "Player %d", k);
-        put16(b, at + 26, (k * 37) % 100 * 10);
-        put16(b, at + 34, k % 9 == 0 ? -2 : 0);
+        put16(b, at + records::playerfield(pt::careerscore), (k * 37) % 100 * 10);
+        put16(b, at + records::playerfield(pt::active), k % 9 == 0 ? -2 : 0);
     }
     return b;
 }

@@ -124,15 +124,22 @@ bool check_song(const char* name) {
     return true;
 }
 
+// The size of an enemy roster of n records, as the messages spell it out:
+// "2 + 18 x 12564 = 226154 bytes".
+std::string sizes(int n) {
+    return std::to_string(headersize()) + " + " + std::to_string(n) + " x " + std::to_string(recordsize(true)) +
+           " = " + bytes(enemyrostersize(n));
+}
+
 // The enemy roster: a count of 1..18 characters and every record complete.
 bool check_enemyroster() {
-    const std::string whole = "2 + 18 x " + std::to_string(enemyrecsize) + " = " + bytes(enemyrostersize(numenem));
+    const std::string whole = sizes(numenem);
     long size = 0;
     const int fd = open_data(enemyroster, whole, size);
     if (fd < 0) return false;
     ::close(fd);
     int16_t n = 0;
-    if (!readrecnum(enemyroster, n)) {
+    if (!readrecnum(true, n)) {
         complain(std::string(enemyroster) + " is too short (" + bytes(size) + ", expected " + whole + ")");
         return false;
     }
@@ -143,8 +150,7 @@ bool check_enemyroster() {
     }
     const long expected = enemyrostersize(n);
     if (size < expected) {
-        complain(std::string(enemyroster) + " is too short (" + bytes(size) + ", expected 2 + " + std::to_string(n) +
-                 " x " + std::to_string(enemyrecsize) + " = " + bytes(expected) + ")");
+        complain(std::string(enemyroster) + " is too short (" + bytes(size) + ", expected " + sizes(n) + ")");
         return false;
     }
     return true;
@@ -207,6 +213,8 @@ void initialize() {
     // The sound kit and the roster screens end the program on a fatal error
     // through this, below the frame.
     host::at_shutdown(deinitialize);
+    // The board screen reads the faces where the roster files say they lie.
+    setfaces(enemyroster, faceoffset);
     // A missing or short data file ends the program here, before the sound
     // kit or the window has been touched.
     checkdata();

@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::playdir(false);
+    setfaces(enemyroster, faceoffset);
     fuzzsupport::writefile("qzback1.pic", data, size);
     fuzzsupport::writefile("dovka.pic", data, size);
     fuzzsupport::writefile(enemyroster, data, size);

@@ -11,11 +11,13 @@
 
 namespace {
 
+const size_t head = static_cast<size_t>(headersize()), rec = static_cast<size_t>(recordsize(false));
+
 // Bytes a screen may have changed: the 26 field bytes behind the name of a
 // whole record among the first `n`.
 bool writable(size_t offset, int n) {
-    if (offset < 2) return false;
-    const size_t k = (offset - 2) / 46, in = (offset - 2) % 46;
+    if (offset < head) return false;
+    const size_t k = (offset - head) / rec, in = (offset - head) % rec;
     return static_cast<int>(k) < n && in >= 20;
 }
 
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const int n = playerrecords();
     if (n > 100 || (size < 2 && n != -1)) __builtin_trap();
-    if (n >= 0 && 2 + 46 * static_cast<size_t>(n) > size) __builtin_trap();
+    if (n >= 0 && head + rec * static_cast<size_t>(n) > size) __builtin_trap();
 
     // Every record the screens may ask for, and some they may not.
     for (int k = -1; k <= n + 1; k++) {

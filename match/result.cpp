@@ -10,14 +10,6 @@
 #include "screen/kit.h"
 #include "sound/sound.h"
 
-namespace {
-
-// Records are 16-bit: they stop at the top instead of wrapping negative (a
-// negative career score would drop a character out of the hall of fame).
-void addsat(int16_t& field, int d) { field = add16(field, d); }
-
-}  // namespace
-
 int postgame(int mult) {
     int curscore = -1, winner = -1;
     for (int i = 0; i < 4; i++) {
@@ -31,35 +23,38 @@ int postgame(int mult) {
 
     int shutout = 0;
     clearwritefailure();
+    // Records are 16-bit: they stop at the top instead of wrapping negative
+    // (a negative career score would drop a character out of the hall of
+    // fame).
     for (int i = 0; i < 4; i++) {
         int16_t* rec = playertype[i];
         if (score[i] == curscore && winner == -1) {
-            addsat(rec[pt::ties], 1);
+            rec[pt::ties] = add16(rec[pt::ties], 1);
             rec[pt::mood] = 1;
             rec[pt::moodchange] = 0;
         }
         if (score[i] == curscore && winner != -1) {
-            addsat(rec[pt::wins], 1);
+            rec[pt::wins] = add16(rec[pt::wins], 1);
             bool alone = true;
             for (int k = 0; k < 4; k++)
                 if (k != i && playertype[k][pt::type] != -1 && score[k] != 0) alone = false;
             if (alone) {
-                addsat(rec[pt::shutoutwins], 1);
+                rec[pt::shutoutwins] = add16(rec[pt::shutoutwins], 1);
                 score[i] = static_cast<int16_t>(score[i] + 100);
                 shutout = 1;
             }
         }
         if (score[i] < curscore) {
             winstat[i] = -1;
-            addsat(rec[pt::losses], 1);
+            rec[pt::losses] = add16(rec[pt::losses], 1);
             rec[pt::mood] = 0;
-            if (score[i] == 0) addsat(rec[pt::shutoutlosses], 1);
+            if (score[i] == 0) rec[pt::shutoutlosses] = add16(rec[pt::shutoutlosses], 1);
         }
         if (rec[pt::type] == 0) {
-            addsat(rec[pt::careerscore], score[i] * mult);
+            rec[pt::careerscore] = add16(rec[pt::careerscore], score[i] * mult);
             saveplayer(i, rec[pt::rosterindex]);
         } else if (rec[pt::type] == 1) {
-            addsat(rec[pt::careerscore], score[i] * mult);
+            rec[pt::careerscore] = add16(rec[pt::careerscore], score[i] * mult);
             saveyplayer(i, rec[pt::rosterindex]);
         }
     }

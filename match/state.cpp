@@ -2,6 +2,8 @@
 // the match data and build the board for a new match.
 #include "match/state.h"
 
+#include <cassert>
+
 #include "common/random.h"
 
 int16_t board[18][18];
@@ -137,7 +139,7 @@ void setupboard() {
         int n = 0;
         for (int k = 0; k < 4 && n < 2; k++)
             if (playertype[k][pt::type] != -1) availplay[n++] = k;
-        if (n < 2) return;  // the setup always fills two slots for a two-player game
+        assert(n == 2 && "the setup fills two slots for a two-player game");
 
         // The draw decides who takes the (0,0)-(S-1,S-1) diagonal.
         int a = availplay[0], b = availplay[1];

@@ -1,12 +1,12 @@
 // Numbers and names on the roster screens.
 //
 // A value is shown with at most k digits, its last k decimal digits, with the
-// leading zeros dropped (0 still shows as "0"). The record fields are 16-bit
-// and nothing stops a career score from wrapping past 32767, so a negative
-// value can come out of a file: it is shown as a minus sign followed by the
-// digits of its magnitude under the same rule ("-45"), one character longer
-// than k at most. The player then sees that the number went wrong instead of
-// a made-up positive figure.
+// leading zeros dropped (0 still shows as "0"). The record fields are 16-bit;
+// the game stops every count at 32767 instead of wrapping, but a file written
+// elsewhere can still hold a negative value: it is shown as a minus sign
+// followed by the digits of its magnitude under the same rule ("-45"), one
+// character longer than k at most. The player then sees that the number went
+// wrong instead of a made-up positive figure.
 #include <cstring>
 
 #include "roster/roster.h"

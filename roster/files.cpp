@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,14 +50,24 @@ constexpr int playerfields[13] = {
     pt::active,   pt::threatmin, pt::titlestaken, pt::titlesdefended, pt::field24,     pt::field25,
 };
 constexpr int enemyblock = 2 * 22, playerblock = 2 * 13;
-static_assert(2 + namebytes + enemyblock == faceoffset(0, 0), "the enemy record proper ends where its faces begin");
-static_assert(faceoffset(0, 5) == 2 + enemyrecsize, "five faces end the enemy record");
-static_assert(namebytes + playerblock == playerrecsize, "a player record is its name and its fields");
+// An enemy record ends in five faces of 50 x 50 bytes, behind 64 bytes (its
+// name, its fields and the padding up to the faces).
+constexpr long headerbytes = 2, facestart = 64, facebytes = 2500;
+constexpr long enemyrecsize = facestart + 5 * facebytes, playerrecsize = namebytes + playerblock;
+static_assert(enemyrecsize == 12564 && playerrecsize == 46, "the records of the rosters as they are delivered");
+static_assert(namebytes + enemyblock == facestart, "the enemy record proper ends where its faces begin");
 constexpr long activeoffset = namebytes + 2 * 7;  // playerfields[7]
 static_assert(playerfields[7] == pt::active, "the offset of active follows the field order");
 
-long recordsize(bool enemy) { return enemy ? enemyrecsize : playerrecsize; }
-long recordat(int k, bool enemy) { return 2 + static_cast<long>(k) * recordsize(enemy); }
+long recordat(int k, bool enemy) { return headerbytes + static_cast<long>(k) * recordsize(enemy); }
+
+// The stored fields of a playertype row as they lie in a record, behind the
+// name.
+void packrow(const int16_t* row, bool enemy, uint8_t* block) {
+    const int* fields = enemy ? enemyfields : playerfields;
+    const int n = enemy ? 22 : 13;
+    for (int i = 0; i < n; i++) put16(block + 2 * i, row[fields[i]]);
+}
 
 std::string lastfailure;
 
@@ -145,11 +156,7 @@ bool writerecord(const char* file, bool enemy, int k, long offset, const uint8_t
 }
 
 // The stored fields of slot p as they lie in a record, behind the name.
-void packfields(int p, bool enemy, uint8_t* block) {
-    const int* fields = enemy ? enemyfields : playerfields;
-    const int n = enemy ? 22 : 13;
-    for (int i = 0; i < n; i++) put16(block + 2 * i, playertype[p][fields[i]]);
-}
+void packfields(int p, bool enemy, uint8_t* block) { packrow(playertype[p], enemy, block); }
 
 bool loadrecord(int p, int p2, bool enemy) {
     if (!slotok(p)) return false;
@@ -177,18 +184,39 @@ bool readheader(const char* file, bool enemy, int16_t& header, long& held) {
     std::string why;
     const int fd = openroster(file, O_RDONLY, size, why);
     if (fd < 0) return false;
-    uint8_t h[2];
-    const bool ok = readall(fd, 0, h, 2);
+    uint8_t h[headerbytes];
+    const bool ok = readall(fd, 0, h, headerbytes);
     ::close(fd);
     if (!ok) return false;
     header = get16(h);
-    held = (size - 2) / recordsize(enemy);
+    held = (size - headerbytes) / recordsize(enemy);
     return true;
 }
 
-bool isenemyroster(const char* file) { return std::strcmp(file, enemyroster) == 0; }
+const char* rosterfile(bool enemy) { return enemy ? enemyroster : playerroster; }
 
 }  // namespace
+
+long headersize() { return headerbytes; }
+long recordsize(bool enemy) { return enemy ? enemyrecsize : playerrecsize; }
+long faceoffset(int k, int n) { return recordat(k, true) + facestart + n * facebytes; }
+
+std::vector<uint8_t> enemyheader(int n) {
+    std::vector<uint8_t> h(headerbytes);
+    put16(h.data(), static_cast<int16_t>(n));
+    return h;
+}
+
+void appendenemy(std::vector<uint8_t>& roster, const char* name, const int16_t* row,
+                 const std::vector<uint8_t>& faces) {
+    uint8_t rec[facestart] = {};
+    std::strncpy(reinterpret_cast<char*>(rec), name, namebytes - 1);
+    packrow(row, true, rec + namebytes);
+    roster.insert(roster.end(), rec, rec + facestart);
+    const size_t at = roster.size(), n = static_cast<size_t>(5 * facebytes);
+    roster.resize(at + n, 0);
+    std::copy_n(faces.begin(), std::min(n, faces.size()), roster.begin() + static_cast<long>(at));
+}
 
 void loadplayer(int p, int p2) { loadrecord(p, p2, true); }
 void saveplayer(int p, int p2) { saverecord(p, p2, true); }
@@ -209,20 +237,20 @@ int used(int slot) {
     return 0;
 }
 
-bool readrecnum(const char* file, int16_t& recnum) {
+bool readrecnum(bool enemy, int16_t& recnum) {
     int16_t header = 0;
     long held = 0;
-    if (!readheader(file, isenemyroster(file), header, held)) return false;
+    if (!readheader(rosterfile(enemy), enemy, header, held)) return false;
     recnum = header;
     return true;
 }
 
 long enemyrostersize(int n) { return recordat(n, true); }
 
-int completerecords(const char* file) {
+int completerecords(bool enemy) {
     int16_t header = 0;
     long held = 0;
-    if (!readheader(file, isenemyroster(file), header, held)) return 0;
+    if (!readheader(rosterfile(enemy), enemy, header, held)) return 0;
     // Records beyond the header's count are not part of the roster, and a
     // header that promises more than the file holds counts only whole records.
     if (header <= 0) return 0;
@@ -246,19 +274,19 @@ int enemyrecords() {
     int16_t header = 0;
     long held = 0;
     if (!readheader(enemyroster, true, header, held)) return -1;
-    const int n = completerecords(enemyroster);
+    const int n = completerecords(true);
     return n > numenem ? numenem : n;
 }
 
-int rosterrecords(const char* file, int limit) {
-    if (!isenemyroster(file)) {
+int rosterrecords(bool enemy, int limit) {
+    if (!enemy) {
         const int n = playerrecords();
         return n > limit ? limit : n;
     }
     int16_t header = 0;
     long held = 0;
-    if (!readheader(file, true, header, held)) return -1;
-    int n = completerecords(file);
+    if (!readheader(enemyroster, true, header, held)) return -1;
+    int n = completerecords(true);
     return n > limit ? limit : n;
 }
 
@@ -287,8 +315,8 @@ int readyplayerroster() {
         reportwrite(playerroster, why);
         return -1;
     }
-    const uint8_t zero[2] = {0, 0};
-    bool ok = size >= 2 || writeall(fd, 0, zero, 2, why);
+    const uint8_t zero[headerbytes] = {};
+    bool ok = size >= headerbytes || writeall(fd, 0, zero, headerbytes, why);
     if (::close(fd) != 0 && ok) {
         why = std::strerror(errno);
         ok = false;
@@ -316,9 +344,9 @@ bool createrecord(int k, const char* name, int recnum) {
     // counts a record that is not there.
     bool ok = writeall(fd, recordat(k, false), rec, sizeof rec, why);
     if (ok && k == recnum) {
-        uint8_t h[2];
+        uint8_t h[headerbytes];
         put16(h, static_cast<int16_t>(recnum + 1));
-        ok = writeall(fd, 0, h, 2, why);
+        ok = writeall(fd, 0, h, headerbytes, why);
     }
     if (::close(fd) != 0 && ok) {
         why = std::strerror(errno);

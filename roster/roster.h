@@ -8,14 +8,26 @@
 constexpr const char* enemyroster = "vembrost.dat";
 constexpr const char* playerroster = "vembyros.dat";
 constexpr int numenem = 18;
-constexpr int enemyrecsize = 12564;
-constexpr int playerrecsize = 46;
-// Where face n (0..4, a 50 x 50 picture) of enemy record k begins in the
-// enemy roster: behind the header and the record's first 64 bytes.
-constexpr long facebytes = 2500;
-constexpr long faceoffset(int k, int n) { return 2 + static_cast<long>(k) * enemyrecsize + 64 + n * facebytes; }
 // The most records a player roster can hold.
 constexpr int maxplayers = 100;
+
+// The layout of the rosters, as their one owner (files.cpp) answers it for
+// the checks, messages and writers elsewhere: the bytes of the header, and of
+// a record of the enemy roster (enemy) or of the player roster.
+long headersize();
+long recordsize(bool enemy);
+// Where face n (0..4, a 50 x 50 picture) of enemy record k begins in the
+// enemy roster; the board screen reads the faces there (handed down to it by
+// the start-up, see setfaces in screen/board.h).
+long faceoffset(int k, int n);
+// An enemy record as the data generator makes one, appended to the bytes of
+// an enemy roster: the name (at most 19 characters), the stored fields of the
+// playertype row `row` and the five faces (5 x 2500 bytes; fewer are filled
+// up with 0, more are cut). The roster begins with enemyheader(n) for its n
+// records.
+std::vector<uint8_t> enemyheader(int n);
+void appendenemy(std::vector<uint8_t>& roster, const char* name, const int16_t* row,
+                 const std::vector<uint8_t>& faces);
 
 // Numbers in the roster files: 16-bit little-endian.
 int16_t get16(const uint8_t* p);
@@ -33,19 +45,19 @@ int used(int slot);
 bool readyroster(std::vector<uint8_t>& bytes);
 void loadyplayerfrom(const std::vector<uint8_t>& bytes, int p, int p2);
 
-// The record count in a roster file's header; false when the file cannot be
-// opened or is shorter than its header.
-bool readrecnum(const char* file, int16_t& recnum);
+// The record count in the header of the enemy roster (enemy) or of the player
+// roster; false when the file cannot be opened or is shorter than its header.
+bool readrecnum(bool enemy, int16_t& recnum);
 // The bytes an enemy roster of n complete records takes.
 long enemyrostersize(int n);
 // How many complete records the file really holds, as far as its header
 // counts them (0 when it is missing).
-int completerecords(const char* file);
+int completerecords(bool enemy);
 // The records of a roster that can really be read: the header's count,
 // bounded by the complete records the file holds and by `limit` (a negative
 // header counts none); -1 when the file cannot be opened. The player roster
 // counts as the roster screens count it (playerrecords).
-int rosterrecords(const char* file, int limit);
+int rosterrecords(bool enemy, int limit);
 // The `active` field of player record k, read without touching a slot; false
 // when the file does not hold that record.
 bool recordactive(int k, int16_t& active);

@@ -14,7 +14,6 @@
 #include "common/filecache.h"
 #include "common/random.h"
 #include "match/state.h"
-#include "roster/roster.h"
 #include "screen/kit.h"
 
 uint8_t pic20[7][400];
@@ -329,16 +328,25 @@ void showback(int num) {
     fg_clpimage(background, 320, 200);
 }
 
+namespace {
+const char* facefile = nullptr;
+long (*faceat)(int k, int n) = nullptr;
+}  // namespace
+
+void setfaces(const char* file, long (*offset)(int k, int n)) {
+    facefile = file;
+    faceat = offset;
+}
+
 void loadface(int p) {
-    if (p < 0 || p > 3) return;
+    if (p < 0 || p > 3 || facefile == nullptr || faceat == nullptr) return;
     int m = playertype[p][pt::mood] + playertype[p][pt::moodchange];
     if (m < 0) m = 0;
     if (m > 3) m = 3;
     if (winstat[p] == -1 || score[p] <= 0) m = -1;
     static const int faceof[5] = {4, 3, 2, 0, 1};  // by m + 1
     const int face = faceof[m + 1];
-    const long offset = faceoffset(playertype[p][pt::rosterindex], face);
-    filecache::read(enemyroster, offset, face50, sizeof face50);
+    filecache::read(facefile, faceat(playertype[p][pt::rosterindex], face), face50, sizeof face50);
 }
 
 void loadflippic(int frame, int player, int victim) {

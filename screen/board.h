@@ -30,5 +30,10 @@ void loadback(int num);
 // Background picture num (1..6) loaded and drawn over the active page; its
 // 0 pixels let what the page holds show through.
 void showback(int num);
+// The face of slot p's character for its mood (face50). The faces lie in
+// the enemy roster, whose layout only the roster files know: the start-up
+// hands down the file and where face n of character k begins (setfaces);
+// until then, as in a part tested alone, loadface reads nothing.
+void setfaces(const char* file, long (*offset)(int k, int n));
 void loadface(int p);
 void loadflippic(int frame, int player, int victim);

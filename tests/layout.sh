@@ -11,6 +11,9 @@
 #   kit       the graphics kit knows the host by its interface only, and no
 #             game folder includes a host implementation
 #   png       write_png has its own header, not the headless host's
+#   roster    nothing below the roster files includes roster/: the common
+#             code, the match state, the graphics kit and the sound kit (the
+#             board screen gets the faces' place handed down, setfaces)
 #
 # Prints every offending line and fails when there is one.
 set -u
@@ -53,6 +56,10 @@ png)
   { grep -n 'write_png' host/headless.h
     grep -q 'bool write_png' host/png.h || echo "host/png.h: no write_png"; } |
     fail_if_any "write_png is not in host/png.h alone"
+  ;;
+roster)
+  offending "${quoted}roster/" common screen sound match/state.h match/state.cpp |
+    fail_if_any "roster/ is included from below the roster files"
   ;;
 *)
   echo "layout.sh: unknown rule '$rule'" >&2

@@ -15,6 +15,7 @@
 #include "data/audio/audio.h"
 #include "data/gen/gen.h"
 #include "host/png.h"
+#include "roster/roster.h"
 #include "screen/kit.h"
 
 namespace {
@@ -175,7 +176,7 @@ bool previews(const std::string& dir, const std::vector<uint8_t>& dovka, const s
                     for (int x = a; x <= a + 51; ++x)
                         b.px[size_t(y) * 320 + x] =
                             uint8_t((x == a || x == a + 51 || y == top + 29 || y == top + 80) ? 220 + 9 * i : 0);
-                b.image(&roster[2 + size_t(i == 1 ? 4 : 14) * 12564 + 64 + size_t(i == 1 ? 1 : 2) * 2500], 50,
+                b.image(&roster[size_t(faceoffset(i == 1 ? 4 : 14, i == 1 ? 1 : 2))], 50,
                         50, a + 1, top + 30, 1);
             }
         }
@@ -234,14 +235,14 @@ bool previews(const std::string& dir, const std::vector<uint8_t>& dovka, const s
         int x0 = int(c % 3) * cw + 8, y0 = int(c / 3) * ch + 4;
         f.text(std::to_string(c) + " " + chars[c].name, x0, y0, 15);
         for (int m5 = 0; m5 < 5; ++m5)
-            f.image(&roster[2 + c * 12564 + 64 + size_t(m5) * 2500], 50, 50, x0 + m5 * 104, y0 + 14, 2);
+            f.image(&roster[size_t(faceoffset(int(c), m5))], 50, 50, x0 + m5 * 104, y0 + 14, 2);
     }
     if (!f.save(dir + "/faces.png")) return false;
     // And each character alone, four times its size.
     for (size_t c = 0; c < chars.size(); ++c) {
         Sheet one(5 * 208 + 8, 216, 0);
         for (int m5 = 0; m5 < 5; ++m5)
-            one.image(&roster[2 + c * 12564 + 64 + size_t(m5) * 2500], 50, 50, 8 + m5 * 208, 8, 4);
+            one.image(&roster[size_t(faceoffset(int(c), m5))], 50, 50, 8 + m5 * 208, 8, 4);
         if (!one.save(dir + "/face_" + chars[c].tag + ".png")) return false;
     }
     return true;

@@ -1,33 +1,30 @@
-// The enemy roster "vembrost.dat": a 16-bit record count, then one record of
-// 12,564 bytes per character (name, two blocks of 16-bit fields, five faces).
-#include <cstring>
-
+// The enemy roster "vembrost.dat": each character's record with a fresh
+// career, its play style, its colour and its five faces. The layout is the
+// roster files' own (roster/files.cpp): the generator writes through them.
 #include "data/gen/gen.h"
+#include "match/state.h"
+#include "roster/roster.h"
 
 namespace gen {
 
 std::vector<uint8_t> make_roster(const std::vector<Character>& chars) {
-    std::vector<uint8_t> out;
-    auto put16 = [&](int v) {
-        uint16_t u = uint16_t(int16_t(v));
-        out.push_back(uint8_t(u & 0xFF));
-        out.push_back(uint8_t(u >> 8));
-    };
-    put16(int(chars.size()));
+    std::vector<uint8_t> out = enemyheader(static_cast<int>(chars.size()));
     for (const Character& c : chars) {
-        char name[20] = {};
-        std::strncpy(name, c.name.c_str(), 19);
-        out.insert(out.end(), name, name + 20);
-        // Fields 1..11: a fresh record, then the play style and the colour.
-        const int first[11] = {0, 0, 0, c.attackweight, c.defendweight, c.jumpweight, c.jumpbonus,
-                               c.skill, c.red, c.green, c.blue};
-        for (int v : first) put16(v);
-        // Fields 15..25: career score, shut-outs, defendmin, champion,
-        // threatweight, threatmin, titles, and the two spare fields.
-        const int second[11] = {0, 0, 0, c.defendmin, 0, c.threatweight, c.threatmin, 0, 0, 0, 0};
-        for (int v : second) put16(v);
-        std::vector<uint8_t> faces = make_faces(c);
-        out.insert(out.end(), faces.begin(), faces.end());
+        // A fresh record: no wins, no score, no title; the play style and
+        // the colour the character has.
+        int16_t row[sizeof playertype[0] / sizeof playertype[0][0]] = {};
+        row[pt::attackweight] = static_cast<int16_t>(c.attackweight);
+        row[pt::defendweight] = static_cast<int16_t>(c.defendweight);
+        row[pt::jumpweight] = static_cast<int16_t>(c.jumpweight);
+        row[pt::jumpbonus] = static_cast<int16_t>(c.jumpbonus);
+        row[pt::skill] = static_cast<int16_t>(c.skill);
+        row[pt::red] = static_cast<int16_t>(c.red);
+        row[pt::green] = static_cast<int16_t>(c.green);
+        row[pt::blue] = static_cast<int16_t>(c.blue);
+        row[pt::defendmin] = static_cast<int16_t>(c.defendmin);
+        row[pt::threatweight] = static_cast<int16_t>(c.threatweight);
+        row[pt::threatmin] = static_cast<int16_t>(c.threatmin);
+        appendenemy(out, c.name.c_str(), row, make_faces(c));
     }
     return out;
 }

@@ -41,8 +41,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tc_check_roster(const uint8_t* bytes
         verdict = "-|it holds " + std::to_string(size) + " bytes, too few for a roster.";
         return verdict.c_str();
     }
-    const long n = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
-    const long enemy = 2 + n * enemyrecsize, player = 2 + n * playerrecsize;
+    const long n = get16(bytes);
+    const long enemy = headersize() + n * recordsize(true), player = headersize() + n * recordsize(false);
     if (n >= 1 && n <= numenem && size == enemy) {
         verdict = std::string(enemyroster) + "|";
     } else if (n >= 0 && size == player) {

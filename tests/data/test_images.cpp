@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "screen/kit.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -45,8 +46,8 @@ int luma(int i) {
     return 3 * r + 5 * g + 2 * b;
 }
 
-constexpr size_t kRecord = 12564;
-size_t record(int k) { return 2 + kRecord * size_t(k); }
+constexpr size_t kRecord = records::enemysize;
+size_t record(int k) { return records::enemyat(k); }
 
 // The character table the roster is made from: index, tag, name and the
 // numbers of the colour and play-style columns.
@@ -129,37 +130,42 @@ TEST(EnemyRoster, RecordsHoldTheCharacterTableAndAFreshCareer) {
         EXPECT_GE(len, 1u) << k;
         EXPECT_EQ(std::string(name, len), rows[size_t(k)].name) << k;
         // Fields 1..3 and the career fields start at 0.
-        for (size_t off : {20, 22, 24, 42, 44, 46, 50, 56, 58, 60, 62}) EXPECT_EQ(get16(f, r + off), 0) << k << " @" << off;
+        for (int field : {pt::wins, pt::losses, pt::ties, pt::careerscore, pt::shutoutwins, pt::shutoutlosses, pt::champion,
+                          pt::titlestaken, pt::titlesdefended, pt::field24, pt::field25})
+            EXPECT_EQ(records::enemy(f, k, field), 0) << k << " @" << records::enemyfield(field);
         // The table's numbers where the game reads them.
         const std::vector<int>& n = rows[size_t(k)].numbers;
         ASSERT_EQ(n.size(), 11u);
-        const size_t where[11] = {36, 38, 40, 26, 28, 30, 32, 34, 48, 52, 54};
-        for (int i = 0; i < 11; ++i) EXPECT_EQ(get16(f, r + where[i]), n[size_t(i)]) << k << " @" << where[i];
-        EXPECT_LE(get16(f, r + 34), 10);  // skill
-        EXPECT_GE(get16(f, r + 34), 0);
-        for (size_t off : {48, 54}) {  // defendmin, threatmin
-            EXPECT_GE(get16(f, r + off), 0);
-            EXPECT_LE(get16(f, r + off), 8);
+        const int where[11] = {pt::red,       pt::green,     pt::blue,      pt::attackweight,
+                               pt::defendweight, pt::jumpweight, pt::jumpbonus, pt::skill,
+                               pt::defendmin,    pt::threatweight, pt::threatmin};
+        for (int i = 0; i < 11; ++i)
+            EXPECT_EQ(records::enemy(f, k, where[i]), n[size_t(i)]) << k << " @" << records::enemyfield(where[i]);
+        EXPECT_LE(records::enemy(f, k, pt::skill), 10);
+        EXPECT_GE(records::enemy(f, k, pt::skill), 0);
+        for (int field : {pt::defendmin, pt::threatmin}) {
+            EXPECT_GE(records::enemy(f, k, field), 0);
+            EXPECT_LE(records::enemy(f, k, field), 8);
         }
-        for (size_t off : {36, 38, 40}) {
-            EXPECT_GE(get16(f, r + off), 0);
-            EXPECT_LE(get16(f, r + off), 63);
+        for (int field : {pt::red, pt::green, pt::blue}) {
+            EXPECT_GE(records::enemy(f, k, field), 0);
+            EXPECT_LE(records::enemy(f, k, field), 63);
         }
     }
     // From a reckless beginner to a careful expert.
-    EXPECT_LE(get16(f, record(0) + 34), 3);
-    EXPECT_EQ(get16(f, record(17) + 34), 10);
+    EXPECT_LE(records::enemy(f, 0, pt::skill), 3);
+    EXPECT_EQ(records::enemy(f, 17, pt::skill), 10);
 }
 
 TEST(EnemyRoster, PieceColoursAreDistinctAndVisible) {
     std::vector<uint8_t> f = data("vembrost.dat");
     ASSERT_EQ(f.size(), 2 + 18 * kRecord);
     for (int a = 0; a < 18; ++a) {
-        int ra = get16(f, record(a) + 36), ga = get16(f, record(a) + 38), ba = get16(f, record(a) + 40);
+        int ra = records::enemy(f, a, pt::red), ga = records::enemy(f, a, pt::green), ba = records::enemy(f, a, pt::blue);
         EXPECT_GE(std::max({ra, ga, ba}), 36) << "too dark for the board: " << a;
         for (int b = a + 1; b < 18; ++b) {
-            int dr = ra - get16(f, record(b) + 36), dg = ga - get16(f, record(b) + 38),
-                db = ba - get16(f, record(b) + 40);
+            int dr = ra - records::enemy(f, b, pt::red), dg = ga - records::enemy(f, b, pt::green),
+                db = ba - records::enemy(f, b, pt::blue);
             EXPECT_GE(dr * dr + dg * dg + db * db, 14 * 14) << a << " and " << b;
         }
     }
@@ -309,7 +315,7 @@ std::vector<Colour> roster_colours() {
     std::vector<uint8_t> f = data("vembrost.dat");
     std::vector<Colour> out;
     for (int k = 0; k < 18 && f.size() == 2 + 18 * kRecord; ++k)
-        out.push_back(Colour{get16(f, record(k) + 36), get16(f, record(k) + 38), get16(f, record(k) + 40)});
+        out.push_back(Colour{records::enemy(f, k, pt::red), records::enemy(f, k, pt::green), records::enemy(f, k, pt::blue)});
     return out;
 }
 

@@ -44,10 +44,11 @@ std::vector<uint8_t> nonul() {
 
 std::vector<uint8_t> negatives() {
     auto f = playerfile(2, {{"Neg", 0, -32768}, bob});
-    const int16_t v[6] = {-5, -32768, -1, -32768, -3, -4};  // wins losses ties score shut-outs
-    for (int i = 0; i < 6; i++) put16(f, 2 + 20 + 2 * i, v[i]);
-    put16(f, 2 + 38, -2);  // titles taken
-    put16(f, 2 + 40, -7);  // titles defended
+    const int fields[6] = {pt::wins, pt::losses, pt::ties, pt::careerscore, pt::shutoutwins, pt::shutoutlosses};
+    const int16_t v[6] = {-5, -32768, -1, -32768, -3, -4};
+    for (int i = 0; i < 6; i++) put16(f, records::playerat(0) + records::playerfield(fields[i]), v[i]);
+    put16(f, records::playerat(0) + records::playerfield(pt::titlestaken), -2);
+    put16(f, records::playerat(0) + records::playerfield(pt::titlesdefended), -7);
     return f;
 }
 

@@ -26,6 +26,7 @@
 #include "host/host.h"
 #include "roster/roster.h"
 #include "screen/kit.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 using testsupport::get16;
@@ -43,7 +44,7 @@ using Snapshot = std::vector<uint8_t>;
 Snapshot snapshot(const std::vector<uint8_t>& enemy, const std::vector<uint8_t>& player) {
     Snapshot s;
     for (int k = 0; k < 18; k++) {
-        const size_t at = 2 + static_cast<size_t>(enemyrecsize) * k + 20;
+        const size_t at = records::enemyat(k) + records::enemyfield(pt::wins);
         if (at + 44 <= enemy.size()) s.insert(s.end(), enemy.begin() + at, enemy.begin() + at + 44);
     }
     s.insert(s.end(), player.begin(), player.end());
@@ -54,9 +55,9 @@ Snapshot snapshot(const std::vector<uint8_t>& enemy, const std::vector<uint8_t>&
 Snapshot snapshotfiles() {
     std::vector<uint8_t> enemy;
     if (FILE* f = std::fopen(enemyroster, "rb")) {
-        enemy.assign(2 + 18 * static_cast<size_t>(enemyrecsize), 0);
+        enemy.assign(records::enemyat(18), 0);
         for (int k = 0; k < 18; k++) {
-            const long at = 2 + static_cast<long>(enemyrecsize) * k + 20;
+            const long at = static_cast<long>(records::enemyat(k) + records::enemyfield(pt::wins));
             if (std::fseek(f, at, SEEK_SET) == 0 && std::fread(&enemy[static_cast<size_t>(at)], 1, 44, f) != 44) break;
         }
         std::fclose(f);
@@ -104,15 +105,15 @@ std::string tournamentscript() {
 
 // Three human characters; the first holds the title.
 std::vector<uint8_t> playerroster3() {
-    std::vector<uint8_t> f(2 + 46 * 3, 0);
+    std::vector<uint8_t> f(records::playerat(3), 0);
     put16(f, 0, 3);
     const char* names[3] = {"Champ", "Second", "Third"};
     for (int k = 0; k < 3; k++) {
-        std::strcpy(reinterpret_cast<char*>(&f[2 + 46 * k]), names[k]);
-        put16(f, 2 + 46 * k + 20, static_cast<int16_t>(10 + k));  // wins
-        put16(f, 2 + 46 * k + 26, static_cast<int16_t>(300 - k)); // score
+        std::strcpy(reinterpret_cast<char*>(&f[records::playerat(k)]), names[k]);
+        put16(f, records::playerat(k) + records::playerfield(pt::wins), static_cast<int16_t>(10 + k));
+        put16(f, records::playerat(k) + records::playerfield(pt::careerscore), static_cast<int16_t>(300 - k));
     }
-    put16(f, 2 + 32, 1);  // champion
+    put16(f, records::playerat(0) + records::playerfield(pt::champion), 1);
     return f;
 }
 
@@ -168,7 +169,7 @@ class Kill : public ::testing::TestWithParam<int> {};
 TEST_P(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
     testsupport::PlayDir dir;
     std::vector<uint8_t> enemy = read_file(enemyroster);
-    for (int k = 0; k < 18; k++) put16(enemy, 2 + static_cast<size_t>(enemyrecsize) * k + 50, 0);  // no holder
+    for (int k = 0; k < 18; k++) put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), 0);  // no holder
     const std::vector<uint8_t> player = playerroster3();
     const std::string script = tournamentscript();
     ASSERT_FALSE(script.empty());
@@ -187,7 +188,7 @@ TEST_P(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
     // The forfeit, seven fights and the title: the rosters change at least
     // nine times.
     ASSERT_GE(states.size(), 9u);
-    EXPECT_EQ(get16(read_file(playerroster), 2 + 32), 0) << "the title was forfeited";
+    EXPECT_EQ(records::player(read_file(playerroster), 0, pt::champion), 0) << "the title was forfeited";
     const long total = static_cast<long>(rec.frames());
 
     // Kill points: the frame before each write (the kill lands a frame or
@@ -218,9 +219,9 @@ TEST_P(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
         ASSERT_EQ(e.size(), enemy.size());
         ASSERT_EQ(p.size(), player.size());
         for (int k = 0; k < 18; k++) {
-            const size_t at0 = 2 + static_cast<size_t>(enemyrecsize) * k;
+            const size_t at0 = records::enemyat(k);
             EXPECT_TRUE(std::equal(e.begin() + at0, e.begin() + at0 + 20, enemy.begin() + at0)) << "name " << k;
-            EXPECT_TRUE(std::equal(e.begin() + at0 + 64, e.begin() + at0 + enemyrecsize, enemy.begin() + at0 + 64))
+            EXPECT_TRUE(std::equal(e.begin() + at0 + 64, e.begin() + at0 + records::enemysize, enemy.begin() + at0 + 64))
                 << "faces " << k;
         }
         EXPECT_EQ(get16(e, 0), 18);

@@ -39,6 +39,7 @@
 #include "roster/roster.h"
 #include "roster/test_screens.h"
 #include "screen/kit.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 using testsupport::PlayDir;
@@ -438,7 +439,7 @@ TEST(FailedSave, ATitleThatCouldNotBeSavedIsToldOnTheDecidedBracket) {
     if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
     // Character 5 holds the title, and loses it with this seed.
     auto enemy = read_file(enemyroster);
-    for (int k = 0; k < 18; k++) testsupport::put16(enemy, 2 + static_cast<size_t>(enemyrecsize) * k + 50, k == 5);
+    for (int k = 0; k < 18; k++) testsupport::put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == 5);
     write_file(enemyroster, enemy);
     std::ifstream in(testsupport::source_dir() + "/tests/program/scripts/tournament.txt");
     std::stringstream all;

@@ -31,6 +31,7 @@
 #include "match/state.h"
 #include "roster/roster.h"
 #include "screen/kit.h"
+#include "support/records.h"
 #include "support/test_support.h"
 #include "tournament/tournament.h"
 
@@ -63,7 +64,7 @@ constexpr uint64_t stride = 1;
 
 bool killedat(uint64_t k, int shard) { return (k / stride) % shards == static_cast<uint64_t>(shard) && k % stride == 0; }
 
-size_t erec(int k) { return 2 + static_cast<size_t>(enemyrecsize) * static_cast<size_t>(k); }
+size_t erec(int k) { return records::enemyat(k); }
 
 // The delivered tournament script to the settled title, then back to the
 // menu and out.
@@ -83,8 +84,8 @@ std::vector<int> holders() {
     for (int k = 0; k < 18 && erec(k + 1) <= e.size(); k++)
         if (get16(e, erec(k) + champion) == 1) h.push_back(k);
     const auto p = read_file(playerroster);
-    for (size_t k = 0; 2 + 46 * (k + 1) <= p.size(); k++)
-        if (get16(p, 2 + 46 * k + 32) == 1) h.push_back(100 + static_cast<int>(k));
+    for (int k = 0; records::playerat(k + 1) <= p.size(); k++)
+        if (records::player(p, k, pt::champion) == 1) h.push_back(100 + k);
     return h;
 }
 

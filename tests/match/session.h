@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "roster/roster.h"
 #include "screen/kit.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 namespace session {
@@ -23,10 +24,10 @@ inline uint8_t facecolour(int r, int f) { return static_cast<uint8_t>(100 + 5 * 
 // 18 characters "Enemy<r>" with zero records and play-style fields, and
 // single-colour faces.
 inline std::vector<uint8_t> enemyroster18() {
-    std::vector<uint8_t> b(2 + 18 * static_cast<size_t>(enemyrecsize), 0);
+    std::vector<uint8_t> b(2 + 18 * static_cast<size_t>(records::enemysize), 0);
     testsupport::put16(b, 0, 18);
     for (int r = 0; r < 18; r++) {
-        const size_t at = 2 + static_cast<size_t>(enemyrecsize) * r;
+        const size_t at = 2 + static_cast<size_t>(records::enemysize) * r;
         std::snprintf(reinterpret_cast<char*>(&b[at]), 20, "Enemy%d", r);
         for (int f = 0; f < 5; f++)
             for (int i = 0; i < 2500; i++) b[at + 64 + 2500 * f + i] = facecolour(r, f);

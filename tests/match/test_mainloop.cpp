@@ -278,14 +278,14 @@ TEST_F(Match, ComputerMatchWritesExactlyTheResult) {
             int record, mine, theirs;
         } sides[2] = {{2, n0, n2}, {5, n2, n0}};
         for (const auto& s : sides) {
-            const size_t r = 2 + 12564 * static_cast<size_t>(s.record);
             const bool won = s.mine > s.theirs, shutout = won && s.theirs == 0;
-            EXPECT_EQ(get16(after, r + 20) - get16(before, r + 20), won ? 1 : 0);
-            EXPECT_EQ(get16(after, r + 22) - get16(before, r + 22), s.mine < s.theirs ? 1 : 0);
-            EXPECT_EQ(get16(after, r + 24) - get16(before, r + 24), s.mine == s.theirs ? 1 : 0);
-            EXPECT_EQ(get16(after, r + 42) - get16(before, r + 42), s.mine + (shutout ? 100 : 0));
-            EXPECT_EQ(get16(after, r + 44) - get16(before, r + 44), shutout ? 1 : 0);
-            EXPECT_EQ(get16(after, r + 46) - get16(before, r + 46), s.mine == 0 ? 1 : 0);
+            auto gained = [&](int f) { return records::enemy(after, s.record, f) - records::enemy(before, s.record, f); };
+            EXPECT_EQ(gained(pt::wins), won ? 1 : 0);
+            EXPECT_EQ(gained(pt::losses), s.mine < s.theirs ? 1 : 0);
+            EXPECT_EQ(gained(pt::ties), s.mine == s.theirs ? 1 : 0);
+            EXPECT_EQ(gained(pt::careerscore), s.mine + (shutout ? 100 : 0));
+            EXPECT_EQ(gained(pt::shutoutwins), shutout ? 1 : 0);
+            EXPECT_EQ(gained(pt::shutoutlosses), s.mine == 0 ? 1 : 0);
         }
         // Nothing else in the file changed.
         for (size_t i = 0; i < after.size(); i++) {

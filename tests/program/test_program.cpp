@@ -187,7 +187,7 @@ TEST(Program, SingleGameOfTwoRandomComputersRecordsExactlyThem) {
 
 TEST(Program, HumanLeavingAMatchWithEscapeRecordsNothing) {
     testsupport::PlayDir dir;
-    std::vector<uint8_t> players(2 + 46, 0);
+    std::vector<uint8_t> players(records::playerat(1), 0);
     put16(players, 0, 1);
     std::memcpy(&players[2], "Tester", 6);
     write_file("vembyros.dat", players);

@@ -23,6 +23,7 @@
 #include "host/sdl/sdl_host.h"
 #include "host/viewport.h"
 #include "match/state.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 using testsupport::read_file;
@@ -216,7 +217,7 @@ Session replay(const std::string& recording, const std::vector<uint8_t>& start_p
 }
 
 std::vector<uint8_t> one_human() {
-    std::vector<uint8_t> players(2 + 46, 0);
+    std::vector<uint8_t> players(records::playerat(1), 0);
     testsupport::put16(players, 0, 1);
     std::memcpy(&players[2], "Tester", 6);
     return players;

@@ -14,6 +14,7 @@
 #include "match/state.h"
 #include "roster/roster.h"
 #include "screen/board.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 using testsupport::get16;
@@ -29,11 +30,11 @@ constexpr int playerstored[] = {1, 2, 3, 15, 16, 17, 19, 20, 21, 22, 23, 24, 25}
 // Field f of record k holds 100 * k + f; names are "E<k>" / "P<k>"; every
 // other byte (faces, the bytes behind a name's NUL) is a pattern of its offset.
 std::vector<uint8_t> enemyfile(int n, int header = -1) {
-    std::vector<uint8_t> b(2 + static_cast<size_t>(enemyrecsize) * n);
+    std::vector<uint8_t> b(records::enemyat(n));
     for (size_t i = 0; i < b.size(); i++) b[i] = static_cast<uint8_t>(i * 7 + 3);
     put16(b, 0, static_cast<int16_t>(header < 0 ? n : header));
     for (int k = 0; k < n; k++) {
-        const size_t r = 2 + static_cast<size_t>(enemyrecsize) * k;
+        const size_t r = records::enemyat(k);
         std::snprintf(reinterpret_cast<char*>(&b[r]), 20, "E%d", k);
         for (int i = 0; i < 22; i++) put16(b, r + 20 + 2 * i, static_cast<int16_t>(100 * k + enemystored[i]));
     }
@@ -41,14 +42,14 @@ std::vector<uint8_t> enemyfile(int n, int header = -1) {
 }
 
 std::vector<uint8_t> playerfile(int n, int header = -1) {
-    std::vector<uint8_t> b(2 + static_cast<size_t>(playerrecsize) * n);
+    std::vector<uint8_t> b(records::playerat(n));
     for (size_t i = 0; i < b.size(); i++) b[i] = static_cast<uint8_t>(i * 7 + 3);
     put16(b, 0, static_cast<int16_t>(header < 0 ? n : header));
     for (int k = 0; k < n; k++) {
-        const size_t r = 2 + static_cast<size_t>(playerrecsize) * k;
+        const size_t r = records::playerat(k);
         std::snprintf(reinterpret_cast<char*>(&b[r]), 20, "P%d", k);
         for (int i = 0; i < 13; i++) put16(b, r + 20 + 2 * i, static_cast<int16_t>(100 * k + playerstored[i]));
-        put16(b, r + 34, 0);  // active: in use
+        put16(b, r + records::playerfield(pt::active), 0);  // in use
     }
     return b;
 }
@@ -84,14 +85,14 @@ TEST_F(RosterFiles, SavePlayerWritesOnlyTheFieldBlocksOfItsRecord) {
     saveplayer(3, 2);
     const auto after = read_file(enemyroster);
     ASSERT_EQ(after.size(), before.size());
-    const size_t r = 2 + 12564 * 2;
+    const size_t r = records::enemyat(2);
     for (size_t i = 0; i < after.size(); i++) {
         if (i >= r + 20 && i < r + 64) continue;
         ASSERT_EQ(after[i], before[i]) << "byte " << i << " changed";
     }
     for (int i = 0; i < 22; i++) EXPECT_EQ(get16(after, r + 20 + 2 * i), -1000 - enemystored[i]);
-    EXPECT_EQ(get16(after, r + 42), -1015);  // careerscore behind the first block
-    EXPECT_EQ(get16(after, r + 52), -1020);  // threatweight
+    EXPECT_EQ(get16(after, r + records::enemyfield(pt::careerscore)), -1015);  // behind the first block
+    EXPECT_EQ(get16(after, r + records::enemyfield(pt::threatweight)), -1020);
 }
 
 TEST_F(RosterFiles, LoadYPlayerReadsRecord99AtItsOffset) {
@@ -139,6 +140,7 @@ TEST_F(RosterFiles, FaceThreeOfCharacterTwoStartsAt32694) {
     playertype[0][pt::moodchange] = 0;
     score[0] = 1;
     winstat[0] = 0;
+    setfaces(enemyroster, faceoffset);
     loadface(0);
     EXPECT_EQ(face50[0], 0xAB);
     EXPECT_EQ(face50[2499], 0xCD);
@@ -159,7 +161,7 @@ class UsedTest : public RosterFiles, public ::testing::WithParamInterface<UsedCa
 TEST_P(UsedTest, Answers) {
     const UsedCase& c = GetParam();
     auto bytes = playerfile(6);
-    put16(bytes, 2 + 46 * 3 + 34, static_cast<int16_t>(c.active));
+    put16(bytes, records::playerat(3) + records::playerfield(pt::active), static_cast<int16_t>(c.active));
     write_file(playerroster, bytes);
     for (int p = 0; p < 4; p++) {
         playertype[p][pt::type] = -1;
@@ -186,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RosterFiles, UsedOnARetiredHumanLeavesItsRecordInTheSlot) {
     auto bytes = playerfile(5);
-    put16(bytes, 2 + 46 * 4 + 34, -2);
+    put16(bytes, records::playerat(4) + records::playerfield(pt::active), -2);
     write_file(playerroster, bytes);
     playertype[1][pt::type] = -1;
     playertype[2][pt::type] = -1;
@@ -340,15 +342,15 @@ TEST_F(RosterFiles, RecordCounts) {
         bytes.resize(bytes.size() - static_cast<size_t>(c.cut));
         write_file(name, bytes);
         int16_t recnum = 0;
-        EXPECT_EQ(readrecnum(name, recnum), c.headerok) << c.what;
+        EXPECT_EQ(readrecnum(c.enemy, recnum), c.headerok) << c.what;
         EXPECT_EQ(recnum, c.recnum) << c.what;
-        EXPECT_EQ(completerecords(name), c.complete) << c.what;
+        EXPECT_EQ(completerecords(c.enemy), c.complete) << c.what;
         std::filesystem::remove(name);
     }
     int16_t recnum = 77;
-    EXPECT_FALSE(readrecnum(playerroster, recnum));
+    EXPECT_FALSE(readrecnum(false, recnum));
     EXPECT_EQ(recnum, 77);
-    EXPECT_EQ(completerecords(playerroster), 0);
+    EXPECT_EQ(completerecords(false), 0);
 }
 
 }  // namespace
@@ -386,9 +388,9 @@ TEST_F(RosterFiles, TogetherSavesWriteEveryRecordAndLeaveNoJournal) {
     EXPECT_TRUE(endsaves());
     EXPECT_FALSE(testsupport::file_exists(savejournal));
     const auto e = read_file(enemyroster), p = read_file(playerroster);
-    for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, 2 + 2 * enemyrecsize + 20 + 2 * i), 11);
-    for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, 2 + playerrecsize + 20 + 2 * i), 12);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&e[2 + 2 * enemyrecsize])), "E2") << "names stay";
+    for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, records::enemyat(2) + 20 + 2 * i), 11);
+    for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, records::playerat(1) + 20 + 2 * i), 12);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&e[2 + 2 * records::enemysize])), "E2") << "names stay";
 }
 
 TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
@@ -420,11 +422,11 @@ TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
         EXPECT_EQ(testsupport::file_exists(savejournal), c.kept);
         EXPECT_EQ(err.empty(), !c.kept) << err;
         if (c.applied) {
-            for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, 2 + enemyrecsize + 20 + 2 * i), 33);
-            for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, 2 + 2 * playerrecsize + 20 + 2 * i), 33);
+            for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, records::enemyat(1) + 20 + 2 * i), 33);
+            for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, records::playerat(2) + 20 + 2 * i), 33);
             auto ee = e0;
-            std::copy(e.begin() + 2 + enemyrecsize + 20, e.begin() + 2 + enemyrecsize + 64,
-                      ee.begin() + 2 + enemyrecsize + 20);
+            std::copy(e.begin() + 2 + records::enemysize + 20, e.begin() + 2 + records::enemysize + 64,
+                      ee.begin() + 2 + records::enemysize + 20);
             EXPECT_EQ(e, ee) << "nothing else changes";
         } else {
             EXPECT_EQ(e, e0);

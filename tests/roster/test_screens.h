@@ -19,6 +19,7 @@
 #include "roster/roster.h"
 #include "screen/kit.h"
 #include "support/screenrun.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 namespace screens {
@@ -37,11 +38,11 @@ struct PRec {
 };
 
 inline std::vector<uint8_t> playerfile(int16_t header, const std::vector<PRec>& recs) {
-    std::vector<uint8_t> f(2 + 46 * recs.size(), 0);
+    std::vector<uint8_t> f(records::playerat(static_cast<int>(recs.size())), 0);
     testsupport::put16(f, 0, header);
     for (size_t k = 0; k < recs.size(); k++) {
         const PRec& r = recs[k];
-        const size_t o = 2 + 46 * k;
+        const size_t o = records::playerat(static_cast<int>(k));
         for (size_t i = 0; i < 20; i++) f[o + i] = 'x';
         // A name of 20 characters has no NUL at all.
         const size_t n = r.name.size() < 20 ? r.name.size() : 20;
@@ -118,11 +119,11 @@ inline int drawnover(const uint8_t* page, int minx, int maxx, int miny, int maxy
 }
 
 // The active field of player record k in a file image.
-inline int16_t activeof(const std::vector<uint8_t>& f, int k) { return testsupport::get16(f, 2 + 46 * k + 34); }
+inline int16_t activeof(const std::vector<uint8_t>& f, int k) { return records::player(f, k, pt::active); }
 
 // The file with record k's active field set to v: what a mark should leave.
 inline std::vector<uint8_t> withactive(std::vector<uint8_t> f, int k, int16_t v) {
-    testsupport::put16(f, 2 + 46 * k + 34, v);
+    testsupport::put16(f, records::playerat(k) + records::playerfield(pt::active), v);
     return f;
 }
 

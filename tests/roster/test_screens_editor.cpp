@@ -27,7 +27,7 @@ std::vector<uint8_t> oneplayer(const std::string& name) {
 }
 
 std::string storedname(const std::vector<uint8_t>& f, int k) {
-    const char* p = reinterpret_cast<const char*>(&f[2 + 46 * k]);
+    const char* p = reinterpret_cast<const char*>(&f[records::playerat(k)]);
     return std::string(p, strnlen(p, 20));
 }
 
@@ -54,8 +54,8 @@ TEST(CreatePlayer, ReusesTheLowestVacantRecordAndKeepsTheHeader) {
     writeroster(before);
     runscreen("type Bob\nkey enter\n", createplayer);
     auto expect = before;
-    std::fill(expect.begin() + 2 + 46 * 2, expect.begin() + 2 + 46 * 3, 0);
-    std::memcpy(&expect[2 + 46 * 2], "Bob", 3);
+    std::fill(expect.begin() + records::playerat(2), expect.begin() + records::playerat(3), 0);
+    std::memcpy(&expect[records::playerat(2)], "Bob", 3);
     EXPECT_EQ(roster(), expect);
 }
 
@@ -138,9 +138,9 @@ TEST(CreatePlayer, MalformedHeaderAppendsAtTheRealEnd) {
         writeroster(before);
         runscreen("type New\nkey enter\n", createplayer);
         const auto after = roster();
-        ASSERT_EQ(after.size(), 2u + 46u * (c.records + 1));
+        ASSERT_EQ(after.size(), records::playerat(c.records + 1));
         EXPECT_EQ(get16(after, 0), c.records + 1);
-        EXPECT_TRUE(std::equal(before.begin() + 2, before.begin() + 2 + 46 * c.records, after.begin() + 2));
+        EXPECT_TRUE(std::equal(before.begin() + 2, before.begin() + records::playerat(c.records), after.begin() + 2));
         EXPECT_EQ(storedname(after, c.records), "New");
     }
 }

@@ -20,11 +20,11 @@ std::string record(int w, int l, int t) {
 }
 
 // Enemy record fields by their offset inside the record.
-void setenemy(std::vector<uint8_t>& f, int k, int offset, int16_t v) { put16(f, 2 + 12564 * k + offset, v); }
+void setenemy(std::vector<uint8_t>& f, int k, int field, int16_t v) { put16(f, records::enemyat(k) + records::enemyfield(field), v); }
 
 std::string enemyname(int k) {
     const auto f = testsupport::read_file(enemyroster);
-    const char* p = reinterpret_cast<const char*>(&f[2 + 12564 * k]);
+    const char* p = reinterpret_cast<const char*>(&f[records::enemyat(k)]);
     return std::string(p, strnlen(p, 19));
 }
 
@@ -92,15 +92,15 @@ TEST(RosterView, RecordAndTitleLines) {
         SCOPED_TRACE(c.rec);
         PlayDir dir;
         auto f = testsupport::read_file(enemyroster);
-        setenemy(f, 0, 20, c.wins);
-        setenemy(f, 0, 22, c.losses);
-        setenemy(f, 0, 24, c.ties);
-        setenemy(f, 0, 42, c.score);
-        setenemy(f, 0, 44, 45);
-        setenemy(f, 0, 46, 0);
-        setenemy(f, 0, 50, c.champion);
-        setenemy(f, 0, 56, c.taken);
-        setenemy(f, 0, 58, c.defended);
+        setenemy(f, 0, pt::wins, c.wins);
+        setenemy(f, 0, pt::losses, c.losses);
+        setenemy(f, 0, pt::ties, c.ties);
+        setenemy(f, 0, pt::careerscore, c.score);
+        setenemy(f, 0, pt::shutoutwins, 45);
+        setenemy(f, 0, pt::shutoutlosses, 0);
+        setenemy(f, 0, pt::champion, c.champion);
+        setenemy(f, 0, pt::titlestaken, c.taken);
+        setenemy(f, 0, pt::titlesdefended, c.defended);
         testsupport::write_file(enemyroster, f);
         ScreenRun r = runscreen(c.taken ? "wait 1\nshot enemy-viewer\nkey esc\n" : "wait 1\nkey esc\n", rosterview);
         const uint8_t* pg = r.page0();
@@ -132,7 +132,7 @@ TEST(RosterView, ShortRosterWrapsWithinItsWholeRecords) {
     // The start-up checks the file first, so it is cut short afterwards.
     PlayDir dir;
     auto f = testsupport::read_file(enemyroster);
-    f.resize(2 + 12564 * 3 + 100);
+    f.resize(records::enemyat(3) + 100);
     ScreenRun r = runscreen("press left\nwait 1\nrelease left\nwait 1\nkey esc\n", [&] {
         testsupport::write_file(enemyroster, f);
         rosterview();

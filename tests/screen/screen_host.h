@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "host/host.h"
+#include "screen/board.h"
 #include "screen/kit.h"
+#include "support/records.h"
 
 namespace screentest {
 
@@ -45,6 +47,9 @@ struct KitState {
         fg_setpage(2);
         fg_erase();
         fg_setvpage(0);
+        // The faces where the enemy roster holds them, as the start-up hands
+        // them down to the board screen.
+        setfaces("vembrost.dat", records::faceat);
     }
     ~KitState() {
         host::install(nullptr);

@@ -12,6 +12,7 @@
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "screen_host.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 using screentest::changed;
@@ -46,11 +47,11 @@ struct BoardScreen : KitState {
 // The enemy roster with `count` characters whose face f of character r is
 // filled with 1 + 5r + f.
 void write_roster(int count) {
-    std::vector<uint8_t> bytes(2 + size_t(count) * enemyrecsize, 0);
+    std::vector<uint8_t> bytes(2 + size_t(count) * records::enemysize, 0);
     testsupport::put16(bytes, 0, static_cast<int16_t>(count));
     for (int r = 0; r < count; ++r)
         for (int f = 0; f < 5; ++f)
-            std::memset(bytes.data() + size_t(r) * enemyrecsize + 66 + f * 2500, 1 + 5 * r + f, 2500);
+            std::memset(bytes.data() + records::faceat(r, f), 1 + 5 * r + f, 2500);
     write_file(enemyroster, bytes);
 }
 

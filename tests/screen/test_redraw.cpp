@@ -13,6 +13,7 @@
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "screen_host.h"
+#include "support/records.h"
 #include "support/test_support.h"
 
 using screentest::KitState;
@@ -25,12 +26,12 @@ namespace {
 // The enemy roster with 18 characters whose faces have a pattern of their
 // own (with transparent pixels) per character and face.
 void write_roster(int salt) {
-    std::vector<uint8_t> bytes(2 + size_t(18) * enemyrecsize, 0);
+    std::vector<uint8_t> bytes(2 + size_t(18) * records::enemysize, 0);
     testsupport::put16(bytes, 0, 18);
     for (int r = 0; r < 18; ++r)
         for (int f = 0; f < 5; ++f)
             for (int i = 0; i < 2500; ++i)
-                bytes[size_t(r) * enemyrecsize + 66 + f * 2500 + i] =
+                bytes[size_t(records::faceat(r, f)) + i] =
                     static_cast<uint8_t>(i % 7 == 0 ? 0 : 1 + (5 * r + f + salt + i / 50) % 200);
     write_file(enemyroster, bytes);
 }

@@ -19,7 +19,8 @@ constexpr size_t enemyat(int k) { return 2 + enemysize * static_cast<size_t>(k);
 constexpr size_t playerat(int k) { return 2 + playersize * static_cast<size_t>(k); }
 
 // An enemy record: the name (20 bytes), fields 1..11, fields 15..25, then
-// the five faces from byte 66.
+// the five faces (50 x 50 bytes each) from byte 64 of the record.
+constexpr long faceat(int k, int n) { return 2 + static_cast<long>(enemysize) * k + 64 + 2500L * n; }
 constexpr size_t enemyfield(int f) { return f <= 11 ? 20 + 2 * static_cast<size_t>(f - 1) : 42 + 2 * static_cast<size_t>(f - 15); }
 
 // A player record: the name (20 bytes), then fields 1 2 3 15 16 17 19..25.

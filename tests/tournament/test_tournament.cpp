@@ -16,6 +16,7 @@
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "sound/sound.h"
+#include "support/records.h"
 #include "support/test_support.h"
 #include "tournament/autohost.h"
 #include "tournament/tournament.h"
@@ -30,12 +31,14 @@ using testsupport::write_file;
 namespace {
 
 // Offsets inside a record.
-constexpr size_t e_wins = 20, e_losses = 22, e_ties = 24, e_career = 42, e_champion = 50, e_taken = 56,
-                 e_defended = 58;
-constexpr size_t p_champion = 32, p_active = 34;
+constexpr size_t e_wins = records::enemyfield(pt::wins), e_losses = records::enemyfield(pt::losses),
+                 e_ties = records::enemyfield(pt::ties), e_career = records::enemyfield(pt::careerscore),
+                 e_champion = records::enemyfield(pt::champion), e_taken = records::enemyfield(pt::titlestaken),
+                 e_defended = records::enemyfield(pt::titlesdefended);
+constexpr size_t p_champion = records::playerfield(pt::champion), p_active = records::playerfield(pt::active);
 
-size_t erec(int k) { return 2 + 12564 * static_cast<size_t>(k); }
-size_t prec(int k) { return 2 + 46 * static_cast<size_t>(k); }
+size_t erec(int k) { return records::enemyat(k); }
+size_t prec(int k) { return records::playerat(k); }
 
 struct Human {
     const char* name;
@@ -44,7 +47,7 @@ struct Human {
 };
 
 void writeplayers(const std::vector<Human>& humans) {
-    std::vector<uint8_t> b(2 + 46 * humans.size(), 0);
+    std::vector<uint8_t> b(records::playerat(static_cast<int>(humans.size())), 0);
     put16(b, 0, static_cast<int16_t>(humans.size()));
     for (size_t k = 0; k < humans.size(); k++) {
         std::memcpy(&b[prec(static_cast<int>(k))], humans[k].name, std::strlen(humans[k].name));
@@ -78,6 +81,7 @@ protected:
         kit::reset();
         srand15(7);
         initmusound();
+        setfaces(enemyroster, faceoffset);  // as the start-up hands them down
         fg_setmode(20);
         fg_setpage(2);
         fg_erase();
@@ -400,8 +404,7 @@ TEST_F(Tournament, BeatenComputerSeatShowsItsBeatenFace) {
     // Seat 3 (position 0, character 3): face 0 of a 20x20 reduction vs face 4.
     auto faces = read_file(enemyroster);
     auto smallof = [&](int face) {
-        std::vector<uint8_t> src(faces.begin() + static_cast<long>(erec(3) + 64 + 2500 * static_cast<size_t>(face)),
-                                 faces.begin() + static_cast<long>(erec(3) + 64 + 2500 * static_cast<size_t>(face) + 2500));
+        std::vector<uint8_t> src(faces.begin() + records::faceat(3, face), faces.begin() + records::faceat(3, face) + 2500);
         std::vector<uint8_t> dst(400);
         fg_scale(src.data(), dst.data(), 50, 50, 20, 20);
         return dst;

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int16_t n = 0;
-    if (!readrecnum(enemyroster, n) || n < 2 || n > numenem || completerecords(enemyroster) < n) {
+    if (!readrecnum(true, n) || n < 2 || n > numenem || completerecords(true) < n) {
         std::fprintf(stderr, "turncoat-roundrobin: %s/%s is no complete enemy roster\n", data.c_str(), enemyroster);
         return 1;
     }
