@@ -115,4 +115,8 @@ void install(Host* h);
 // End the program now with this exit status (through ProgramExit).
 [[noreturn]] void exit_program(int status);
 
+// A random seed as a command line or a script names it: decimal digits,
+// 0..4294967295. False (and `seed` untouched) for anything else.
+bool parse_seed(const std::string& text, uint32_t& seed);
+
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "host/script.h"
 
+#include "host/host.h"
+
 #include <cctype>
 #include <optional>
 
@@ -109,13 +111,8 @@ std::vector<ScriptLine> parse_script(const std::string& text) {
             if (commands) fail(line, "'seed' must come before every other command");
             p.need_args(1, 1, "a number 0..4294967295");
             const std::string& v = p.w[1];
-            unsigned long long n = 0;
-            bool ok = !v.empty() && v.size() <= 10;
-            for (char c : v) {
-                ok = ok && c >= '0' && c <= '9';
-                if (ok) n = n * 10 + static_cast<unsigned>(c - '0');
-            }
-            if (!ok || n > 0xFFFFFFFFull) fail(line, "'seed': bad seed '" + v + "' (0..4294967295)");
+            uint32_t n = 0;
+            if (!parse_seed(v, n)) fail(line, "'seed': bad seed '" + v + "' (0..4294967295)");
             p.emit(ScriptOp::seed, 0, 0, std::to_string(n));
             commands = true;
             continue;

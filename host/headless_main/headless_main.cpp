@@ -31,18 +31,6 @@ int usage(const char* why) {
     return 2;
 }
 
-bool parse_seed(const std::string& s, uint32_t& seed) {
-    if (s.empty() || s.size() > 10) return false;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (v > 0xFFFFFFFFu) return false;
-    seed = static_cast<uint32_t>(v);
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +44,7 @@ int main(int argc, char** argv) {
             script_path = argv[++i];
             have_script = true;
         } else if (a == "--seed" && has_value) {
-            if (!parse_seed(argv[++i], seed)) return usage("--seed needs a number 0..4294967295");
+            if (!host::parse_seed(argv[++i], seed)) return usage("--seed needs a number 0..4294967295");
             have_seed = true;
         } else if (a == "--shots" && has_value) {
             shots_dir = argv[++i];

@@ -16,18 +16,6 @@ EM_JS(void, tc_ended, (int status), { Module.tcPage.ended(status); });
 
 namespace {
 
-bool parse_seed(const std::string& s, uint32_t& seed) {
-    if (s.empty() || s.size() > 10) return false;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (v > 0xFFFFFFFFu) return false;
-    seed = static_cast<uint32_t>(v);
-    return true;
-}
-
 std::string verdict;
 
 }  // namespace
@@ -62,7 +50,7 @@ int main(int argc, char** argv) {
     bool have_seed = false;
     uint32_t seed = 0;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--seed") have_seed = parse_seed(argv[i + 1], seed);
+        if (std::string(argv[i]) == "--seed") have_seed = host::parse_seed(argv[i + 1], seed);
     int status;
     {
         host::WebHost h(have_seed, seed);
