@@ -108,26 +108,36 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
         uint8_t* out = page + y * kit::width + left;
         if (!mirror) {
             const uint8_t* in = row + (left - x0);
-            // A row without a transparent pixel (most rows of the pictures
-            // and of a piece's middle) is a plain copy.
-            if (!std::memchr(in, 0, size_t(n))) {
-                std::memcpy(out, in, size_t(n));
-                continue;
-            }
-            i64 i = 0;
             // Eight pixels at a time: a mask of the non-zero bytes picks the
-            // image's pixels over the page's.
-            for (; i + 8 <= n; i += 8) {
-                uint64_t a, b;
+            // image's pixels over the page's; a word without a transparent
+            // pixel (most of a picture's and of a piece's middle) is a plain
+            // copy. Looking at each word this way costs less than a search
+            // of the row for a transparent pixel first: the rows of a sprite
+            // are only 20 pixels long.
+            const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+            auto word = [&](i64 i) {
+                uint64_t a;
                 std::memcpy(&a, in + i, 8);
-                std::memcpy(&b, out + i, 8);
-                const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
                 const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
+                if (set == ~low7) {
+                    std::memcpy(out + i, &a, 8);
+                    return;
+                }
+                uint64_t b;
+                std::memcpy(&b, out + i, 8);
                 const uint64_t mask = (set >> 7) * 0xff;
                 b = (a & mask) | (b & ~mask);
                 std::memcpy(out + i, &b, 8);
+            };
+            if (n < 8) {
+                for (i64 i = 0; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
+                continue;
             }
-            for (; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
+            i64 i = 0;
+            for (; i + 8 <= n; i += 8) word(i);
+            // The last word overlaps the one before it: picking twice gives
+            // the same pixels.
+            if (i < n) word(n - 8);
         } else {
             const uint8_t* in = row + (w - 1) - (left - x0);
             for (i64 i = 0; i < n; ++i) out[i] = in[-i] ? in[-i] : out[i];
