@@ -3,6 +3,7 @@
 // (with passing and the closing fill) and the end of a match.
 #include <cassert>
 
+#include "common/filecache.h"
 #include "common/saturate.h"
 #include "match/match.h"
 #include "screen/board.h"
@@ -118,6 +119,7 @@ void flip(int x, int y, int player) {
     redrawboard();
     for (int a = 0; a < 3; a++) {
         fg_copypage(2, 1);
+        const filecache::Together frames;  // the sprite file looked at once a frame
         for (int dx = -1; dx <= 1; dx++) {
             for (int dy = -1; dy <= 1; dy++) {
                 const int v = victim[dx + 1][dy + 1];
