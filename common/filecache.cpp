@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -47,17 +48,29 @@ uint64_t status_calls = 0;
 int together_depth = 0;
 uint64_t together_run = 0, together_runs = 0;
 
-// File time stamps advance by the kernel's clock tick (up to 10 ms), so a
-// change made within that tick of a read may leave them as they were.
-constexpr int64_t settled_ns = 25'000'000;
-
 int64_t ns(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// A change stamps the file from the kernel's coarse clock, which advances by
+// its tick (1 to 10 ms), so a change made within that tick of a read may
+// leave the stamps as they were; once two ticks have passed since them, any
+// later change moves them. Without the tick's length, 25 ms.
+int64_t settled_ns() {
+    static const int64_t after = [] {
+#ifdef CLOCK_REALTIME_COARSE
+        timespec tick{};
+        if (clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0 && ns(tick) > 0)
+            return std::max<int64_t>(2 * ns(tick), 2'000'000);
+#endif
+        return int64_t(25'000'000);
+    }();
+    return after;
+}
 
 bool settled(const Identity& id) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const int64_t last = ns(id.mtime) > ns(id.ctime) ? ns(id.mtime) : ns(id.ctime);
-    return ns(now) - last >= settled_ns;
+    return ns(now) - last >= settled_ns();
 }
 
 // Plain open/pread/close: the standard library's buffering would add a
