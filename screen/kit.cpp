@@ -61,6 +61,9 @@ void reset() {
 namespace {
 
 using i64 = int64_t;
+// Sixteen pixels as one value (the compiler's vector extension: SIMD where
+// the target has it, plain words elsewhere).
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 
 // The page drawing goes to, or null while page 0 is active: drawing there
 // would show a half-made picture.
@@ -108,36 +111,40 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
         uint8_t* out = page + y * kit::width + left;
         if (!mirror) {
             const uint8_t* in = row + (left - x0);
-            // Eight pixels at a time: a mask of the non-zero bytes picks the
-            // image's pixels over the page's; a word without a transparent
-            // pixel (most of a picture's and of a piece's middle) is a plain
-            // copy. Looking at each word this way costs less than a search
-            // of the row for a transparent pixel first: the rows of a sprite
-            // are only 20 pixels long.
-            const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
-            auto word = [&](i64 i) {
-                uint64_t a;
-                std::memcpy(&a, in + i, 8);
-                const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
-                if (set == ~low7) {
-                    std::memcpy(out + i, &a, 8);
-                    return;
-                }
-                uint64_t b;
-                std::memcpy(&b, out + i, 8);
-                const uint64_t mask = (set >> 7) * 0xff;
-                b = (a & mask) | (b & ~mask);
-                std::memcpy(out + i, &b, 8);
-            };
-            if (n < 8) {
+            // Sixteen pixels at a time (eight in a row shorter than that): a
+            // mask of the non-zero bytes picks the image's pixels over the
+            // page's. No branch: the rows of a sprite are only 20 pixels long,
+            // so a test per row or per word for a transparent pixel costs more
+            // than the picking. The last piece of a row overlaps the one
+            // before it: picking twice gives the same pixels.
+            if (n >= 16) {
+                auto pick = [&](i64 i) {
+                    Bytes16 a, b;
+                    std::memcpy(&a, in + i, 16);
+                    std::memcpy(&b, out + i, 16);
+                    const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
+                    b = (a & m) | (b & ~m);
+                    std::memcpy(out + i, &b, 16);
+                };
+                i64 i = 0;
+                for (; i + 16 <= n; i += 16) pick(i);
+                if (i < n) pick(n - 16);
+            } else if (n >= 8) {
+                const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+                auto pick = [&](i64 i) {
+                    uint64_t a, b;
+                    std::memcpy(&a, in + i, 8);
+                    std::memcpy(&b, out + i, 8);
+                    const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
+                    const uint64_t mask = (set >> 7) * 0xff;
+                    b = (a & mask) | (b & ~mask);
+                    std::memcpy(out + i, &b, 8);
+                };
+                pick(0);
+                pick(n - 8);
+            } else {
                 for (i64 i = 0; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
-                continue;
             }
-            i64 i = 0;
-            for (; i + 8 <= n; i += 8) word(i);
-            // The last word overlaps the one before it: picking twice gives
-            // the same pixels.
-            if (i < n) word(n - 8);
         } else {
             const uint8_t* in = row + (w - 1) - (left - x0);
             for (i64 i = 0; i < n; ++i) out[i] = in[-i] ? in[-i] : out[i];
