@@ -116,19 +116,23 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
             // page's. No branch: the rows of a sprite are only 20 pixels long,
             // so a test per row or per word for a transparent pixel costs more
             // than the picking. The last piece of a row overlaps the one
-            // before it: picking twice gives the same pixels.
+            // before it; it is picked from the page as it was, before the
+            // rest is written (so the processor need not wait for that write),
+            // and it holds the same pixels where the two overlap.
             if (n >= 16) {
                 auto pick = [&](i64 i) {
                     Bytes16 a, b;
                     std::memcpy(&a, in + i, 16);
                     std::memcpy(&b, out + i, 16);
                     const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
-                    b = (a & m) | (b & ~m);
-                    std::memcpy(out + i, &b, 16);
+                    return (a & m) | (b & ~m);
                 };
-                i64 i = 0;
-                for (; i + 16 <= n; i += 16) pick(i);
-                if (i < n) pick(n - 16);
+                const Bytes16 last = pick(n - 16);
+                for (i64 i = 0; i + 16 <= n; i += 16) {
+                    const Bytes16 v = pick(i);
+                    std::memcpy(out + i, &v, 16);
+                }
+                std::memcpy(out + n - 16, &last, 16);
             } else if (n >= 8) {
                 const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
                 auto pick = [&](i64 i) {
@@ -137,11 +141,11 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
                     std::memcpy(&b, out + i, 8);
                     const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
                     const uint64_t mask = (set >> 7) * 0xff;
-                    b = (a & mask) | (b & ~mask);
-                    std::memcpy(out + i, &b, 8);
+                    return (a & mask) | (b & ~mask);
                 };
-                pick(0);
-                pick(n - 8);
+                const uint64_t first = pick(0), last = pick(n - 8);
+                std::memcpy(out, &first, 8);
+                std::memcpy(out + n - 8, &last, 8);
             } else {
                 for (i64 i = 0; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
             }
