@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/filecache.h"
 #include "common/random.h"
 #include "frame/frame.h"
 #include "host/headless.h"
@@ -96,7 +97,8 @@ double thread_cpu_us() {
 // shows copies a whole page three times (background onto the composition
 // page, that onto page 0, page 0 into the host), so the match's CPU per frame
 // is set against as many of those three copies, timed in the same run on
-// this thread's CPU clock. Counters: frame_us, copies_us, ratio.
+// this thread's CPU clock. Counters: frame_us, copies_us, ratio, and the
+// cached files' reads and looks per match.
 void BM_headless_match_per_frame(benchmark::State& state) {
     if (!start(state)) return;
     const int size = static_cast<int>(state.range(0)), players = static_cast<int>(state.range(1));
@@ -104,6 +106,7 @@ void BM_headless_match_per_frame(benchmark::State& state) {
     uint32_t seed = 1;
     double match_us = 0, copies_us = 0;
     long frames = 0;
+    const uint64_t reads0 = filecache::disk_reads(), looks0 = filecache::looks();
     for (auto _ : state) {
         host::HeadlessHost h("click 160 186\nsync\nclick 160 100\nwait 3\nclick 160 100\nwait 3\nclick 160 100\n",
                              seed);
@@ -141,6 +144,11 @@ void BM_headless_match_per_frame(benchmark::State& state) {
     state.counters["frame_us"] = match_us / f;
     state.counters["copies_us"] = copies_us / f;
     state.counters["ratio"] = copies_us > 0 ? match_us / copies_us : 0.0;
+    // What the cache of faces, frames and effects still costs: reads of
+    // the files and looks at them, per match.
+    const double m = state.iterations() ? double(state.iterations()) : 1.0;
+    state.counters["file_reads"] = double(filecache::disk_reads() - reads0) / m;
+    state.counters["file_looks"] = double(filecache::looks() - looks0) / m;
 }
 BENCHMARK(BM_headless_match_per_frame)->Args({18, 4})->Unit(benchmark::kMillisecond);
 
