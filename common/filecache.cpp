@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -36,22 +37,40 @@ struct File {
     // so a later change shows in its time stamps.
     bool trusted = false;
     std::map<std::pair<long, size_t>, std::vector<uint8_t>> ranges;
+    // Looked at within the reads made together that are under way.
+    uint64_t looked_in = 0;
 };
 
 std::map<std::string, File> files;
 uint64_t reads = 0;
-
-// File time stamps advance by the kernel's clock tick (up to 10 ms), so a
-// change made within that tick of a read may leave them as they were.
-constexpr int64_t settled_ns = 25'000'000;
+uint64_t status_calls = 0;
+// Reads made together: how deeply nested, and which run of them (0: none).
+int together_depth = 0;
+uint64_t together_run = 0, together_runs = 0;
 
 int64_t ns(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// A change stamps the file from the kernel's coarse clock, which advances by
+// its tick (1 to 10 ms), so a change made within that tick of a read may
+// leave the stamps as they were; once two ticks have passed since them, any
+// later change moves them. Without the tick's length, 25 ms.
+int64_t settled_ns() {
+    static const int64_t after = [] {
+#ifdef CLOCK_REALTIME_COARSE
+        timespec tick{};
+        if (clock_getres(CLOCK_REALTIME_COARSE, &tick) == 0 && ns(tick) > 0)
+            return std::max<int64_t>(2 * ns(tick), 2'000'000);
+#endif
+        return int64_t(25'000'000);
+    }();
+    return after;
+}
 
 bool settled(const Identity& id) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const int64_t last = ns(id.mtime) > ns(id.ctime) ? ns(id.mtime) : ns(id.ctime);
-    return ns(now) - last >= settled_ns;
+    return ns(now) - last >= settled_ns();
 }
 
 // Plain open/pread/close: the standard library's buffering would add a
@@ -75,7 +94,21 @@ size_t read_at(const char* name, long offset, uint8_t* out, size_t size) {
 
 size_t read(const char* name, long offset, uint8_t* out, size_t size) {
     if (!name || offset < 0 || !out) return 0;
+    if (together_run != 0) {
+        // Already looked at among the reads made together: as it was then.
+        auto known = files.find(name);
+        if (known != files.end() && known->second.looked_in == together_run) {
+            File& f = known->second;
+            const auto key = std::make_pair(offset, size);
+            auto it = f.ranges.find(key);
+            if (it != f.ranges.end()) {
+                std::memcpy(out, it->second.data(), it->second.size());
+                return it->second.size();
+            }
+        }
+    }
     struct stat st;
+    ++status_calls;
     if (::stat(name, &st) != 0) {
         files.erase(name);
         return 0;
@@ -93,6 +126,7 @@ size_t read(const char* name, long offset, uint8_t* out, size_t size) {
         f.id = id;
         f.trusted = settled(id);
     }
+    f.looked_in = together_run;
     const auto key = std::make_pair(offset, size);
     auto it = f.ranges.find(key);
     if (it != f.ranges.end()) {
@@ -104,8 +138,18 @@ size_t read(const char* name, long offset, uint8_t* out, size_t size) {
     return got;
 }
 
+Together::Together() {
+    if (together_depth++ == 0) together_run = ++together_runs;
+}
+
+Together::~Together() {
+    if (--together_depth == 0) together_run = 0;
+}
+
 void forget() { files.clear(); }
 
 uint64_t disk_reads() { return reads; }
+
+uint64_t looks() { return status_calls; }
 
 }  // namespace filecache

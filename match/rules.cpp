@@ -3,6 +3,7 @@
 // (with passing and the closing fill) and the end of a match.
 #include <cassert>
 
+#include "common/filecache.h"
 #include "common/saturate.h"
 #include "match/match.h"
 #include "screen/board.h"
@@ -118,6 +119,7 @@ void flip(int x, int y, int player) {
     redrawboard();
     for (int a = 0; a < 3; a++) {
         fg_copypage(2, 1);
+        const filecache::Together frames;  // the sprite file looked at once a frame
         for (int dx = -1; dx <= 1; dx++) {
             for (int dy = -1; dy <= 1; dy++) {
                 const int v = victim[dx + 1][dy + 1];
@@ -143,6 +145,22 @@ void flip(int x, int y, int player) {
 }
 
 int countaround(int x, int y, int player) {
+    // The computer player counts around thousands of cells a turn, nearly
+    // all with their eight neighbours on the board: those are counted
+    // without a bounds test per neighbour and without branches.
+    if (x >= 1 && y >= 1 && x + 1 < boardsize && y + 1 < boardsize) {
+        const int16_t* a = &board[x - 1][y - 1];
+        const int16_t* b = &board[x][y - 1];
+        const int16_t* c = &board[x + 1][y - 1];
+        const int v[8] = {a[0], a[1], a[2], b[0], b[2], c[0], c[1], c[2]};
+        int n = 0;
+        if (player < 4) {
+            for (int k = 0; k < 8; k++) n += (v[k] >= 0) & (v[k] != player);
+        } else {
+            for (int k = 0; k < 8; k++) n += v[k] == player - 4;
+        }
+        return n;
+    }
     int n = 0;
     for (int dx = -1; dx <= 1; dx++) {
         for (int dy = -1; dy <= 1; dy++) {

@@ -169,6 +169,7 @@ void updatepieces() {
 
     // Faces of the computer characters, above their score panels.
     fg_justify(-1, -1);
+    const filecache::Together faces;  // the enemy roster looked at once
     for (int i = 0; i < 4; ++i) {
         if (playertype[i][pt::type] != 0) continue;
         loadface(i);
@@ -187,6 +188,7 @@ void redrawboard() {
     fg_setpage(2);
     Shown::Panel now[4];
     int lastface = -1, lastscore = -1;
+    const filecache::Together faces;  // the enemy roster looked at once
     for (int i = 0; i < 4; ++i) {
         Shown::Panel& p = now[i];
         p.type = playertype[i][pt::type];

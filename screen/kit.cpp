@@ -61,6 +61,9 @@ void reset() {
 namespace {
 
 using i64 = int64_t;
+// Sixteen pixels as one value (the compiler's vector extension: SIMD where
+// the target has it, plain words elsewhere).
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 
 // The page drawing goes to, or null while page 0 is active: drawing there
 // would show a half-made picture.
@@ -108,26 +111,44 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
         uint8_t* out = page + y * kit::width + left;
         if (!mirror) {
             const uint8_t* in = row + (left - x0);
-            // A row without a transparent pixel (most rows of the pictures
-            // and of a piece's middle) is a plain copy.
-            if (!std::memchr(in, 0, size_t(n))) {
-                std::memcpy(out, in, size_t(n));
-                continue;
-            }
-            i64 i = 0;
-            // Eight pixels at a time: a mask of the non-zero bytes picks the
-            // image's pixels over the page's.
-            for (; i + 8 <= n; i += 8) {
-                uint64_t a, b;
-                std::memcpy(&a, in + i, 8);
-                std::memcpy(&b, out + i, 8);
+            // Sixteen pixels at a time (eight in a row shorter than that): a
+            // mask of the non-zero bytes picks the image's pixels over the
+            // page's. No branch: the rows of a sprite are only 20 pixels long,
+            // so a test per row or per word for a transparent pixel costs more
+            // than the picking. The last piece of a row overlaps the one
+            // before it; it is picked from the page as it was, before the
+            // rest is written (so the processor need not wait for that write),
+            // and it holds the same pixels where the two overlap.
+            if (n >= 16) {
+                auto pick = [&](i64 i) {
+                    Bytes16 a, b;
+                    std::memcpy(&a, in + i, 16);
+                    std::memcpy(&b, out + i, 16);
+                    const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
+                    return (a & m) | (b & ~m);
+                };
+                const Bytes16 last = pick(n - 16);
+                for (i64 i = 0; i + 16 <= n; i += 16) {
+                    const Bytes16 v = pick(i);
+                    std::memcpy(out + i, &v, 16);
+                }
+                std::memcpy(out + n - 16, &last, 16);
+            } else if (n >= 8) {
                 const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
-                const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
-                const uint64_t mask = (set >> 7) * 0xff;
-                b = (a & mask) | (b & ~mask);
-                std::memcpy(out + i, &b, 8);
+                auto pick = [&](i64 i) {
+                    uint64_t a, b;
+                    std::memcpy(&a, in + i, 8);
+                    std::memcpy(&b, out + i, 8);
+                    const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
+                    const uint64_t mask = (set >> 7) * 0xff;
+                    return (a & mask) | (b & ~mask);
+                };
+                const uint64_t first = pick(0), last = pick(n - 8);
+                std::memcpy(out, &first, 8);
+                std::memcpy(out + n - 8, &last, 8);
+            } else {
+                for (i64 i = 0; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
             }
-            for (; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
         } else {
             const uint8_t* in = row + (w - 1) - (left - x0);
             for (i64 i = 0; i < n; ++i) out[i] = in[-i] ? in[-i] : out[i];

@@ -11,7 +11,7 @@
 // hook only copies them out. A song that repeats is rendered for two passes
 // (the second begins with the notes the first leaves ringing) and then plays
 // its second pass again and again, blending into each turn from the true
-// continuation (see frame_at); a song that plays once is rendered with the
+// continuation (see song_frame_at); a song that plays once is rendered with the
 // notes ringing after its end, and its status ends at its last event. Rendering costs a
 // few milliseconds per second of music, once per song; playing a rendered
 // song costs next to nothing, which is what keeps a waiting screen cheap.
@@ -23,6 +23,7 @@
 // around every call) is still switched on explicitly, so nothing depends on
 // the library's default should the hook or the game's thread ever call it.
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/song_loop.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -158,31 +159,12 @@ struct SdlAudio::Impl {
                                          len / static_cast<int>(sizeof(Sint16) * device_channels));
     }
 
-    // The frame of a song that plays `pos` frames after its start. A
-    // repeating song turns from the end of its second pass back to the
-    // start of it; over the first moments after each turn the true
-    // continuation of the second pass (the head of a third, rendered too)
-    // gives way to the start of the second, so the turn has no seam even
-    // where the synthesizer's notes do not repeat exactly from pass to pass.
+    // The frame of a song that plays `pos` frames after its start (see
+    // song_frame_at for how a repeating song turns).
     static void frame_at(const Rendered& r, uint64_t pos, uint64_t ready, int& left, int& right) {
         left = right = 0;
         if (r.silent) return;
-        uint64_t at = pos;
-        if (r.loops && r.pass > 0 && pos >= 2 * r.pass) {
-            const uint64_t q = (pos - 2 * r.pass) % r.pass;
-            at = r.pass + q;
-            const uint64_t blend = r.end() - 2 * r.pass;  // frames of the third pass's head
-            if (q < blend && 2 * r.pass + q < ready && at < ready) {
-                const int64_t w = int64_t(q), n = int64_t(blend);
-                left = int((r.pcm[2 * (2 * r.pass + q)] * (n - w) + r.pcm[2 * at] * w) / n);
-                right = int((r.pcm[2 * (2 * r.pass + q) + 1] * (n - w) + r.pcm[2 * at + 1] * w) / n);
-                return;
-            }
-        }
-        if (at < ready) {
-            left = r.pcm[2 * at];
-            right = r.pcm[2 * at + 1];
-        }
+        song_frame_at(r.pcm.data(), r.end(), ready, r.pass, r.loops, pos, left, right);
     }
 
     // Copies (or adds, fading) frames of a song from `pos` on; what is not

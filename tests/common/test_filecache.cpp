@@ -82,3 +82,36 @@ TEST(FileCache, ASettledFileIsReadOnceAndTheBufferKeepsWhatLiesPastItsEnd) {
     EXPECT_EQ(filecache::read("missing.dat", 0, out, 2), 0u);
     EXPECT_EQ(out[0], 0xEE);
 }
+
+TEST(FileCache, ReadsMadeTogetherLookAtAFileOnceAndAChangeShowsAfterThem) {
+    testsupport::PlayDir dir(false);
+    filecache::forget();
+    write("f.dat", {1, 2, 3, 4, 5, 6});
+    write("g.dat", {8, 8});
+    let_settle();
+    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    const uint64_t looks = filecache::looks();
+    {
+        const filecache::Together together;
+        EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+        EXPECT_EQ(read("f.dat", 2, 2), (std::vector<uint8_t>{3, 4})) << "a range not kept yet";
+        {
+            const filecache::Together inner;
+            EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+            EXPECT_EQ(read("g.dat", 0, 2), (std::vector<uint8_t>{8, 8}));
+        }
+        EXPECT_EQ(read("f.dat", 2, 2), (std::vector<uint8_t>{3, 4}));
+        EXPECT_EQ(read("g.dat", 0, 2), (std::vector<uint8_t>{8, 8}));
+    }
+    // One look at f.dat for the run, one more for the range it did not keep
+    // yet, one at g.dat.
+    EXPECT_EQ(filecache::looks() - looks, 3u);
+    // After them, each read looks again and sees the change.
+    write("f.dat", {9, 9, 9, 9});
+    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{9, 9}));
+    {
+        const filecache::Together again;
+        std::remove("g.dat");
+        EXPECT_EQ(read("g.dat", 0, 2), std::vector<uint8_t>{}) << "a new run looks anew";
+    }
+}

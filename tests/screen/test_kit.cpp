@@ -480,27 +480,34 @@ TEST(GraphicsKit, FontIsCodePage437) {
 // a patterned page, whole and clipped, plain and mirrored.
 TEST(GraphicsKit, MixedImagesKeepWhatLiesUnderTheirZeros) {
     KitState k;
-    const int w = 37, h = 5;
-    std::vector<uint8_t> img(w * h);
-    for (int i = 0; i < w * h; ++i) img[i] = (i * 7) % 3 == 0 ? 0 : static_cast<uint8_t>((i * 53) % 256 | 1);
-    img[1] = 0x80;
-    img[2] = 0xFF;
-    const int xs[] = {40, -3, 290, -20};
-    for (int x0 : xs)
-        for (bool mirror : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "x " << x0 << (mirror ? " mirrored" : ""));
-            fg_setpage(1);
-            for (int i = 0; i < kit::page_size; ++i) kit::pages[1][i] = static_cast<uint8_t>(i % 7 + 1);
-            const int y0 = 60;
-            fg_move(x0, y0);
-            (mirror ? fg_flpimage : fg_clpimage)(img.data(), w, h);
-            for (int y = y0 - 10; y <= y0 + 5; ++y)
-                for (int x = 0; x < kit::width; ++x) {
-                    const int col = mirror ? w - 1 - (x - x0) : x - x0, row = y0 - y;
-                    const bool inside = x - x0 >= 0 && x - x0 < w && row >= 0 && row < h;
-                    const uint8_t under = static_cast<uint8_t>((y * kit::width + x) % 7 + 1);
-                    const uint8_t v = inside ? img[row * w + col] : 0;
-                    ASSERT_EQ(kit::pixel(1, x, y), v ? v : under) << x << "," << y;
-                }
+    // Widths below, at and past the sizes the blit takes at a time (8, 16),
+    // whole and clipped at either edge.
+    const int widths[] = {1, 5, 8, 12, 16, 20, 37};
+    const int xs[] = {40, -3, 290, 313, -20};
+    const int h = 5;
+    for (int w : widths) {
+        std::vector<uint8_t> img(w * h);
+        for (int i = 0; i < w * h; ++i) img[i] = (i * 7) % 3 == 0 ? 0 : static_cast<uint8_t>((i * 53) % 256 | 1);
+        if (w > 2) {
+            img[1] = 0x80;
+            img[2] = 0xFF;
         }
+        for (int x0 : xs)
+            for (bool mirror : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "width " << w << ", x " << x0 << (mirror ? " mirrored" : ""));
+                fg_setpage(1);
+                for (int i = 0; i < kit::page_size; ++i) kit::pages[1][i] = static_cast<uint8_t>(i % 7 + 1);
+                const int y0 = 60;
+                fg_move(x0, y0);
+                (mirror ? fg_flpimage : fg_clpimage)(img.data(), w, h);
+                for (int y = y0 - 10; y <= y0 + 5; ++y)
+                    for (int x = 0; x < kit::width; ++x) {
+                        const int col = mirror ? w - 1 - (x - x0) : x - x0, row = y0 - y;
+                        const bool inside = x - x0 >= 0 && x - x0 < w && row >= 0 && row < h;
+                        const uint8_t under = static_cast<uint8_t>((y * kit::width + x) % 7 + 1);
+                        const uint8_t v = inside ? img[row * w + col] : 0;
+                        ASSERT_EQ(kit::pixel(1, x, y), v ? v : under) << x << "," << y;
+                    }
+            }
+    }
 }
