@@ -72,10 +72,10 @@ constexpr int device_frames = 512;  // about 23 ms a buffer
 // Levels, measured by rendering the game's files. The voices and effects
 // peak at 0.95 of full scale with an RMS near -16.5 dBFS; the songs rendered
 // at synth.gain 1 peak at 0.49..0.82 with an RMS of -16..-19 dBFS. Effects at
-// 96/128 (RMS -19 dBFS, peaks 0.71) and the synthesizer at 0.35 (RMS -25 to
-// -28 dBFS, peaks up to 0.29) put the music 6..9 dB under the voices, and a
-// voice peak on top of a music peak still fits in full scale: no clipping.
-constexpr float synth_gain = synth::gain;
+// 96/128 (RMS -19 dBFS, peaks 0.71) and the synthesizer at 0.35 (synth::gain:
+// RMS -25 to -28 dBFS, peaks up to 0.29) put the music 6..9 dB under the
+// voices, and a voice peak on top of a music peak still fits in full scale:
+// no clipping.
 constexpr int effects_volume = 96;  // of MIX_MAX_VOLUME (128)
 
 constexpr int midi_channels = synth::midi_channels;
