@@ -14,53 +14,18 @@
 #include <thread>
 #include <vector>
 
+#include "support/process.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::string gameprogram() {
-    const std::string runner = TC_HEADLESS;
-    return runner.substr(0, runner.rfind('/') + 1) + "turncoat";
-}
-
-struct Ended {
-    int status = -1;  // exit status; 128 + n for signal n
-    std::string output;
-};
+using testsupport::Ended;
+using testsupport::gameprogram;
 
 // Runs the game in `dir` with these environment changes ("NAME=value", or
 // "-NAME" to remove one); killed after `seconds`.
 Ended rungame(const std::string& dir, const std::vector<std::string>& env, unsigned seconds) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[1]);
-        if (chdir(dir.c_str()) != 0) _exit(120);
-        for (const std::string& e : env) {
-            if (e[0] == '-')
-                unsetenv(e.c_str() + 1);
-            else
-                putenv(strdup(e.c_str()));
-        }
-        alarm(seconds);
-        const std::string game = gameprogram();
-        execl(game.c_str(), game.c_str(), static_cast<char*>(nullptr));
-        _exit(121);
-    }
-    close(fds[1]);
-    Ended e;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) e.output.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    e.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-    return e;
+    return testsupport::finish(testsupport::start(dir, {gameprogram()}, env, 0, seconds));
 }
 
 TEST(NoDisplay, TheGameSaysItCannotOpenItsWindowAndEndsWithOne) {
