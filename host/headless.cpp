@@ -8,6 +8,7 @@
 #include "host/midi.h"
 #include "host/png.h"
 #include "host/script.h"
+#include "host/virtual_clock.h"
 
 namespace host {
 
@@ -34,8 +35,8 @@ struct HeadlessHost::Impl {
     bool trace = false;
     int minx = 0, maxx = 319, miny = 0, maxy = 199;
 
-    uint64_t frames = 0;
-    uint64_t extra_us = 0;  // delays and status polls
+    VirtualClock clock;
+    uint64_t& frames = clock.frames;  // the frame count is the clock's
     uint64_t polls = 0;
     // The start counts as a present: a first poll with nothing before it is
     // not a frame of its own.
@@ -52,10 +53,6 @@ struct HeadlessHost::Impl {
     std::string console;
 
     int samples = 0, songs = 0;
-    bool sample_on = false;
-    uint64_t sample_end = 0;
-    bool song_on = false, song_forever = false;
-    uint64_t song_end = 0;
     bool audio_available = true;
 
     bool finished = false;
@@ -64,7 +61,7 @@ struct HeadlessHost::Impl {
     bool exhausted = false;
     bool started = false;
 
-    uint64_t now() const { return frames * 1000000 / 70 + extra_us; }
+    uint64_t now() const { return clock.now_us(); }
 
     uint64_t polls_since_frame = 0;
     bool stuck_told = false;
@@ -75,8 +72,8 @@ struct HeadlessHost::Impl {
     uint64_t sync_from = 0;
     uint64_t sync_keyreads = 0, sync_statuspolls = 0;
 
+    // Called after the clock has taken the poll's 1 ms.
     void status_poll() {
-        extra_us += 1000;
         ++sync_statuspolls;
         if (++polls_since_frame >= stuck_polls && !stuck_told) {
             stuck_told = true;
@@ -301,46 +298,38 @@ int HeadlessHost::getch() {
     return k;
 }
 
-void HeadlessHost::delay(int ms) {
-    if (ms > 0) d->extra_us += static_cast<uint64_t>(ms) * 1000;
-}
+void HeadlessHost::delay(int ms) { d->clock.delay(ms); }
 
 uint32_t HeadlessHost::clock_seed() { return d->seed; }
 
 bool HeadlessHost::audio_open() { return d->audio_available; }
-void HeadlessHost::audio_close() {
-    d->sample_on = false;
-    d->song_on = false;
-}
+void HeadlessHost::audio_close() { d->clock.audio_close(); }
 
 void HeadlessHost::sample_play(const uint8_t*, size_t length, int rate) {
     ++d->samples;
-    d->sample_on = length > 0 && rate > 0;
-    if (d->sample_on) d->sample_end = d->now() + static_cast<uint64_t>(length) * 1000000 / static_cast<uint64_t>(rate);
+    d->clock.sample_play(length, rate);
 }
 
-void HeadlessHost::sample_stop() { d->sample_on = false; }
+void HeadlessHost::sample_stop() { d->clock.sample_stop(); }
 
 bool HeadlessHost::sample_playing() {
+    bool on = d->clock.sample_playing();
     d->status_poll();
-    if (d->sample_on && d->now() >= d->sample_end) d->sample_on = false;
-    return d->sample_on;
+    return on;
 }
 
 bool HeadlessHost::song_play(const MidiSong& song, int count) {
     ++d->songs;
-    d->song_on = true;
-    d->song_forever = count <= 0;
-    d->song_end = d->now() + static_cast<uint64_t>(song.length_us) * static_cast<uint64_t>(count > 0 ? count : 0);
+    d->clock.song_play(song.length_us, count);
     return true;
 }
 
-void HeadlessHost::song_stop() { d->song_on = false; }
+void HeadlessHost::song_stop() { d->clock.song_stop(); }
 
 bool HeadlessHost::song_playing() {
+    bool on = d->clock.song_playing();
     d->status_poll();
-    if (d->song_on && !d->song_forever && d->now() >= d->song_end) d->song_on = false;
-    return d->song_on;
+    return on;
 }
 
 void HeadlessHost::console_write(const std::string& text) {

@@ -6,33 +6,6 @@ namespace host {
 
 SessionRecorder::SessionRecorder(std::FILE* out) : out_(out) {}
 
-void SessionRecorder::delay(int ms) {
-    if (ms > 0) extra_us_ += static_cast<uint64_t>(ms) * 1000;
-}
-
-void SessionRecorder::sample_play(size_t length, int rate) {
-    sample_on_ = length > 0 && rate > 0;
-    if (sample_on_) sample_end_ = now_us() + static_cast<uint64_t>(length) * 1000000 / static_cast<uint64_t>(rate);
-}
-
-bool SessionRecorder::sample_playing() {
-    extra_us_ += 1000;
-    if (sample_on_ && now_us() >= sample_end_) sample_on_ = false;
-    return sample_on_;
-}
-
-void SessionRecorder::song_play(uint32_t length_us, int count) {
-    song_on_ = true;
-    song_forever_ = count <= 0;
-    song_end_ = now_us() + static_cast<uint64_t>(length_us) * static_cast<uint64_t>(count > 0 ? count : 0);
-}
-
-bool SessionRecorder::song_playing() {
-    extra_us_ += 1000;
-    if (song_on_ && !song_forever_ && now_us() >= song_end_) song_on_ = false;
-    return song_on_;
-}
-
 namespace {
 const char* button_name(int bit) { return bit == 2 ? "right" : "left"; }
 }  // namespace
@@ -72,9 +45,9 @@ void SessionRecorder::commit(bool poll) {
     // within that frame waits one `sync` more (the first poll after the
     // boundary is this one: two polls without a present between them would
     // be two frames).
-    if (frames_ > written_frame_) write("wait " + std::to_string(frames_ - written_frame_));
+    if (clock_.frames > written_frame_) write("wait " + std::to_string(clock_.frames - written_frame_));
     if (poll) write("sync");
-    written_frame_ = frames_;
+    written_frame_ = clock_.frames;
     for (const std::string& l : pending_) write(l);
     pending_.clear();
     std::fflush(out_);
@@ -88,8 +61,8 @@ void SessionRecorder::write(const std::string& line) {
 void SessionRecorder::finish(const std::string& comment) {
     if (finished_) return;
     pending_.clear();
-    if (frames_ > written_frame_) write("wait " + std::to_string(frames_ - written_frame_));
-    written_frame_ = frames_;
+    if (clock_.frames > written_frame_) write("wait " + std::to_string(clock_.frames - written_frame_));
+    written_frame_ = clock_.frames;
     if (!comment.empty()) write("# " + comment);
     finished_ = true;
     std::fflush(out_);

@@ -2,7 +2,7 @@
 // plays it, written as the script that makes the runner play it again.
 //
 // The runner keys its input to frames and mouse polls, and its clock is
-// virtual (host/headless.h): 1/70 s a frame, delay(ms) ms, 1 ms a sound or
+// virtual (host/virtual_clock.h): 1/70 s a frame, delay(ms) ms, 1 ms a sound or
 // song status poll. While recording, the SDL host counts frames the same way,
 // lets new input reach the program only where the runner would run script
 // lines (at a frame boundary or at a mouse poll), and answers the status
@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "host/virtual_clock.h"
+
 namespace host {
 
 class SessionRecorder {
@@ -27,17 +29,17 @@ public:
     explicit SessionRecorder(std::FILE* out);
 
     // ---- the runner's clock ------------------------------------------------
-    uint64_t frames() const { return frames_; }
-    uint64_t now_us() const { return frames_ * 1000000 / 70 + extra_us_; }
-    void frame() { ++frames_; }
-    void delay(int ms);
-    void sample_play(size_t length, int rate);
-    void sample_stop() { sample_on_ = false; }
-    bool sample_playing();  // a status poll
-    void song_play(uint32_t length_us, int count);
-    void song_stop() { song_on_ = false; }
-    bool song_playing();  // a status poll
-    void audio_close() { sample_on_ = song_on_ = false; }
+    uint64_t frames() const { return clock_.frames; }
+    uint64_t now_us() const { return clock_.now_us(); }
+    void frame() { ++clock_.frames; }
+    void delay(int ms) { clock_.delay(ms); }
+    void sample_play(size_t length, int rate) { clock_.sample_play(length, rate); }
+    void sample_stop() { clock_.sample_stop(); }
+    bool sample_playing() { return clock_.sample_playing(); }  // a status poll
+    void song_play(uint32_t length_us, int count) { clock_.song_play(length_us, count); }
+    void song_stop() { clock_.song_stop(); }
+    bool song_playing() { return clock_.song_playing(); }  // a status poll
+    void audio_close() { clock_.audio_close(); }
 
     // ---- input, as the runner's script gives it ----------------------------
     void press(int bit);
@@ -62,13 +64,8 @@ private:
 
     std::FILE* out_;
     std::vector<std::string> pending_;
-    uint64_t frames_ = 0;
-    uint64_t extra_us_ = 0;
+    VirtualClock clock_;
     uint64_t written_frame_ = 0;  // the frame the last lines ran at
-    bool sample_on_ = false;
-    uint64_t sample_end_ = 0;
-    bool song_on_ = false, song_forever_ = false;
-    uint64_t song_end_ = 0;
     // The runner's pointer starts mid-screen, as a mouse driver's reset has it.
     int mx_ = 160, my_ = 100;
     int minx_ = 0, maxx_ = 319, miny_ = 0, maxy_ = 199;
