@@ -27,4 +27,13 @@ struct MidiSong {
 // system-exclusive events are dropped.
 bool parse_midi(const uint8_t* data, size_t size, MidiSong& out);
 
+// One pass of a song in frames at `rate`, as the desktop's synthesizer times
+// it: up to its last event or its end of track, whichever is later.
+inline uint64_t song_frames(const MidiSong& song, int rate) {
+    uint64_t last = song.length_us;
+    for (const MidiEvent& e : song.events)
+        if (e.time_us > last) last = e.time_us;
+    return last * static_cast<uint64_t>(rate) / 1000000;
+}
+
 }  // namespace host

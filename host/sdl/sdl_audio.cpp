@@ -295,9 +295,7 @@ struct SdlAudio::Impl {
     // A fresh buffer for a song, sized for everything it will hold.
     std::shared_ptr<Rendered> make(const MidiSong& song, int count) {
         auto r = std::make_shared<Rendered>();
-        uint64_t last = song.length_us;
-        for (const MidiEvent& e : song.events) last = std::max<uint64_t>(last, e.time_us);
-        r->pass = last * device_rate / 1000000;
+        r->pass = song_frames(song, device_rate);
         r->loops = count <= 0;
         r->silent = !synth;
         uint64_t total = r->loops ? 2 * r->pass + std::min<uint64_t>(r->pass, blend_frames)

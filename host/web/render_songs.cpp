@@ -1,6 +1,6 @@
 // Renders the game's songs ahead of time for the browser edition, which has
 // no synthesizer: FluidSynth with the desktop's settings (host/sdl/synth.h)
-// and its own event dispatch, so a song sounds as it does in the window.
+// and event dispatch, so a song sounds as it does in the window.
 //
 //   render-songs SOUNDFONT OUTDIR FILE.dwm...
 //
