@@ -195,6 +195,13 @@ bool readheader(const char* file, bool enemy, int16_t& header, long& held) {
 
 const char* rosterfile(bool enemy) { return enemy ? enemyroster : playerroster; }
 
+// Records beyond the header's count are not part of the roster, and a header
+// that promises more than the file holds counts only whole records.
+int wholerecords(int16_t header, long held) {
+    if (header <= 0) return 0;
+    return static_cast<int>(held < header ? held : header);
+}
+
 }  // namespace
 
 long headersize() { return headerbytes; }
@@ -251,10 +258,7 @@ int completerecords(bool enemy) {
     int16_t header = 0;
     long held = 0;
     if (!readheader(rosterfile(enemy), enemy, header, held)) return 0;
-    // Records beyond the header's count are not part of the roster, and a
-    // header that promises more than the file holds counts only whole records.
-    if (header <= 0) return 0;
-    return static_cast<int>(held < header ? held : header);
+    return wholerecords(header, held);
 }
 
 // A header above the file's whole records counts only those; a header that
@@ -270,13 +274,7 @@ int playerrecords() {
     return static_cast<int>(n > maxplayers ? maxplayers : n);
 }
 
-int enemyrecords() {
-    int16_t header = 0;
-    long held = 0;
-    if (!readheader(enemyroster, true, header, held)) return -1;
-    const int n = completerecords(true);
-    return n > numenem ? numenem : n;
-}
+int enemyrecords() { return rosterrecords(true, numenem); }
 
 int rosterrecords(bool enemy, int limit) {
     if (!enemy) {
@@ -286,7 +284,7 @@ int rosterrecords(bool enemy, int limit) {
     int16_t header = 0;
     long held = 0;
     if (!readheader(enemyroster, true, header, held)) return -1;
-    int n = completerecords(true);
+    const int n = wholerecords(header, held);
     return n > limit ? limit : n;
 }
 
