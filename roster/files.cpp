@@ -69,6 +69,13 @@ void packrow(const int16_t* row, bool enemy, uint8_t* block) {
     for (int i = 0; i < n; i++) put16(block + 2 * i, row[fields[i]]);
 }
 
+// The name and the stored fields of a record into slot p.
+void unpackrecord(int p, bool enemy, const uint8_t* rec) {
+    std::memcpy(playername[p], rec, namebytes);
+    const int* fields = enemy ? enemyfields : playerfields;
+    for (int i = 0; i < (enemy ? 22 : 13); i++) playertype[p][fields[i]] = get16(rec + namebytes + 2 * i);
+}
+
 std::string lastfailure;
 
 void reportwrite(const char* file, const std::string& why) {
@@ -163,9 +170,7 @@ bool loadrecord(int p, int p2, bool enemy) {
     uint8_t rec[namebytes + enemyblock];
     const size_t n = static_cast<size_t>(namebytes + (enemy ? enemyblock : playerblock));
     if (!readrecord(enemy ? enemyroster : playerroster, enemy, p2, 0, rec, n)) return false;
-    std::memcpy(playername[p], rec, namebytes);
-    const int* fields = enemy ? enemyfields : playerfields;
-    for (int i = 0; i < (enemy ? 22 : 13); i++) playertype[p][fields[i]] = get16(rec + namebytes + 2 * i);
+    unpackrecord(p, enemy, rec);
     return true;
 }
 
@@ -476,7 +481,5 @@ void loadyplayerfrom(const std::vector<uint8_t>& bytes, int p, int p2) {
     if (!slotok(p) || p2 < 0) return;
     const size_t at = static_cast<size_t>(recordat(p2, false));
     if (at + playerrecsize > bytes.size()) return;
-    const uint8_t* rec = bytes.data() + at;
-    std::memcpy(playername[p], rec, namebytes);
-    for (int i = 0; i < 13; i++) playertype[p][playerfields[i]] = get16(rec + namebytes + 2 * i);
+    unpackrecord(p, false, bytes.data() + at);
 }
