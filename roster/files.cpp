@@ -127,6 +127,23 @@ bool writeall(int fd, long at, const uint8_t* in, size_t n, std::string& why) {
     return true;
 }
 
+// Opens a roster to write in place; -1 after a report.
+int openforwrite(const char* file, long& size, std::string& why) {
+    const int fd = openroster(file, O_RDWR, size, why);
+    if (fd < 0) reportwrite(file, why);
+    return fd;
+}
+
+// Closes a file written to: a write is only done when its close succeeds, so
+// a failing close turns `ok` false with the reason.
+bool closewritten(int fd, bool ok, std::string& why) {
+    if (::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return ok;
+}
+
 bool slotok(int p) { return p >= 0 && p <= 3; }
 
 // Reads `n` bytes at `offset` of record k; false (nothing read) when the file
@@ -146,18 +163,12 @@ bool readrecord(const char* file, bool enemy, int k, long offset, uint8_t* out, 
 bool writerecord(const char* file, bool enemy, int k, long offset, const uint8_t* in, size_t n) {
     long size = 0;
     std::string why;
-    const int fd = openroster(file, O_RDWR, size, why);
-    if (fd < 0) {
-        reportwrite(file, why);
-        return false;
-    }
+    const int fd = openforwrite(file, size, why);
+    if (fd < 0) return false;
     bool ok = k >= 0 && recordat(k, enemy) + recordsize(enemy) <= size;
     if (!ok) why = "it holds no record " + std::to_string(k);
     if (ok) ok = writeall(fd, recordat(k, enemy) + offset, in, n, why);
-    if (::close(fd) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
+    ok = closewritten(fd, ok, why);
     if (!ok) reportwrite(file, why);
     return ok;
 }
@@ -320,10 +331,7 @@ int readyplayerroster() {
     }
     const uint8_t zero[headerbytes] = {};
     bool ok = size >= headerbytes || writeall(fd, 0, zero, headerbytes, why);
-    if (::close(fd) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
+    ok = closewritten(fd, ok, why);
     if (!ok) {
         reportwrite(playerroster, why);
         return -1;
@@ -338,11 +346,8 @@ bool createrecord(int k, const char* name, int recnum) {
     std::memcpy(rec, name, namebytes);
     long size = 0;
     std::string why;
-    const int fd = openroster(playerroster, O_RDWR, size, why);
-    if (fd < 0) {
-        reportwrite(playerroster, why);
-        return false;
-    }
+    const int fd = openforwrite(playerroster, size, why);
+    if (fd < 0) return false;
     // The record first, then the header that counts it: a header never
     // counts a record that is not there.
     bool ok = writeall(fd, recordat(k, false), rec, sizeof rec, why);
@@ -351,10 +356,7 @@ bool createrecord(int k, const char* name, int recnum) {
         put16(h, static_cast<int16_t>(recnum + 1));
         ok = writeall(fd, 0, h, headerbytes, why);
     }
-    if (::close(fd) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
+    ok = closewritten(fd, ok, why);
     if (!ok) reportwrite(playerroster, why);
     return ok;
 }
@@ -431,10 +433,7 @@ bool endsaves() {
             why = std::strerror(errno);
             journaled = false;
         }
-        if (::close(fd) != 0 && journaled) {
-            why = std::strerror(errno);
-            journaled = false;
-        }
+        journaled = closewritten(fd, journaled, why);
         if (journaled && std::rename(journaltemp, savejournal) != 0) {
             why = std::strerror(errno);
             journaled = false;
