@@ -90,6 +90,16 @@ size_t read_at(const char* name, long offset, uint8_t* out, size_t size) {
     return got;
 }
 
+// The bytes kept of that range of f into `out`, their number in `got`;
+// false when none are kept.
+bool kept(const File& f, long offset, size_t size, uint8_t* out, size_t& got) {
+    const auto it = f.ranges.find(std::make_pair(offset, size));
+    if (it == f.ranges.end()) return false;
+    std::memcpy(out, it->second.data(), it->second.size());
+    got = it->second.size();
+    return true;
+}
+
 }  // namespace
 
 size_t read(const char* name, long offset, uint8_t* out, size_t size) {
@@ -98,13 +108,8 @@ size_t read(const char* name, long offset, uint8_t* out, size_t size) {
         // Already looked at among the reads made together: as it was then.
         auto known = files.find(name);
         if (known != files.end() && known->second.looked_in == together_run) {
-            File& f = known->second;
-            const auto key = std::make_pair(offset, size);
-            auto it = f.ranges.find(key);
-            if (it != f.ranges.end()) {
-                std::memcpy(out, it->second.data(), it->second.size());
-                return it->second.size();
-            }
+            size_t got = 0;
+            if (kept(known->second, offset, size, out, got)) return got;
         }
     }
     struct stat st;
@@ -127,14 +132,10 @@ size_t read(const char* name, long offset, uint8_t* out, size_t size) {
         f.trusted = settled(id);
     }
     f.looked_in = together_run;
-    const auto key = std::make_pair(offset, size);
-    auto it = f.ranges.find(key);
-    if (it != f.ranges.end()) {
-        std::memcpy(out, it->second.data(), it->second.size());
-        return it->second.size();
-    }
-    const size_t got = read_at(name, offset, out, size);
-    if (f.trusted) f.ranges.emplace(key, std::vector<uint8_t>(out, out + got));
+    size_t got = 0;
+    if (kept(f, offset, size, out, got)) return got;
+    got = read_at(name, offset, out, size);
+    if (f.trusted) f.ranges.emplace(std::make_pair(offset, size), std::vector<uint8_t>(out, out + got));
     return got;
 }
 

@@ -85,15 +85,23 @@ bool check_sized(const char* name, long expected) {
 }
 
 // A sound or song: any non-empty file (the sound kit judges its contents).
+// Left open for a look at its contents; -1 after a complaint.
+int open_nonempty(const char* name, const char* what, long& size) {
+    const int fd = open_data(name, what, size);
+    if (fd < 0) return -1;
+    if (size == 0) {
+        ::close(fd);
+        complain(std::string(name) + " is empty (expected " + what + ")");
+        return -1;
+    }
+    return fd;
+}
+
 bool check_nonempty(const char* name, const char* what) {
     long size = 0;
-    const int fd = open_data(name, what, size);
+    const int fd = open_nonempty(name, what, size);
     if (fd < 0) return false;
     ::close(fd);
-    if (size == 0) {
-        complain(std::string(name) + " is empty (expected " + what + ")");
-        return false;
-    }
     return true;
 }
 
@@ -103,9 +111,8 @@ bool check_nonempty(const char* name, const char* what) {
 constexpr uint32_t longest_song_us = 10u * 60u * 1000000u;
 
 bool check_song(const char* name) {
-    if (!check_nonempty(name, "a song file")) return false;
     long size = 0;
-    const int fd = open_data(name, "a song file", size);
+    const int fd = open_nonempty(name, "a song file", size);
     if (fd < 0) return false;
     // As much as the sound kit loads of it.
     std::vector<uint8_t> data(static_cast<size_t>(size < 65535 ? size : 65535));

@@ -69,6 +69,13 @@ void packrow(const int16_t* row, bool enemy, uint8_t* block) {
     for (int i = 0; i < n; i++) put16(block + 2 * i, row[fields[i]]);
 }
 
+// The name and the stored fields of a record into slot p.
+void unpackrecord(int p, bool enemy, const uint8_t* rec) {
+    std::memcpy(playername[p], rec, namebytes);
+    const int* fields = enemy ? enemyfields : playerfields;
+    for (int i = 0; i < (enemy ? 22 : 13); i++) playertype[p][fields[i]] = get16(rec + namebytes + 2 * i);
+}
+
 std::string lastfailure;
 
 void reportwrite(const char* file, const std::string& why) {
@@ -120,6 +127,23 @@ bool writeall(int fd, long at, const uint8_t* in, size_t n, std::string& why) {
     return true;
 }
 
+// Opens a roster to write in place; -1 after a report.
+int openforwrite(const char* file, long& size, std::string& why) {
+    const int fd = openroster(file, O_RDWR, size, why);
+    if (fd < 0) reportwrite(file, why);
+    return fd;
+}
+
+// Closes a file written to: a write is only done when its close succeeds, so
+// a failing close turns `ok` false with the reason.
+bool closewritten(int fd, bool ok, std::string& why) {
+    if (::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return ok;
+}
+
 bool slotok(int p) { return p >= 0 && p <= 3; }
 
 // Reads `n` bytes at `offset` of record k; false (nothing read) when the file
@@ -139,18 +163,12 @@ bool readrecord(const char* file, bool enemy, int k, long offset, uint8_t* out, 
 bool writerecord(const char* file, bool enemy, int k, long offset, const uint8_t* in, size_t n) {
     long size = 0;
     std::string why;
-    const int fd = openroster(file, O_RDWR, size, why);
-    if (fd < 0) {
-        reportwrite(file, why);
-        return false;
-    }
+    const int fd = openforwrite(file, size, why);
+    if (fd < 0) return false;
     bool ok = k >= 0 && recordat(k, enemy) + recordsize(enemy) <= size;
     if (!ok) why = "it holds no record " + std::to_string(k);
     if (ok) ok = writeall(fd, recordat(k, enemy) + offset, in, n, why);
-    if (::close(fd) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
+    ok = closewritten(fd, ok, why);
     if (!ok) reportwrite(file, why);
     return ok;
 }
@@ -163,9 +181,7 @@ bool loadrecord(int p, int p2, bool enemy) {
     uint8_t rec[namebytes + enemyblock];
     const size_t n = static_cast<size_t>(namebytes + (enemy ? enemyblock : playerblock));
     if (!readrecord(enemy ? enemyroster : playerroster, enemy, p2, 0, rec, n)) return false;
-    std::memcpy(playername[p], rec, namebytes);
-    const int* fields = enemy ? enemyfields : playerfields;
-    for (int i = 0; i < (enemy ? 22 : 13); i++) playertype[p][fields[i]] = get16(rec + namebytes + 2 * i);
+    unpackrecord(p, enemy, rec);
     return true;
 }
 
@@ -194,6 +210,13 @@ bool readheader(const char* file, bool enemy, int16_t& header, long& held) {
 }
 
 const char* rosterfile(bool enemy) { return enemy ? enemyroster : playerroster; }
+
+// Records beyond the header's count are not part of the roster, and a header
+// that promises more than the file holds counts only whole records.
+int wholerecords(int16_t header, long held) {
+    if (header <= 0) return 0;
+    return static_cast<int>(held < header ? held : header);
+}
 
 }  // namespace
 
@@ -251,10 +274,7 @@ int completerecords(bool enemy) {
     int16_t header = 0;
     long held = 0;
     if (!readheader(rosterfile(enemy), enemy, header, held)) return 0;
-    // Records beyond the header's count are not part of the roster, and a
-    // header that promises more than the file holds counts only whole records.
-    if (header <= 0) return 0;
-    return static_cast<int>(held < header ? held : header);
+    return wholerecords(header, held);
 }
 
 // A header above the file's whole records counts only those; a header that
@@ -270,13 +290,7 @@ int playerrecords() {
     return static_cast<int>(n > maxplayers ? maxplayers : n);
 }
 
-int enemyrecords() {
-    int16_t header = 0;
-    long held = 0;
-    if (!readheader(enemyroster, true, header, held)) return -1;
-    const int n = completerecords(true);
-    return n > numenem ? numenem : n;
-}
+int enemyrecords() { return rosterrecords(true, numenem); }
 
 int rosterrecords(bool enemy, int limit) {
     if (!enemy) {
@@ -286,7 +300,7 @@ int rosterrecords(bool enemy, int limit) {
     int16_t header = 0;
     long held = 0;
     if (!readheader(enemyroster, true, header, held)) return -1;
-    int n = completerecords(true);
+    const int n = wholerecords(header, held);
     return n > limit ? limit : n;
 }
 
@@ -317,10 +331,7 @@ int readyplayerroster() {
     }
     const uint8_t zero[headerbytes] = {};
     bool ok = size >= headerbytes || writeall(fd, 0, zero, headerbytes, why);
-    if (::close(fd) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
+    ok = closewritten(fd, ok, why);
     if (!ok) {
         reportwrite(playerroster, why);
         return -1;
@@ -335,11 +346,8 @@ bool createrecord(int k, const char* name, int recnum) {
     std::memcpy(rec, name, namebytes);
     long size = 0;
     std::string why;
-    const int fd = openroster(playerroster, O_RDWR, size, why);
-    if (fd < 0) {
-        reportwrite(playerroster, why);
-        return false;
-    }
+    const int fd = openforwrite(playerroster, size, why);
+    if (fd < 0) return false;
     // The record first, then the header that counts it: a header never
     // counts a record that is not there.
     bool ok = writeall(fd, recordat(k, false), rec, sizeof rec, why);
@@ -348,10 +356,7 @@ bool createrecord(int k, const char* name, int recnum) {
         put16(h, static_cast<int16_t>(recnum + 1));
         ok = writeall(fd, 0, h, headerbytes, why);
     }
-    if (::close(fd) != 0 && ok) {
-        why = std::strerror(errno);
-        ok = false;
-    }
+    ok = closewritten(fd, ok, why);
     if (!ok) reportwrite(playerroster, why);
     return ok;
 }
@@ -428,10 +433,7 @@ bool endsaves() {
             why = std::strerror(errno);
             journaled = false;
         }
-        if (::close(fd) != 0 && journaled) {
-            why = std::strerror(errno);
-            journaled = false;
-        }
+        journaled = closewritten(fd, journaled, why);
         if (journaled && std::rename(journaltemp, savejournal) != 0) {
             why = std::strerror(errno);
             journaled = false;
@@ -478,7 +480,5 @@ void loadyplayerfrom(const std::vector<uint8_t>& bytes, int p, int p2) {
     if (!slotok(p) || p2 < 0) return;
     const size_t at = static_cast<size_t>(recordat(p2, false));
     if (at + playerrecsize > bytes.size()) return;
-    const uint8_t* rec = bytes.data() + at;
-    std::memcpy(playername[p], rec, namebytes);
-    for (int i = 0; i < 13; i++) playertype[p][playerfields[i]] = get16(rec + namebytes + 2 * i);
+    unpackrecord(p, false, bytes.data() + at);
 }

@@ -30,7 +30,7 @@ std::string titlefailure;
 void findchamp() {
     curchamp = -1;
     curchamptype = -1;
-    int enemies = tournrecords(true, numenem);
+    int enemies = rosterrecords(true, numenem);
     for (int i = 0; i < enemies; i++) {
         loadplayer(0, i);
         if (playertype[0][pt::champion] == 1) {
@@ -39,7 +39,7 @@ void findchamp() {
             return;
         }
     }
-    int humans = tournrecords(false, 100);
+    int humans = rosterrecords(false, 100);
     for (int i = 0; i < humans; i++) {
         loadyplayer(0, i);
         if (playertype[0][pt::champion] == 1) {

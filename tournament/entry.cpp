@@ -16,12 +16,6 @@
 
 int16_t tournplayer[8][5];
 
-int tournrecords(bool enemy, int limit) {
-    // The player roster counts as the roster screens count it, so that the
-    // seat chooser offers whom the roster viewer shows.
-    return rosterrecords(enemy, limit);
-}
-
 void loadseat(int slot, int seat) {
     if (tournplayer[seat][tp::seattype] == 1)
         loadyplayer(slot, tournplayer[seat][tp::seatindex]);
@@ -45,7 +39,7 @@ const SeatButtons seatbuttons[8] = {
 
 int checkchamp() {
     fg_justify(-1, -1);
-    int count = tournrecords(false, 100);
+    int count = rosterrecords(false, 100);
     int holder = -1;
     for (int i = 0; i < count && holder == -1; i++) {
         loadyplayer(0, i);
@@ -114,7 +108,7 @@ int tused(int seat) {
 }
 
 void setupthum(int seat) {
-    int count = tournrecords(false, 100);
+    int count = rosterrecords(false, 100);
     if (count < 0) return;
     bool anyone = false;
     for (int i = 0; i < count && !anyone; i++) {
@@ -194,7 +188,7 @@ int setuptplayers() {
             // seats never share a character. An enemy roster with fewer
             // records than it should have offers only the records it holds;
             // when they cannot fill the computer seats the click does nothing.
-            int enemies = tournrecords(true, numenem);
+            int enemies = rosterrecords(true, numenem);
             for (int k = 0; k < 18; k++) picked[k] = k < enemies ? 0 : 1;
             for (int k = 0; k < enemies; k++) {
                 loadplayer(0, k);
