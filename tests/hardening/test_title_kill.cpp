@@ -69,10 +69,7 @@ size_t erec(int k) { return records::enemyat(k); }
 // The delivered tournament script to the settled title, then back to the
 // menu and out.
 std::string tournamentscript() {
-    std::ifstream in(testsupport::source_dir() + "/tests/program/scripts/tournament.txt");
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string s = all.str();
+    const std::string s = testsupport::program_script("tournament.txt");
     const size_t end = s.find("shot bracket\n");
     return end == std::string::npos ? "" : s.substr(0, end) + "key esc\nwait 20\nkey esc\n";
 }
