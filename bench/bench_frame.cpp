@@ -24,6 +24,24 @@ void start_screen() {
     fg_setpage(2);
 }
 
+// A 9 x 9 board half full and two computer characters scoring 30 each,
+// the position the redraw benchmarks start from.
+void halffullboard() {
+    boardsize = 9;
+    centx = centy = 4;
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 9; ++y) board[x][y] = static_cast<int16_t>((x + y) % 4 == 0 ? -1 : (x * y) % 2);
+    for (int k = 0; k < 4; ++k) playertype[k][pt::type] = -1;
+    for (int k = 0; k < 2; ++k) {
+        playertype[k][pt::type] = 0;
+        playertype[k][pt::rosterindex] = static_cast<int16_t>(3 + k);
+        playertype[k][pt::mood] = 2;
+        playertype[k][pt::moodchange] = 0;
+        winstat[k] = 0;
+        score[k] = 30;
+    }
+}
+
 }  // namespace
 
 static void BM_InteractiveFrame(benchmark::State& state) {
@@ -56,20 +74,8 @@ static void BM_BoardRedraw(benchmark::State& state) {
         return;
     }
     start_screen();
-    boardsize = 9;
-    centx = centy = 4;
-    for (int x = 0; x < 9; ++x)
-        for (int y = 0; y < 9; ++y) board[x][y] = static_cast<int16_t>((x + y) % 4 == 0 ? -1 : (x * y) % 2);
+    halffullboard();
     board[4][4] = -2;
-    for (int k = 0; k < 4; ++k) playertype[k][pt::type] = -1;
-    for (int k = 0; k < 2; ++k) {
-        playertype[k][pt::type] = 0;
-        playertype[k][pt::rosterindex] = static_cast<int16_t>(3 + k);
-        playertype[k][pt::mood] = 2;
-        playertype[k][pt::moodchange] = 0;
-        winstat[k] = 0;
-        score[k] = 30;
-    }
     for (auto _ : state) {
         fg_setpage(2);
         updatebackground();
@@ -92,19 +98,7 @@ static void BM_BoardRedrawAfterAMove(benchmark::State& state) {
         return;
     }
     start_screen();
-    boardsize = 9;
-    centx = centy = 4;
-    for (int x = 0; x < 9; ++x)
-        for (int y = 0; y < 9; ++y) board[x][y] = static_cast<int16_t>((x + y) % 4 == 0 ? -1 : (x * y) % 2);
-    for (int k = 0; k < 4; ++k) playertype[k][pt::type] = -1;
-    for (int k = 0; k < 2; ++k) {
-        playertype[k][pt::type] = 0;
-        playertype[k][pt::rosterindex] = static_cast<int16_t>(3 + k);
-        playertype[k][pt::mood] = 2;
-        playertype[k][pt::moodchange] = 0;
-        winstat[k] = 0;
-        score[k] = 30;
-    }
+    halffullboard();
     int turn = 0;
     for (auto _ : state) {
         const int16_t who = static_cast<int16_t>(turn & 1);

@@ -55,6 +55,22 @@ void seatcomputer(int k, int index) {
     colorpiece(k, playertype[k][pt::red], playertype[k][pt::green], playertype[k][pt::blue]);
 }
 
+// The start button, then the result screen's fresh click.
+const char* const match_script = "click 160 186\nsync\nclick 160 100\nwait 3\nclick 160 100\nwait 3\nclick 160 100\n";
+
+// Empty slots, then the computer characters the seed picks, on a board of
+// the given size; the game's random numbers start from the same seed.
+void seatmatch(int size, int players, uint32_t seed) {
+    for (int k = 0; k < 4; k++) {
+        for (int f = 0; f < 26; f++) playertype[k][f] = -1;
+        piececolor[k] = -1;
+    }
+    for (int k = 0; k < players; k++) seatcomputer(k, static_cast<int>((seed + 5 * k) % 18));
+    numplay = static_cast<int16_t>(players);
+    boardsize = static_cast<int16_t>(size);
+    srand15(seed);
+}
+
 // Arguments: board size, then the number of computer characters.
 void BM_headless_match(benchmark::State& state) {
     if (!start(state)) return;
@@ -62,18 +78,9 @@ void BM_headless_match(benchmark::State& state) {
     uint32_t seed = 1;
     long frames = 0, matches = 0;
     for (auto _ : state) {
-        // The start button, then the result screen's fresh click.
-        host::HeadlessHost h("click 160 186\nsync\nclick 160 100\nwait 3\nclick 160 100\nwait 3\nclick 160 100\n",
-                             seed);
+        host::HeadlessHost h(match_script, seed);
         host::install(&h);
-        for (int k = 0; k < 4; k++) {
-            for (int f = 0; f < 26; f++) playertype[k][f] = -1;
-            piececolor[k] = -1;
-        }
-        for (int k = 0; k < players; k++) seatcomputer(k, static_cast<int>((seed + 5 * k) % 18));
-        numplay = static_cast<int16_t>(players);
-        boardsize = static_cast<int16_t>(size);
-        srand15(seed++);
+        seatmatch(size, players, seed++);
         try {
             mainloop(1);
         } catch (const host::ProgramExit& e) {
@@ -108,17 +115,9 @@ void BM_headless_match_per_frame(benchmark::State& state) {
     long frames = 0;
     const uint64_t reads0 = filecache::disk_reads(), looks0 = filecache::looks();
     for (auto _ : state) {
-        host::HeadlessHost h("click 160 186\nsync\nclick 160 100\nwait 3\nclick 160 100\nwait 3\nclick 160 100\n",
-                             seed);
+        host::HeadlessHost h(match_script, seed);
         host::install(&h);
-        for (int k = 0; k < 4; k++) {
-            for (int f = 0; f < 26; f++) playertype[k][f] = -1;
-            piececolor[k] = -1;
-        }
-        for (int k = 0; k < players; k++) seatcomputer(k, static_cast<int>((seed + 5 * k) % 18));
-        numplay = static_cast<int16_t>(players);
-        boardsize = static_cast<int16_t>(size);
-        srand15(seed++);
+        seatmatch(size, players, seed++);
         const double t0 = thread_cpu_us();
         try {
             mainloop(1);

@@ -92,10 +92,7 @@ public:
 // forfeited first by the human holder of the player roster, ending at the
 // menu once the title is settled.
 std::string tournamentscript() {
-    std::ifstream in(testsupport::source_dir() + "/tests/program/scripts/tournament.txt");
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string s = all.str();
+    std::string s = testsupport::program_script("tournament.txt");
     const std::string start = "click 150 116\n", end = "shot bracket\n";
     const size_t a = s.find(start), b = s.find(end);
     if (a == std::string::npos || b == std::string::npos) return "";

@@ -382,10 +382,8 @@ TEST(FailedSave, ATitleThatCouldNotBeSavedIsToldOnTheDecidedBracket) {
     auto enemy = read_file(enemyroster);
     for (int k = 0; k < 18; k++) testsupport::put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == 5);
     write_file(enemyroster, enemy);
-    std::ifstream in(testsupport::source_dir() + "/tests/program/scripts/tournament.txt");
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string script = all.str().substr(0, all.str().find("shot bracket\n"));
+    const std::string tournament = testsupport::program_script("tournament.txt");
+    const std::string script = tournament.substr(0, tournament.find("shot bracket\n"));
     ASSERT_TRUE(disk.remount("ro"));
     host::HeadlessHost h(script, 9);
     host::install(&h);

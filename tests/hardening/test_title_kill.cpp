@@ -35,7 +35,6 @@
 #include "support/test_support.h"
 #include "tournament/tournament.h"
 
-using testsupport::get16;
 using testsupport::put16;
 using testsupport::read_file;
 using testsupport::write_file;
@@ -44,7 +43,6 @@ namespace {
 
 constexpr uint32_t seed = 9;
 constexpr int oldholder = 5;  // beaten in the title fight with this seed
-constexpr size_t champion = 50;  // offset of the flag in an enemy record
 // The frames are dealt to four tests, which CTest runs side by side.
 constexpr uint64_t shards = 4;
 // Under the address sanitizer a fork costs some fifty times as much: that
@@ -64,15 +62,10 @@ constexpr uint64_t stride = 1;
 
 bool killedat(uint64_t k, int shard) { return (k / stride) % shards == static_cast<uint64_t>(shard) && k % stride == 0; }
 
-size_t erec(int k) { return records::enemyat(k); }
-
 // The delivered tournament script to the settled title, then back to the
 // menu and out.
 std::string tournamentscript() {
-    std::ifstream in(testsupport::source_dir() + "/tests/program/scripts/tournament.txt");
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string s = all.str();
+    const std::string s = testsupport::program_script("tournament.txt");
     const size_t end = s.find("shot bracket\n");
     return end == std::string::npos ? "" : s.substr(0, end) + "key esc\nwait 20\nkey esc\n";
 }
@@ -81,8 +74,8 @@ std::string tournamentscript() {
 std::vector<int> holders() {
     std::vector<int> h;
     const auto e = read_file(enemyroster);
-    for (int k = 0; k < 18 && erec(k + 1) <= e.size(); k++)
-        if (get16(e, erec(k) + champion) == 1) h.push_back(k);
+    for (int k = 0; k < 18 && records::enemyat(k + 1) <= e.size(); k++)
+        if (records::enemy(e, k, pt::champion) == 1) h.push_back(k);
     const auto p = read_file(playerroster);
     for (int k = 0; records::playerat(k + 1) <= p.size(); k++)
         if (records::player(p, k, pt::champion) == 1) h.push_back(100 + k);
@@ -195,7 +188,8 @@ class TitleKill : public ::testing::TestWithParam<int> {};
 TEST_P(TitleKill, AtEveryFrameOfTheTitleFightAndTheBracketAfterItLeavesOneHolder) {
     testsupport::PlayDir dir;
     std::vector<uint8_t> enemy = read_file(enemyroster);
-    for (int k = 0; k < 18; k++) put16(enemy, erec(k) + champion, k == oldholder ? 1 : 0);
+    for (int k = 0; k < 18; k++)
+        put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == oldholder ? 1 : 0);
     write_file(enemyroster, enemy);
     const std::string script = tournamentscript();
     ASSERT_FALSE(script.empty());
@@ -276,7 +270,8 @@ TEST(TitleKill, AtEverySystemCallOfTheChangeLeavesOneHolderAfterTheNextStart) {
     if (status != 0) GTEST_SKIP() << "strace cannot trace here";
     testsupport::PlayDir dir;
     std::vector<uint8_t> enemy = read_file(enemyroster);
-    for (int k = 0; k < 18; k++) put16(enemy, erec(k) + champion, k == oldholder ? 1 : 0);
+    for (int k = 0; k < 18; k++)
+        put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == oldholder ? 1 : 0);
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     // (The leak checker of a sanitizer build cannot work under a tracer.)

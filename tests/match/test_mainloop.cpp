@@ -62,6 +62,9 @@ protected:
         srand15(seed);
         setupboard();
     }
+    // The start screen of the slots as they are, shot by the headless host
+    // before its start button is clicked and the match left with Escape.
+    std::vector<uint8_t> startscreen();
 };
 
 TEST_F(Match, HumanCopiesThenJumpsThenLeavesWithNothingRecorded) {
@@ -170,6 +173,15 @@ std::vector<uint8_t> readshot(const std::string& path) {
     return rgb;
 }
 
+std::vector<uint8_t> Match::startscreen() {
+    h = std::make_unique<host::HeadlessHost>("wait 3\nshot start\nclick 159 186\nsync\nkey esc\n", 4);
+    h->set_shots_dir(dir->path());
+    host::install(h.get());
+    fg_mouselim(69, 247, 10, 189);
+    EXPECT_EQ(mainloop(1), 2);
+    return readshot(dir->file("start.png"));
+}
+
 // How wide the pixels of palette entry `index` spread over rows top..bottom.
 int spread(const std::vector<uint8_t>& rgb, int index, int top, int bottom, int left = 0, int right = 319) {
     auto c = [&](int i) { return host::expand6(kit::palette[3 * index + i]); };
@@ -192,12 +204,7 @@ TEST_F(Match, TheStartScreenNamesEveryHumanWithItsColour) {
     colorpiece(0, -1, -1, -1);
     colorpiece(1, 40, 10, 63);
     colorpiece(2, -1, -1, -1);
-    h = std::make_unique<host::HeadlessHost>("wait 3\nshot start\nclick 159 186\nsync\nkey esc\n", 4);
-    h->set_shots_dir(dir->path());
-    host::install(h.get());
-    fg_mouselim(69, 247, 10, 189);
-    EXPECT_EQ(mainloop(1), 2);
-    const auto shot = readshot(dir->file("start.png"));
+    const auto shot = startscreen();
     ASSERT_EQ(shot.size(), 320u * 200 * 3);
     static const int colourletters[4] = {7, 6, 8, 9};  // "is Blue", "is Red", "is Green", "is Yellow"
     struct {
@@ -224,12 +231,7 @@ TEST_F(Match, TheStartScreenShowsAtMost19CharactersOfAName) {
     boardsize = 9;
     colorpiece(0, -1, -1, -1);
     colorpiece(1, 40, 10, 63);
-    h = std::make_unique<host::HeadlessHost>("wait 3\nshot start\nclick 159 186\nsync\nkey esc\n", 4);
-    h->set_shots_dir(dir->path());
-    host::install(h.get());
-    fg_mouselim(69, 247, 10, 189);
-    EXPECT_EQ(mainloop(1), 2);
-    const auto shot = readshot(dir->file("start.png"));
+    const auto shot = startscreen();
     ASSERT_EQ(shot.size(), 320u * 200 * 3);
     const int name = spread(shot, 220, 43, 50);
     EXPECT_TRUE(name > 8 * 18 && name <= 8 * 19) << name;

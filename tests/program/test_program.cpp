@@ -33,12 +33,7 @@ namespace {
 constexpr size_t recsize = records::enemysize;
 size_t erec(int k) { return records::enemyat(k); }
 
-std::string script(const std::string& name) {
-    std::ifstream in(testsupport::source_dir() + "/tests/program/scripts/" + name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string script(const std::string& name) { return testsupport::program_script(name); }
 
 // A run with its trace taken apart: the frame lines' page hashes and the
 // final palette hash leave the output, the rest (the program's own words)

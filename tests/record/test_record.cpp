@@ -24,6 +24,7 @@
 #include "host/viewport.h"
 #include "match/state.h"
 #include "support/records.h"
+#include "support/sdl_offscreen.h"
 #include "support/test_support.h"
 
 using testsupport::read_file;
@@ -46,12 +47,6 @@ uint32_t page_hash(const uint8_t* page) {
 void add_screen(std::vector<uint32_t>& screens, uint32_t h) {
     if (screens.empty() || screens.back() != h) screens.push_back(h);
 }
-
-const int env_set = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    return 0;
-}();
 
 // The SDL host with a player at the controls: before each host call the
 // plan's due lines become SDL events in the queue, as a mouse and keyboard

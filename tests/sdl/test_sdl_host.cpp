@@ -10,20 +10,13 @@
 
 #include "host/sdl/sdl_host.h"
 #include "host/viewport.h"
+#include "support/sdl_offscreen.h"
 #include "support/test_support.h"
 
 using host::ProgramExit;
 using host::SdlHost;
 
 namespace {
-
-// Without a display the suite still runs: SDL's offscreen video driver and
-// the dummy audio driver (the suite's environment sets them too).
-const int env_set = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    return 0;
-}();
 
 // SDL's video stays up for the whole suite: starting the offscreen driver is
 // the slow part, a window per test is cheap.

@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "host/sdl/sdl_host.h"
+#include "support/sdl_offscreen.h"
 
 using host::SdlHost;
 
 namespace {
-
-const int env_set = [] {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    return 0;
-}();
 
 std::vector<uint8_t> pattern(int seed) {
     std::vector<uint8_t> page(320 * 200);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -16,6 +17,13 @@ namespace testsupport {
 
 std::string data_dir() { return TC_DATA_DIR; }
 std::string source_dir() { return TC_SOURCE_DIR; }
+
+std::string program_script(const std::string& name) {
+    std::ifstream in(source_dir() + "/tests/program/scripts/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 PlayDir::PlayDir(bool with_data) {
     std::string tmpl = (fs::temp_directory_path() / "turncoat-test-XXXXXX").string();

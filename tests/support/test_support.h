@@ -45,4 +45,7 @@ RunResult run_headless(const std::string& dir, const std::string& script, uint32
 std::string data_dir();
 std::string source_dir();
 
+// The text of a script of tests/program/scripts, which other suites play too.
+std::string program_script(const std::string& name);
+
 }  // namespace testsupport
