@@ -1,11 +1,17 @@
 // The graphics kit over plain memory: three 320 x 200 pages of palette
-// indices and a 6-bit palette. The host sees page 0 when a whole page is
-// copied onto it, and the palette when it changes.
+// indices and a 6-bit palette. The host sees page 0 when a page is copied
+// onto it, and the palette when it changes.
 //
 // Every operation takes any int without writing outside the pages: what
 // falls off the screen is dropped. Page 0 is never drawn on; it changes only
 // by fg_copypage, so the player never sees a half-drawn picture.
+//
+// A frame of an animation differs from the one before in a few rows only,
+// so the kit keeps, for every two pages, the rows where they may differ, and
+// a copy moves those rows alone; the host is told which rows of page 0
+// changed since it was last given the page.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -30,17 +36,122 @@ int numlock = 0;
 bool graphics_mode = false;
 uint64_t page_writes[3] = {};
 
+}  // namespace kit
+
 namespace {
+
+using host::PageRows;
+
+// The rows where two pages may differ. Page 3 is page 0 as the kit last
+// presented it (what a host that keeps its own copy holds).
+//
+// differ[a][b] and differ[b][a] are the same set. Drawing rows on a page adds
+// them to every pair with that page; copying a page moves only the rows of
+// its pair, and then the destination stands to every other page as the
+// source does. A row outside a pair's set is the same on both pages: every
+// write into the pages goes through addrows(), or through touched() when
+// made from outside the kit.
+constexpr int shown = 3;
+PageRows differ[4][4];
+uint64_t presents = 0;  // the serial of the last present
+
+#ifndef NDEBUG
+// Page 0 as last presented, kept by the rows presented, to check that the
+// rows told to the host are all that changed.
+uint8_t shown_page[kit::page_size];
+#endif
+
+PageRows allrows() {
+    PageRows r;
+    r.bits[0] = r.bits[1] = r.bits[2] = ~0ULL;
+    r.bits[3] = (1ULL << (kit::height - 192)) - 1;
+    return r;
+}
+
+// Rows top..bottom, clipped to the page; empty when top > bottom.
+PageRows span(int64_t top, int64_t bottom) {
+    top = std::max<int64_t>(top, 0);
+    bottom = std::min<int64_t>(bottom, kit::height - 1);
+    PageRows r;
+    for (int k = 0; k < 4; ++k) {
+        const int64_t lo = std::max<int64_t>(top, 64 * k), hi = std::min<int64_t>(bottom, 64 * k + 63);
+        if (lo > hi) continue;
+        const int n = static_cast<int>(hi - lo + 1);
+        r.bits[k] = (n == 64 ? ~0ULL : (1ULL << n) - 1) << (lo - 64 * k);
+    }
+    return r;
+}
+
+// Page p may now differ from every other page in rows r.
+void addrows(int p, const PageRows& r) {
+    for (int q = 0; q < 4; ++q) {
+        if (q == p) continue;
+        for (int k = 0; k < 4; ++k) {
+            differ[p][q].bits[k] |= r.bits[k];
+            differ[q][p].bits[k] |= r.bits[k];
+        }
+    }
+}
+
+void markrows(int p, int64_t top, int64_t bottom) { addrows(p, span(top, bottom)); }
+
+// Nothing is known to be equal any more.
+void markall() {
+    for (int p = 0; p < 4; ++p) addrows(p, allrows());
+}
+
+// Page d holds what page s holds now.
+void becomes(int d, int s) {
+    for (int q = 0; q < 4; ++q)
+        if (q != d && q != s) differ[d][q] = differ[q][d] = differ[s][q];
+    differ[d][s] = differ[s][d] = PageRows{};
+}
+
+void copyrows(uint8_t* dest, const uint8_t* source, const PageRows& rows) {
+    rows.runs([&](int first, int count) {
+        std::memcpy(dest + first * kit::width, source + first * kit::width, size_t(count) * kit::width);
+    });
+}
+
+// Page 0 to the host, with the rows that changed since the last present.
+void present() {
+    host::PageChange change;
+    change.rows = differ[0][shown];
+    change.serial = ++presents;
+#ifndef NDEBUG
+    copyrows(shown_page, kit::pages[0], change.rows);
+    // A direct write into page 0 (or the page copied onto it) that touched()
+    // was not told of.
+    assert(std::memcmp(shown_page, kit::pages[0], kit::page_size) == 0);
+#endif
+    becomes(shown, 0);
+    host::current().present_changed(kit::pages[0], kit::palette, change);
+}
+
 // The palette starts as the VGA's own, so a picture made before the mode is
-// set (the data generator) sees the same colours as the game.
-struct LoadPalette {
-    LoadPalette() { std::memcpy(palette, vga_default_palette, sizeof palette); }
-} load_palette;
+// set (the data generator) sees the same colours as the game; and nothing is
+// known of the pages yet.
+struct Load {
+    Load() {
+        std::memcpy(kit::palette, kit::vga_default_palette, sizeof kit::palette);
+        markall();
+    }
+} load;
+
 }  // namespace
+
+namespace kit {
+
+void touched(int page) {
+    if (page < 0 || page > 2) return;
+    ++page_writes[page];
+    addrows(page, allrows());
+}
 
 void reset() {
     std::memset(pages, 0, sizeof pages);
     for (auto& n : page_writes) ++n;
+    markall();
     std::memcpy(palette, vga_default_palette, sizeof palette);
     active_page = 0;
     visible_page = 0;
@@ -105,6 +216,7 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
     const i64 top = std::max<i64>(y0 - (h - 1), 0), bottom = std::min<i64>(y0, kit::height - 1);
     const i64 left = std::max<i64>(x0, 0), right = std::min<i64>(x0 + w - 1, kit::width - 1);
     if (left > right) return;
+    markrows(kit::active_page, top, bottom);
     const i64 n = right - left + 1;
     for (i64 y = top; y <= bottom; ++y) {
         const uint8_t* row = image + (y0 - y) * w;
@@ -169,6 +281,7 @@ void text(const char* s, int n) {
     if (kit::yjust == 0) top = i64(kit::cursor_y) - 3;
     else if (kit::yjust == 1) top = kit::cursor_y;
     if (uint8_t* page = target()) {
+        if (count > 0) markrows(kit::active_page, top, top + 7);
         const uint8_t v = ink();
         for (int i = 0; i < count; ++i) {
             const i64 gx = left + 8 * i64(i);
@@ -198,6 +311,7 @@ void fg_setmode(int mode) {
         std::memcpy(kit::palette, kit::vga_default_palette, sizeof kit::palette);
         std::memset(kit::pages, 0, sizeof kit::pages);
         for (auto& n : kit::page_writes) ++n;
+        markall();
         kit::active_page = 0;
         kit::visible_page = 0;
         kit::graphics_mode = true;
@@ -217,16 +331,23 @@ void fg_setpage(int page) {
 }
 
 void fg_erase() {
-    if (uint8_t* page = target()) std::memset(page, 0, kit::page_size);
+    if (uint8_t* page = target()) {
+        addrows(kit::active_page, allrows());
+        std::memset(page, 0, kit::page_size);
+    }
 }
 
 void fg_copypage(int source, int dest) {
     if (source < 0 || source > 2 || dest < 0 || dest > 2) return;
     if (source != dest) {
-        std::memcpy(kit::pages[dest], kit::pages[source], kit::page_size);
+        copyrows(kit::pages[dest], kit::pages[source], differ[source][dest]);
+        // Else a direct write into one of the two pages was not told to
+        // kit::touched().
+        assert(std::memcmp(kit::pages[dest], kit::pages[source], kit::page_size) == 0);
+        becomes(dest, source);
         ++kit::page_writes[dest];
     }
-    if (dest == 0) host::current().present(kit::pages[0], kit::palette);
+    if (dest == 0) present();
 }
 
 void fg_setcolor(int color) { kit::color = color; }
@@ -253,6 +374,7 @@ void fg_draw(int x, int y) {
     kit::cursor_y = y;
     uint8_t* page = target();
     if (!page) return;
+    markrows(kit::active_page, std::min(y0, y1), std::max(y0, y1));
     const uint8_t v = ink();
     const i64 dx = x1 - x0, dy = y1 - y0;
     const i64 adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
@@ -289,12 +411,16 @@ void fg_draw(int x, int y) {
 }
 
 void fg_rect(int minx, int maxx, int miny, int maxy) {
-    if (uint8_t* page = target()) fill(page, minx, maxx, miny, maxy, ink());
+    uint8_t* page = target();
+    if (!page || minx > maxx) return;
+    markrows(kit::active_page, miny, maxy);
+    fill(page, minx, maxx, miny, maxy, ink());
 }
 
 void fg_box(int minx, int maxx, int miny, int maxy) {
     uint8_t* page = target();
     if (!page || minx > maxx || miny > maxy) return;
+    markrows(kit::active_page, miny, maxy);
     const uint8_t v = ink();
     fill(page, minx, maxx, miny, miny, v);
     fill(page, minx, maxx, maxy, maxy, v);
