@@ -45,14 +45,16 @@ using host::PageRows;
 // The rows where two pages may differ. Page 3 is page 0 as the kit last
 // presented it (what a host that keeps its own copy holds).
 //
-// differ[a][b] and differ[b][a] are the same set. Drawing rows on a page adds
-// them to every pair with that page; copying a page moves only the rows of
-// its pair, and then the destination stands to every other page as the
-// source does. A row outside a pair's set is the same on both pages: every
-// write into the pages goes through addrows(), or through touched() when
-// made from outside the kit.
+// differ[a][b] and differ[b][a] are the same set. Rows drawn on a page join
+// every pair with that page; copying a page moves only the rows of its pair,
+// and then the destination stands to every other page as the source does. A
+// row outside a pair's set is the same on both pages: every write into the
+// pages is marked here, by touched() when made from outside the kit.
 constexpr int shown = 3;
 PageRows differ[4][4];
+// Rows drawn on each page that have not joined `differ` yet: a drawing
+// marks only these, and they join its pairs at the next copy.
+PageRows drawn[3];
 uint64_t presents = 0;  // the serial of the last present
 
 #ifndef NDEBUG
@@ -68,32 +70,52 @@ PageRows allrows() {
     return r;
 }
 
+// below[y]: rows 0..y-1.
+struct Below {
+    PageRows rows[kit::height + 1];
+    Below() {
+        for (int y = 1; y <= kit::height; ++y) {
+            rows[y] = rows[y - 1];
+            rows[y].bits[(y - 1) / 64] |= 1ULL << ((y - 1) % 64);
+        }
+    }
+};
+const Below below;
+
 // Rows top..bottom, clipped to the page; empty when top > bottom.
 PageRows span(int64_t top, int64_t bottom) {
     top = std::max<int64_t>(top, 0);
     bottom = std::min<int64_t>(bottom, kit::height - 1);
     PageRows r;
-    for (int k = 0; k < 4; ++k) {
-        const int64_t lo = std::max<int64_t>(top, 64 * k), hi = std::min<int64_t>(bottom, 64 * k + 63);
-        if (lo > hi) continue;
-        const int n = static_cast<int>(hi - lo + 1);
-        r.bits[k] = (n == 64 ? ~0ULL : (1ULL << n) - 1) << (lo - 64 * k);
-    }
+    if (top > bottom) return r;
+    const PageRows &to = below.rows[bottom + 1], &from = below.rows[top];
+    for (int k = 0; k < 4; ++k) r.bits[k] = to.bits[k] & ~from.bits[k];
     return r;
+}
+
+void join(PageRows& into, const PageRows& r) {
+    for (int k = 0; k < 4; ++k) into.bits[k] |= r.bits[k];
 }
 
 // Page p may now differ from every other page in rows r.
 void addrows(int p, const PageRows& r) {
     for (int q = 0; q < 4; ++q) {
         if (q == p) continue;
-        for (int k = 0; k < 4; ++k) {
-            differ[p][q].bits[k] |= r.bits[k];
-            differ[q][p].bits[k] |= r.bits[k];
-        }
+        join(differ[p][q], r);
+        join(differ[q][p], r);
     }
 }
 
-void markrows(int p, int64_t top, int64_t bottom) { addrows(p, span(top, bottom)); }
+// Rows top..bottom of page p are being drawn on.
+void markrows(int p, int64_t top, int64_t bottom) { join(drawn[p], span(top, bottom)); }
+
+// The rows drawn since into `differ`, before it is used.
+void settle() {
+    for (int p = 0; p < 3; ++p) {
+        addrows(p, drawn[p]);
+        drawn[p] = PageRows{};
+    }
+}
 
 // Nothing is known to be equal any more.
 void markall() {
@@ -332,13 +354,14 @@ void fg_setpage(int page) {
 
 void fg_erase() {
     if (uint8_t* page = target()) {
-        addrows(kit::active_page, allrows());
+        join(drawn[kit::active_page], allrows());
         std::memset(page, 0, kit::page_size);
     }
 }
 
 void fg_copypage(int source, int dest) {
     if (source < 0 || source > 2 || dest < 0 || dest > 2) return;
+    settle();
     if (source != dest) {
         copyrows(kit::pages[dest], kit::pages[source], differ[source][dest]);
         // Else a direct write into one of the two pages was not told to
