@@ -51,7 +51,7 @@ struct HeadlessHost::Impl {
     uint8_t page0[320 * 200] = {};
     uint8_t palette[768] = {};
     // The kit's present this page holds (`serial` when `kit_present`), so the
-    // next one may copy only the rows it changed.
+    // next one may copy only the part it changed.
     bool kit_present = false;
     uint64_t serial = 0;
     // The present_changed under way, for present() to take its rows.
@@ -274,9 +274,7 @@ void HeadlessHost::present(const uint8_t* page0, const uint8_t* palette) {
     d->change = nullptr;
     if (change && page0 != d->change_page) change = nullptr;  // another page than the kit's
     if (change && d->kit_present && change->serial == d->serial + 1) {
-        change->rows.runs([&](int first, int count) {
-            std::memcpy(d->page0 + first * 320, page0 + first * 320, size_t(count) * 320);
-        });
+        change->part.copy(d->page0, page0);
     } else {
         std::memcpy(d->page0, page0, sizeof d->page0);
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace host {
@@ -51,12 +52,32 @@ struct PageRows {
     }
 };
 
-// What changed on page 0 since the kit's present before this one. The kit
-// numbers its presents 1, 2, ... in `serial`; `rows` holds every row that may
-// differ from page 0 as present serial - 1 gave it, so a host that took that
-// present may copy those rows alone, and any other host takes the whole page.
-struct PageChange {
+// A part of a 320 x 200 page: the rows of `rows`, in columns left..right
+// (nothing when left > right).
+struct PageArea {
     PageRows rows;
+    int left = 320, right = -1;
+
+    // That part of page `from` onto page `to`.
+    void copy(uint8_t* to, const uint8_t* from) const {
+        const size_t width = right >= left ? size_t(right - left + 1) : 0;
+        rows.runs([&](int first, int count) {
+            if (width == 320) {
+                std::memcpy(to + first * 320, from + first * 320, size_t(count) * 320);
+                return;
+            }
+            for (int y = first; y < first + count; ++y) std::memcpy(to + y * 320 + left, from + y * 320 + left, width);
+        });
+    }
+};
+
+// What changed on page 0 since the kit's present before this one. The kit
+// numbers its presents 1, 2, ... in `serial`; every pixel that may differ
+// from page 0 as present serial - 1 gave it lies in `part`, so a host that
+// took that present may copy that part alone, and any other host takes the
+// whole page.
+struct PageChange {
+    PageArea part;
     uint64_t serial = 0;
 };
 
@@ -74,7 +95,8 @@ public:
     virtual void present(const uint8_t* page0, const uint8_t* palette) = 0;
     // The same with what changed since the kit's previous present (the kit
     // presents this way). A host that keeps its own copy of the page may
-    // take only the changed rows; by default the whole page is presented.
+    // take only the part that changed; by default the whole page is
+    // presented.
     virtual void present_changed(const uint8_t* page0, const uint8_t* palette, const PageChange& change) {
         (void)change;
         present(page0, palette);

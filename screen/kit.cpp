@@ -6,10 +6,10 @@
 // falls off the screen is dropped. Page 0 is never drawn on; it changes only
 // by fg_copypage, so the player never sees a half-drawn picture.
 //
-// A frame of an animation differs from the one before in a few rows only,
-// so the kit keeps, for every two pages, the rows where they may differ, and
-// a copy moves those rows alone; the host is told which rows of page 0
-// changed since it was last given the page.
+// A frame of an animation differs from the one before in a sprite's rows
+// and columns only, so the kit keeps, for every two pages, where they may
+// differ, and a copy moves that part alone; the host is told which part of
+// page 0 changed since it was last given the page.
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -40,33 +40,38 @@ uint64_t page_writes[3] = {};
 
 namespace {
 
+using host::PageArea;
 using host::PageRows;
 
-// The rows where two pages may differ. Page 3 is page 0 as the kit last
-// presented it (what a host that keeps its own copy holds).
+// Where two pages may differ. Page 3 is page 0 as the kit last presented it
+// (what a host that keeps its own copy holds).
 //
-// differ[a][b] and differ[b][a] are the same set. Rows drawn on a page join
-// every pair with that page; copying a page moves only the rows of its pair,
-// and then the destination stands to every other page as the source does. A
-// row outside a pair's set is the same on both pages: every write into the
-// pages is marked here, by touched() when made from outside the kit.
+// differ[a][b] and differ[b][a] are the same part. What is drawn on a page
+// joins every pair with that page; copying a page moves only the part of
+// its pair, and then the destination stands to every other page as the
+// source does. Outside a pair's part both pages are the same: every write
+// into the pages is marked here, by touched() when made from outside the
+// kit. A part is a set of rows and one range of columns: the frames of an
+// animation differ in a sprite's rows and columns.
 constexpr int shown = 3;
-PageRows differ[4][4];
-// Rows drawn on each page that have not joined `differ` yet: a drawing
-// marks only these, and they join its pairs at the next copy.
-PageRows drawn[3];
+PageArea differ[4][4];
+// What was drawn on each page and has not joined `differ` yet: a drawing
+// marks only this, and it joins the page's pairs at the next copy.
+PageArea drawn[3];
 uint64_t presents = 0;  // the serial of the last present
 
 #ifndef NDEBUG
-// Page 0 as last presented, kept by the rows presented, to check that the
-// rows told to the host are all that changed.
+// Page 0 as last presented, kept by the parts presented, to check that the
+// part told to the host holds all that changed.
 uint8_t shown_page[kit::page_size];
 #endif
 
-PageRows allrows() {
-    PageRows r;
-    r.bits[0] = r.bits[1] = r.bits[2] = ~0ULL;
-    r.bits[3] = (1ULL << (kit::height - 192)) - 1;
+PageArea wholepage() {
+    PageArea r;
+    r.rows.bits[0] = r.rows.bits[1] = r.rows.bits[2] = ~0ULL;
+    r.rows.bits[3] = (1ULL << (kit::height - 192)) - 1;
+    r.left = 0;
+    r.right = kit::width - 1;
     return r;
 }
 
@@ -82,23 +87,14 @@ struct Below {
 };
 const Below below;
 
-// Rows top..bottom, clipped to the page; empty when top > bottom.
-PageRows span(int64_t top, int64_t bottom) {
-    top = std::max<int64_t>(top, 0);
-    bottom = std::min<int64_t>(bottom, kit::height - 1);
-    PageRows r;
-    if (top > bottom) return r;
-    const PageRows &to = below.rows[bottom + 1], &from = below.rows[top];
-    for (int k = 0; k < 4; ++k) r.bits[k] = to.bits[k] & ~from.bits[k];
-    return r;
+void join(PageArea& into, const PageArea& r) {
+    for (int k = 0; k < 4; ++k) into.rows.bits[k] |= r.rows.bits[k];
+    into.left = std::min(into.left, r.left);
+    into.right = std::max(into.right, r.right);
 }
 
-void join(PageRows& into, const PageRows& r) {
-    for (int k = 0; k < 4; ++k) into.bits[k] |= r.bits[k];
-}
-
-// Page p may now differ from every other page in rows r.
-void addrows(int p, const PageRows& r) {
+// Page p may now differ from every other page in part r.
+void add(int p, const PageArea& r) {
     for (int q = 0; q < 4; ++q) {
         if (q == p) continue;
         join(differ[p][q], r);
@@ -106,42 +102,48 @@ void addrows(int p, const PageRows& r) {
     }
 }
 
-// Rows top..bottom of page p are being drawn on.
-void markrows(int p, int64_t top, int64_t bottom) { join(drawn[p], span(top, bottom)); }
+// The rectangle of columns left..right, rows top..bottom of page p (clipped
+// to the page) is being drawn on.
+void mark(int p, int64_t left, int64_t right, int64_t top, int64_t bottom) {
+    left = std::max<int64_t>(left, 0);
+    right = std::min<int64_t>(right, kit::width - 1);
+    top = std::max<int64_t>(top, 0);
+    bottom = std::min<int64_t>(bottom, kit::height - 1);
+    if (left > right || top > bottom) return;
+    PageArea& d = drawn[p];
+    const PageRows &to = below.rows[bottom + 1], &from = below.rows[top];
+    for (int k = 0; k < 4; ++k) d.rows.bits[k] |= to.bits[k] & ~from.bits[k];
+    d.left = std::min(d.left, static_cast<int>(left));
+    d.right = std::max(d.right, static_cast<int>(right));
+}
 
-// The rows drawn since into `differ`, before it is used.
+// What was drawn since into `differ`, before it is used.
 void settle() {
     for (int p = 0; p < 3; ++p) {
-        addrows(p, drawn[p]);
-        drawn[p] = PageRows{};
+        add(p, drawn[p]);
+        drawn[p] = PageArea{};
     }
 }
 
 // Nothing is known to be equal any more.
 void markall() {
-    for (int p = 0; p < 4; ++p) addrows(p, allrows());
+    for (int p = 0; p < 4; ++p) add(p, wholepage());
 }
 
 // Page d holds what page s holds now.
 void becomes(int d, int s) {
     for (int q = 0; q < 4; ++q)
         if (q != d && q != s) differ[d][q] = differ[q][d] = differ[s][q];
-    differ[d][s] = differ[s][d] = PageRows{};
+    differ[d][s] = differ[s][d] = PageArea{};
 }
 
-void copyrows(uint8_t* dest, const uint8_t* source, const PageRows& rows) {
-    rows.runs([&](int first, int count) {
-        std::memcpy(dest + first * kit::width, source + first * kit::width, size_t(count) * kit::width);
-    });
-}
-
-// Page 0 to the host, with the rows that changed since the last present.
+// Page 0 to the host, with the part that changed since the last present.
 void present() {
     host::PageChange change;
-    change.rows = differ[0][shown];
+    change.part = differ[0][shown];
     change.serial = ++presents;
 #ifndef NDEBUG
-    copyrows(shown_page, kit::pages[0], change.rows);
+    change.part.copy(shown_page, kit::pages[0]);
     // A direct write into page 0 (or the page copied onto it) that touched()
     // was not told of.
     assert(std::memcmp(shown_page, kit::pages[0], kit::page_size) == 0);
@@ -167,7 +169,7 @@ namespace kit {
 void touched(int page) {
     if (page < 0 || page > 2) return;
     ++page_writes[page];
-    addrows(page, allrows());
+    add(page, wholepage());
 }
 
 void reset() {
@@ -238,7 +240,7 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
     const i64 top = std::max<i64>(y0 - (h - 1), 0), bottom = std::min<i64>(y0, kit::height - 1);
     const i64 left = std::max<i64>(x0, 0), right = std::min<i64>(x0 + w - 1, kit::width - 1);
     if (left > right) return;
-    markrows(kit::active_page, top, bottom);
+    mark(kit::active_page, left, right, top, bottom);
     const i64 n = right - left + 1;
     for (i64 y = top; y <= bottom; ++y) {
         const uint8_t* row = image + (y0 - y) * w;
@@ -303,7 +305,7 @@ void text(const char* s, int n) {
     if (kit::yjust == 0) top = i64(kit::cursor_y) - 3;
     else if (kit::yjust == 1) top = kit::cursor_y;
     if (uint8_t* page = target()) {
-        if (count > 0) markrows(kit::active_page, top, top + 7);
+        if (count > 0) mark(kit::active_page, left, left + textw - 1, top, top + 7);
         const uint8_t v = ink();
         for (int i = 0; i < count; ++i) {
             const i64 gx = left + 8 * i64(i);
@@ -354,7 +356,7 @@ void fg_setpage(int page) {
 
 void fg_erase() {
     if (uint8_t* page = target()) {
-        join(drawn[kit::active_page], allrows());
+        join(drawn[kit::active_page], wholepage());
         std::memset(page, 0, kit::page_size);
     }
 }
@@ -363,7 +365,7 @@ void fg_copypage(int source, int dest) {
     if (source < 0 || source > 2 || dest < 0 || dest > 2) return;
     settle();
     if (source != dest) {
-        copyrows(kit::pages[dest], kit::pages[source], differ[source][dest]);
+        differ[source][dest].copy(kit::pages[dest], kit::pages[source]);
         // Else a direct write into one of the two pages was not told to
         // kit::touched().
         assert(std::memcmp(kit::pages[dest], kit::pages[source], kit::page_size) == 0);
@@ -397,7 +399,7 @@ void fg_draw(int x, int y) {
     kit::cursor_y = y;
     uint8_t* page = target();
     if (!page) return;
-    markrows(kit::active_page, std::min(y0, y1), std::max(y0, y1));
+    mark(kit::active_page, std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1));
     const uint8_t v = ink();
     const i64 dx = x1 - x0, dy = y1 - y0;
     const i64 adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
@@ -435,15 +437,15 @@ void fg_draw(int x, int y) {
 
 void fg_rect(int minx, int maxx, int miny, int maxy) {
     uint8_t* page = target();
-    if (!page || minx > maxx) return;
-    markrows(kit::active_page, miny, maxy);
+    if (!page) return;
+    mark(kit::active_page, minx, maxx, miny, maxy);
     fill(page, minx, maxx, miny, maxy, ink());
 }
 
 void fg_box(int minx, int maxx, int miny, int maxy) {
     uint8_t* page = target();
     if (!page || minx > maxx || miny > maxy) return;
-    markrows(kit::active_page, miny, maxy);
+    mark(kit::active_page, minx, maxx, miny, maxy);
     const uint8_t v = ink();
     fill(page, minx, maxx, miny, miny, v);
     fill(page, minx, maxx, maxy, maxy, v);

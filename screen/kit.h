@@ -62,9 +62,9 @@ extern bool graphics_mode;  // between fg_setmode and the return to text mode
 // directly calls touched() for it.
 extern uint64_t page_writes[3];
 // After writing pages[page] directly (not through the kit's operations):
-// counts the write, and lets the kit know that any row of that page may now
-// differ from the other pages and from what the host shows. The kit's copies
-// move only rows that may differ, so a write it is not told of may never
+// counts the write, and lets the kit know that any pixel of that page may
+// now differ from the other pages and from what the host shows. The kit's
+// copies move only what may differ, so a write it is not told of may never
 // reach the page it is copied to.
 void touched(int page);
 
