@@ -120,6 +120,7 @@ void mark(int p, int64_t left, int64_t right, int64_t top, int64_t bottom) {
 // What was drawn since into `differ`, before it is used.
 void settle() {
     for (int p = 0; p < 3; ++p) {
+        if (drawn[p].left > drawn[p].right) continue;  // nothing drawn
         add(p, drawn[p]);
         drawn[p] = PageArea{};
     }
