@@ -54,7 +54,7 @@ struct HeadlessHost::Impl {
     // next one may copy only the part it changed.
     bool kit_present = false;
     uint64_t serial = 0;
-    // The present_changed under way, for present() to take its rows.
+    // The present_changed under way, for present() to take its part.
     const PageChange* change = nullptr;
     const uint8_t* change_page = nullptr;
     std::string console;
