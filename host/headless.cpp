@@ -48,7 +48,7 @@ struct HeadlessHost::Impl {
     int held = 0, latched = 0;
     std::deque<uint8_t> keys;
 
-    uint8_t page0[320 * 200] = {};
+    alignas(64) uint8_t page0[320 * 200] = {};  // rows on whole cache lines, as the kit's
     uint8_t palette[768] = {};
     // The kit's present this page holds (`serial` when `kit_present`), so the
     // next one may copy only the part it changed.

@@ -22,7 +22,7 @@
 
 namespace kit {
 
-uint8_t pages[3][page_size];
+alignas(64) uint8_t pages[3][page_size];  // each row on whole cache lines
 uint8_t palette[768];
 
 int active_page = 0;
