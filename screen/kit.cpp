@@ -231,6 +231,64 @@ void fill(uint8_t* page, i64 minx, i64 maxx, i64 miny, i64 maxy, uint8_t v) {
     for (i64 y = miny; y <= maxy; ++y) std::memset(page + y * kit::width + minx, v, size_t(maxx - minx + 1));
 }
 
+// One row of an image onto a row of the page: out[i] takes in[i] (in[-i]
+// mirrored) for i in 0..n-1 wherever that is not 0.
+//
+// Sixteen pixels at a time (eight in a row shorter than that): a mask of the
+// non-zero bytes picks the image's pixels over the page's; mirrored, the
+// pixels are loaded the same way and turned round. No branch: the rows of a
+// sprite are only 20 pixels long, so a test per row or per word for a
+// transparent pixel costs more than the picking. The last piece of a row
+// overlaps the one before it; it is picked from the page as it was, before
+// the rest is written (so the processor need not wait for that write), and
+// it holds the same pixels where the two overlap.
+template <bool mirror>
+void blitrow(uint8_t* out, const uint8_t* in, i64 n) {
+    if (n >= 16) {
+        auto pick = [&](i64 i) {
+            Bytes16 a, b;
+            if (mirror) {
+                std::memcpy(&a, in - i - 15, 16);
+                a = __builtin_shufflevector(a, a, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+            } else {
+                std::memcpy(&a, in + i, 16);
+            }
+            std::memcpy(&b, out + i, 16);
+            const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
+            return (a & m) | (b & ~m);
+        };
+        const Bytes16 last = pick(n - 16);
+        for (i64 i = 0; i + 16 <= n; i += 16) {
+            const Bytes16 v = pick(i);
+            std::memcpy(out + i, &v, 16);
+        }
+        std::memcpy(out + n - 16, &last, 16);
+    } else if (n >= 8) {
+        const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+        auto pick = [&](i64 i) {
+            uint64_t a, b;
+            if (mirror) {
+                std::memcpy(&a, in - i - 7, 8);
+                a = __builtin_bswap64(a);  // the eight bytes in the other order
+            } else {
+                std::memcpy(&a, in + i, 8);
+            }
+            std::memcpy(&b, out + i, 8);
+            const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
+            const uint64_t mask = (set >> 7) * 0xff;
+            return (a & mask) | (b & ~mask);
+        };
+        const uint64_t first = pick(0), last = pick(n - 8);
+        std::memcpy(out, &first, 8);
+        std::memcpy(out + n - 8, &last, 8);
+    } else {
+        for (i64 i = 0; i < n; ++i) {
+            const uint8_t v = mirror ? in[-i] : in[i];
+            out[i] = v ? v : out[i];
+        }
+    }
+}
+
 // Image pixel (col, row from the bottom) lands on (x0 + col, y0 - row), or on
 // (x0 + w - 1 - col, ...) mirrored. Only the part on screen is visited.
 void blit(const uint8_t* image, int w, int h, bool mirror) {
@@ -246,50 +304,8 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
     for (i64 y = top; y <= bottom; ++y) {
         const uint8_t* row = image + (y0 - y) * w;
         uint8_t* out = page + y * kit::width + left;
-        if (!mirror) {
-            const uint8_t* in = row + (left - x0);
-            // Sixteen pixels at a time (eight in a row shorter than that): a
-            // mask of the non-zero bytes picks the image's pixels over the
-            // page's. No branch: the rows of a sprite are only 20 pixels long,
-            // so a test per row or per word for a transparent pixel costs more
-            // than the picking. The last piece of a row overlaps the one
-            // before it; it is picked from the page as it was, before the
-            // rest is written (so the processor need not wait for that write),
-            // and it holds the same pixels where the two overlap.
-            if (n >= 16) {
-                auto pick = [&](i64 i) {
-                    Bytes16 a, b;
-                    std::memcpy(&a, in + i, 16);
-                    std::memcpy(&b, out + i, 16);
-                    const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
-                    return (a & m) | (b & ~m);
-                };
-                const Bytes16 last = pick(n - 16);
-                for (i64 i = 0; i + 16 <= n; i += 16) {
-                    const Bytes16 v = pick(i);
-                    std::memcpy(out + i, &v, 16);
-                }
-                std::memcpy(out + n - 16, &last, 16);
-            } else if (n >= 8) {
-                const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
-                auto pick = [&](i64 i) {
-                    uint64_t a, b;
-                    std::memcpy(&a, in + i, 8);
-                    std::memcpy(&b, out + i, 8);
-                    const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
-                    const uint64_t mask = (set >> 7) * 0xff;
-                    return (a & mask) | (b & ~mask);
-                };
-                const uint64_t first = pick(0), last = pick(n - 8);
-                std::memcpy(out, &first, 8);
-                std::memcpy(out + n - 8, &last, 8);
-            } else {
-                for (i64 i = 0; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
-            }
-        } else {
-            const uint8_t* in = row + (w - 1) - (left - x0);
-            for (i64 i = 0; i < n; ++i) out[i] = in[-i] ? in[-i] : out[i];
-        }
+        if (!mirror) blitrow<false>(out, row + (left - x0), n);
+        else blitrow<true>(out, row + (w - 1) - (left - x0), n);
     }
 }
 
