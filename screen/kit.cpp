@@ -43,19 +43,24 @@ namespace {
 using host::PageArea;
 using host::PageRows;
 
-// Where two pages may differ. Page 3 is page 0 as the kit last presented it
-// (what a host that keeps its own copy holds).
+// Where two pages may differ, for each of the six pairs of pages 0, 1, 2
+// and 3, page 0 as the kit last presented it (what a host that keeps its own
+// copy holds).
 //
-// differ[a][b] and differ[b][a] are the same part. What is drawn on a page
-// joins every pair with that page; copying a page moves only the part of
-// its pair, and then the destination stands to every other page as the
-// source does. Outside a pair's part both pages are the same: every write
-// into the pages is marked here, by touched() when made from outside the
-// kit. A part is a set of rows and one range of columns: the frames of an
-// animation differ in a sprite's rows and columns.
+// What is drawn on a page joins every pair with that page; copying a page
+// moves only the part of its pair, and then the destination stands to every
+// other page as the source does. Outside a pair's part both pages are the
+// same: every write into the pages is marked here, by touched() when made
+// from outside the kit. A part is a set of rows and one range of columns:
+// the frames of an animation differ in a sprite's rows and columns.
 constexpr int shown = 3;
-PageArea differ[4][4];
-// What was drawn on each page and has not joined `differ` yet: a drawing
+PageArea pairs[6];
+// The part of pages a and b (a != b), either way round.
+PageArea& differ(int a, int b) {
+    static constexpr int8_t index[4][4] = {{-1, 0, 1, 2}, {0, -1, 3, 4}, {1, 3, -1, 5}, {2, 4, 5, -1}};
+    return pairs[index[a][b]];
+}
+// What was drawn on each page and has not joined the pairs yet: a drawing
 // marks only this, and it joins the page's pairs at the next copy.
 PageArea drawn[3];
 uint64_t presents = 0;  // the serial of the last present
@@ -97,8 +102,7 @@ void join(PageArea& into, const PageArea& r) {
 void add(int p, const PageArea& r) {
     for (int q = 0; q < 4; ++q) {
         if (q == p) continue;
-        join(differ[p][q], r);
-        join(differ[q][p], r);
+        join(differ(p, q), r);
     }
 }
 
@@ -117,7 +121,7 @@ void mark(int p, int64_t left, int64_t right, int64_t top, int64_t bottom) {
     d.right = std::max(d.right, static_cast<int>(right));
 }
 
-// What was drawn since into `differ`, before it is used.
+// What was drawn since into the pairs, before they are used.
 void settle() {
     for (int p = 0; p < 3; ++p) {
         if (drawn[p].left > drawn[p].right) continue;  // nothing drawn
@@ -134,14 +138,14 @@ void markall() {
 // Page d holds what page s holds now.
 void becomes(int d, int s) {
     for (int q = 0; q < 4; ++q)
-        if (q != d && q != s) differ[d][q] = differ[q][d] = differ[s][q];
-    differ[d][s] = differ[s][d] = PageArea{};
+        if (q != d && q != s) differ(d, q) = differ(s, q);
+    differ(d, s) = PageArea{};
 }
 
 // Page 0 to the host, with the part that changed since the last present.
 void present() {
     host::PageChange change;
-    change.part = differ[0][shown];
+    change.part = differ(0, shown);
     change.serial = ++presents;
 #ifndef NDEBUG
     change.part.copy(shown_page, kit::pages[0]);
@@ -382,7 +386,7 @@ void fg_copypage(int source, int dest) {
     if (source < 0 || source > 2 || dest < 0 || dest > 2) return;
     settle();
     if (source != dest) {
-        differ[source][dest].copy(kit::pages[dest], kit::pages[source]);
+        differ(source, dest).copy(kit::pages[dest], kit::pages[source]);
         // Else a direct write into one of the two pages was not told to
         // kit::touched().
         assert(std::memcmp(kit::pages[dest], kit::pages[source], kit::page_size) == 0);
@@ -518,9 +522,20 @@ void fg_scale(const uint8_t* source, uint8_t* dest, int sw, int sh, int dw, int 
     if (!source || !dest || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     const std::vector<int32_t>& rows = scaletable(sh, dh);
     const std::vector<int32_t>& cols = scaletable(sw, dw);
+    // A row made from the same source row as the one above it is that row
+    // again, unless the two rows overlap the source (then the source may
+    // have changed under them).
+    const uintptr_t from = reinterpret_cast<uintptr_t>(source), to = from + uintptr_t(sw) * uintptr_t(sh);
     for (i64 r = 0; r < dh; ++r) {
         const uint8_t* in = source + i64(rows[size_t(r)]) * sw;
         uint8_t* out = dest + r * dw;
+        if (r > 0 && rows[size_t(r)] == rows[size_t(r - 1)]) {
+            const uintptr_t a = reinterpret_cast<uintptr_t>(out - dw), b = reinterpret_cast<uintptr_t>(out + dw);
+            if (b <= from || a >= to) {
+                std::memcpy(out, out - dw, size_t(dw));
+                continue;
+            }
+        }
         for (i64 c = 0; c < dw; ++c) out[c] = in[cols[size_t(c)]];
     }
 }

@@ -382,6 +382,27 @@ TEST(GraphicsKit, InvertTurnsAnImageUpsideDownInPlace) {
     EXPECT_EQ(odd, (std::vector<uint8_t>{3, 3, 2, 2, 1, 1}));
 }
 
+// Each destination pixel takes the nearest source pixel, rows as columns:
+// index j of d takes round(j * (s - 1) / (d - 1)) of s, halves rounded up.
+TEST(GraphicsKit, ScaleTakesTheNearestSourcePixel) {
+    struct Size {
+        int sw, sh, dw, dh;
+    };
+    const Size sizes[] = {{20, 20, 30, 30}, {20, 20, 40, 40}, {50, 50, 20, 20}, {3, 2, 7, 5}, {4, 9, 1, 1}};
+    auto nearest = [](int j, int s, int d) { return d == 1 ? 0 : (2 * j * (s - 1) + (d - 1)) / (2 * (d - 1)); };
+    for (const Size& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.sw << "x" << s.sh << " -> " << s.dw << "x" << s.dh);
+        std::vector<uint8_t> src(size_t(s.sw) * s.sh);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 37 % 256);
+        std::vector<uint8_t> dst(size_t(s.dw) * s.dh);
+        fg_scale(src.data(), dst.data(), s.sw, s.sh, s.dw, s.dh);
+        for (int r = 0; r < s.dh; ++r)
+            for (int c = 0; c < s.dw; ++c)
+                ASSERT_EQ(dst[size_t(r) * s.dw + c], src[size_t(nearest(r, s.sh, s.dh)) * s.sw + nearest(c, s.sw, s.dw)])
+                    << r << "," << c;
+    }
+}
+
 TEST(GraphicsKit, ScaleMapsCornersToCornersAndCopiesValues) {
     struct Size {
         int sw, sh, dw, dh;
