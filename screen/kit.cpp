@@ -493,9 +493,19 @@ void fg_flpimage(const uint8_t* image, int width, int height) { blit(image, widt
 
 void fg_invert(uint8_t* image, int width, int height) {
     if (!image || width <= 0 || height <= 0) return;
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(image + size_t(top) * width, image + size_t(top + 1) * width,
-                         image + size_t(bottom) * width);
+    // Row for row, through a buffer a piece at a time (a byte at a time is
+    // what a swap of two ranges compiles to).
+    uint8_t piece[256];
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* t = image + size_t(top) * width;
+        uint8_t* b = image + size_t(bottom) * width;
+        for (size_t i = 0, n = size_t(width); i < n; i += sizeof piece) {
+            const size_t k = std::min(sizeof piece, n - i);
+            std::memcpy(piece, t + i, k);
+            std::memcpy(t + i, b + i, k);
+            std::memcpy(b + i, piece, k);
+        }
+    }
 }
 
 // Nearest pixel: destination column j takes source column

@@ -380,6 +380,13 @@ TEST(GraphicsKit, InvertTurnsAnImageUpsideDownInPlace) {
     std::vector<uint8_t> odd = {1, 1, 2, 2, 3, 3};
     fg_invert(odd.data(), 2, 3);
     EXPECT_EQ(odd, (std::vector<uint8_t>{3, 3, 2, 2, 1, 1}));
+    // Rows wider than the page.
+    std::vector<uint8_t> wide(700 * 4);
+    for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint8_t>(i * 13 % 251);
+    const auto flat = wide;
+    fg_invert(wide.data(), 700, 4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 700; ++c) ASSERT_EQ(wide[r * 700 + c], flat[(3 - r) * 700 + c]) << r << "," << c;
 }
 
 // Each destination pixel takes the nearest source pixel, rows as columns:
