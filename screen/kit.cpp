@@ -235,6 +235,19 @@ void fill(uint8_t* page, i64 minx, i64 maxx, i64 miny, i64 maxy, uint8_t v) {
     for (i64 y = miny; y <= maxy; ++y) std::memset(page + y * kit::width + minx, v, size_t(maxx - minx + 1));
 }
 
+// The sixteen bytes in the other order: the bytes of each pair swapped, the
+// pairs of each four, then the fours (shifts and one shuffle of whole words,
+// which every SSE2 processor has; a shuffle of single bytes it lacks).
+Bytes16 reversed(Bytes16 a) {
+    typedef uint16_t Pairs __attribute__((vector_size(16)));
+    typedef uint32_t Fours __attribute__((vector_size(16)));
+    Pairs p = reinterpret_cast<Pairs>(a);
+    p = (p >> 8) | (p << 8);
+    Fours f = reinterpret_cast<Fours>(p);
+    f = (f >> 16) | (f << 16);
+    return reinterpret_cast<Bytes16>(__builtin_shufflevector(f, f, 3, 2, 1, 0));
+}
+
 // One row of an image onto a row of the page: out[i] takes in[i] (in[-i]
 // mirrored) for i in 0..n-1 wherever that is not 0.
 //
@@ -253,7 +266,7 @@ void blitrow(uint8_t* out, const uint8_t* in, i64 n) {
             Bytes16 a, b;
             if (mirror) {
                 std::memcpy(&a, in - i - 15, 16);
-                a = __builtin_shufflevector(a, a, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+                a = reversed(a);
             } else {
                 std::memcpy(&a, in + i, 16);
             }
