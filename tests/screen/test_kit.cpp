@@ -380,13 +380,18 @@ TEST(GraphicsKit, InvertTurnsAnImageUpsideDownInPlace) {
     std::vector<uint8_t> odd = {1, 1, 2, 2, 3, 3};
     fg_invert(odd.data(), 2, 3);
     EXPECT_EQ(odd, (std::vector<uint8_t>{3, 3, 2, 2, 1, 1}));
-    // Rows wider than the page.
-    std::vector<uint8_t> wide(700 * 4);
-    for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint8_t>(i * 13 % 251);
-    const auto flat = wide;
-    fg_invert(wide.data(), 700, 4);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 700; ++c) ASSERT_EQ(wide[r * 700 + c], flat[(3 - r) * 700 + c]) << r << "," << c;
+    // Rows shorter and longer than the pieces it swaps at a time, and wider
+    // than the page.
+    for (int w : {1, 15, 16, 17, 33, 700})
+        for (int h : {3, 4}) {
+            SCOPED_TRACE(testing::Message() << w << " x " << h);
+            std::vector<uint8_t> im(size_t(w) * h);
+            for (size_t i = 0; i < im.size(); ++i) im[i] = static_cast<uint8_t>(i * 13 % 251);
+            const auto flat = im;
+            fg_invert(im.data(), w, h);
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c < w; ++c) ASSERT_EQ(im[r * w + c], flat[(h - 1 - r) * w + c]) << r << "," << c;
+        }
 }
 
 // Each destination pixel takes the nearest source pixel, rows as columns:
