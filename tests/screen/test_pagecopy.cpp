@@ -162,6 +162,23 @@ TEST(PageCopies, AnimationFramesReachTheHostPieceByPiece) {
     kit::reset();
 }
 
+#ifndef NDEBUG
+// Where asserts are compiled in, a write into the pages the kit was not told
+// of stops the next copy of that page rather than leaving a stale picture.
+TEST(PageCopiesDeathTest, AWriteNotToldToTheKitStopsTheCopy) {
+    kit::reset();
+    fg_copypage(2, 1);
+    fg_copypage(1, 0);
+    kit::pages[2][5 * kit::width + 7] = 9;
+    EXPECT_DEATH(fg_copypage(2, 1), "");
+    kit::pages[1][kit::width + 3] = 9;
+    EXPECT_DEATH(fg_copypage(1, 0), "");
+    kit::touched(1);
+    kit::touched(2);
+    kit::reset();
+}
+#endif
+
 TEST(PageCopies, RowSetsComeInRunsTopDown) {
     struct Case {
         std::vector<int> rows;
