@@ -51,10 +51,10 @@ struct HeadlessHost::Impl {
     alignas(64) uint8_t page0[320 * 200] = {};  // rows on whole cache lines, as the kit's
     uint8_t palette[768] = {};
     // The kit's present this page holds (`serial` when `kit_present`), so the
-    // next one may copy only the part it changed.
+    // next one may copy only the area it changed.
     bool kit_present = false;
     uint64_t serial = 0;
-    // The present_changed under way, for present() to take its part.
+    // The present_changed under way, for present() to take its area.
     const PageChange* change = nullptr;
     const uint8_t* change_page = nullptr;
     std::string console;
@@ -274,7 +274,7 @@ void HeadlessHost::present(const uint8_t* page0, const uint8_t* palette) {
     d->change = nullptr;
     if (change && page0 != d->change_page) change = nullptr;  // another page than the kit's
     if (change && d->kit_present && change->serial == d->serial + 1) {
-        change->part.copy(d->page0, page0);
+        change->area.copy(d->page0, page0);
     } else {
         std::memcpy(d->page0, page0, sizeof d->page0);
     }

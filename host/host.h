@@ -52,13 +52,13 @@ struct PageRows {
     }
 };
 
-// A part of a 320 x 200 page: the rows of `rows`, in columns left..right
+// An area of a 320 x 200 page: the rows of `rows`, in columns left..right
 // (nothing when left > right).
 struct PageArea {
     PageRows rows;
     int left = 320, right = -1;
 
-    // That part of page `from` onto page `to`.
+    // That area of page `from` onto page `to`.
     void copy(uint8_t* to, const uint8_t* from) const {
         const size_t width = right >= left ? size_t(right - left + 1) : 0;
         rows.runs([&](int first, int count) {
@@ -73,11 +73,11 @@ struct PageArea {
 
 // What changed on page 0 since the kit's present before this one. The kit
 // numbers its presents 1, 2, ... in `serial`; every pixel that may differ
-// from page 0 as present serial - 1 gave it lies in `part`, so a host that
-// took that present may copy that part alone, and any other host takes the
+// from page 0 as present serial - 1 gave it lies in `area`, so a host that
+// took that present may copy that area alone, and any other host takes the
 // whole page.
 struct PageChange {
-    PageArea part;
+    PageArea area;
     uint64_t serial = 0;
 };
 
@@ -95,7 +95,7 @@ public:
     virtual void present(const uint8_t* page0, const uint8_t* palette) = 0;
     // The same with what changed since the kit's previous present (the kit
     // presents this way). A host that keeps its own copy of the page may
-    // take only the part that changed; by default the whole page is
+    // take only the area that changed; by default the whole page is
     // presented.
     virtual void present_changed(const uint8_t* page0, const uint8_t* palette, const PageChange& change) {
         (void)change;

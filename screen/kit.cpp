@@ -8,7 +8,7 @@
 //
 // A frame of an animation differs from the one before in a sprite's rows
 // and columns only, so the kit keeps, for every two pages, where they may
-// differ, and a copy moves that part alone; the host is told which part of
+// differ, and a copy moves that area alone; the host is told which area of
 // page 0 changed since it was last given the page.
 #include <algorithm>
 #include <cassert>
@@ -48,14 +48,14 @@ using host::PageRows;
 // copy holds).
 //
 // What is drawn on a page joins every pair with that page; copying a page
-// moves only the part of its pair, and then the destination stands to every
-// other page as the source does. Outside a pair's part both pages are the
+// moves only the area of its pair, and then the destination stands to every
+// other page as the source does. Outside a pair's area both pages are the
 // same: every write into the pages is marked here, by touched() when made
-// from outside the kit. A part is a set of rows and one range of columns:
+// from outside the kit. An area is a set of rows and one range of columns:
 // the frames of an animation differ in a sprite's rows and columns.
 constexpr int shown = 3;
 PageArea pairs[6];
-// The part of pages a and b (a != b), either way round.
+// The area of pages a and b (a != b), either way round.
 PageArea& differ(int a, int b) {
     static constexpr int8_t index[4][4] = {{-1, 0, 1, 2}, {0, -1, 3, 4}, {1, 3, -1, 5}, {2, 4, 5, -1}};
     return pairs[index[a][b]];
@@ -66,8 +66,8 @@ PageArea drawn[3];
 uint64_t presents = 0;  // the serial of the last present
 
 #ifndef NDEBUG
-// Page 0 as last presented, kept by the parts presented, to check that the
-// part told to the host holds all that changed.
+// Page 0 as last presented, kept by the areas presented, to check that the
+// area told to the host holds all that changed.
 uint8_t shown_page[kit::page_size];
 #endif
 
@@ -98,7 +98,7 @@ void join(PageArea& into, const PageArea& r) {
     into.right = std::max(into.right, r.right);
 }
 
-// Page p may now differ from every other page in part r.
+// Page p may now differ from every other page in area r.
 void add(int p, const PageArea& r) {
     for (int q = 0; q < 4; ++q) {
         if (q == p) continue;
@@ -142,13 +142,13 @@ void becomes(int d, int s) {
     differ(d, s) = PageArea{};
 }
 
-// Page 0 to the host, with the part that changed since the last present.
+// Page 0 to the host, with the area that changed since the last present.
 void present() {
     host::PageChange change;
-    change.part = differ(0, shown);
+    change.area = differ(0, shown);
     change.serial = ++presents;
 #ifndef NDEBUG
-    change.part.copy(shown_page, kit::pages[0]);
+    change.area.copy(shown_page, kit::pages[0]);
     // A direct write into page 0 (or the page copied onto it) that touched()
     // was not told of.
     assert(std::memcmp(shown_page, kit::pages[0], kit::page_size) == 0);

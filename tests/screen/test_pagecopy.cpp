@@ -1,5 +1,5 @@
-// Page copies move only the part where the two pages may differ, and the
-// headless host copies only the part of page 0 that changed since its last
+// Page copies move only the area where the two pages may differ, and the
+// headless host copies only the area of page 0 that changed since its last
 // present: whatever was drawn, written directly or copied before, a copy
 // leaves its destination equal to its source, and the host's page equal to
 // page 0.
@@ -132,7 +132,7 @@ TEST(PageCopies, EveryCopyAndPresentGivesTheWholePage) {
 }
 
 // The board screen's animation frame: the background onto the composition
-// page, a sprite, and that page shown: the host, which takes only the part
+// page, a sprite, and that page shown: the host, which takes only the area
 // that changed, holds the whole frame each time.
 TEST(PageCopies, AnimationFramesReachTheHostPieceByPiece) {
     kit::reset();
