@@ -96,8 +96,9 @@ void fill(uint8_t* page, i64 minx, i64 maxx, i64 miny, i64 maxy, uint8_t v) {
 }
 
 // Image pixel (col, row from the bottom) lands on (x0 + col, y0 - row), or on
-// (x0 + w - 1 - col, ...) mirrored. Only the part on screen is visited.
-void blit(const uint8_t* image, int w, int h, bool mirror) {
+// (x0 + w - 1 - col, ...) mirrored, and on (..., y0 - (h - 1 - row)) upside
+// down. Only the part on screen is visited.
+void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = false) {
     uint8_t* page = target();
     if (!page || !image || w <= 0 || h <= 0) return;
     const i64 x0 = kit::cursor_x, y0 = kit::cursor_y;
@@ -107,7 +108,7 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
     if (left > right) return;
     const i64 n = right - left + 1;
     for (i64 y = top; y <= bottom; ++y) {
-        const uint8_t* row = image + (y0 - y) * w;
+        const uint8_t* row = image + (upsidedown ? (h - 1) - (y0 - y) : y0 - y) * w;
         uint8_t* out = page + y * kit::width + left;
         if (!mirror) {
             const uint8_t* in = row + (left - x0);
@@ -150,8 +151,65 @@ void blit(const uint8_t* image, int w, int h, bool mirror) {
                 for (i64 i = 0; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
             }
         } else {
-            const uint8_t* in = row + (w - 1) - (left - x0);
-            for (i64 i = 0; i < n; ++i) out[i] = in[-i] ? in[-i] : out[i];
+            // The same picking, from the row read backwards: out[i] takes
+            // end[-i]. A piece of the page at i takes the image's bytes at
+            // end - i - 15 .. end - i, reversed.
+            const uint8_t* end = row + (w - 1) - (left - x0);
+            if (n >= 16) {
+                auto pick = [&](i64 i) {
+                    Bytes16 a, b;
+                    std::memcpy(&a, end - i - 15, 16);
+                    std::memcpy(&b, out + i, 16);
+                    a = __builtin_shufflevector(a, a, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+                    const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
+                    return (a & m) | (b & ~m);
+                };
+                const Bytes16 last = pick(n - 16);
+                for (i64 i = 0; i + 16 <= n; i += 16) {
+                    const Bytes16 v = pick(i);
+                    std::memcpy(out + i, &v, 16);
+                }
+                std::memcpy(out + n - 16, &last, 16);
+            } else if (n >= 8) {
+                const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+                auto pick = [&](i64 i) {
+                    uint64_t a, b;
+                    std::memcpy(&a, end - i - 7, 8);
+                    a = __builtin_bswap64(a);  // the eight bytes in reverse order
+                    std::memcpy(&b, out + i, 8);
+                    const uint64_t set = (((a & low7) + low7) | a) & ~low7;
+                    const uint64_t mask = (set >> 7) * 0xff;
+                    return (a & mask) | (b & ~mask);
+                };
+                const uint64_t first = pick(0), last = pick(n - 8);
+                std::memcpy(out, &first, 8);
+                std::memcpy(out + n - 8, &last, 8);
+            } else {
+                for (i64 i = 0; i < n; ++i) out[i] = end[-i] ? end[-i] : out[i];
+            }
+        }
+    }
+}
+
+// Every pixel of the image, 0 included, clipped: for an image without a
+// transparent pixel the same pixels as blit gives, by plain copies.
+void put(const uint8_t* image, int w, int h) {
+    uint8_t* page = target();
+    if (!page || !image || w <= 0 || h <= 0) return;
+    const i64 x0 = kit::cursor_x, y0 = kit::cursor_y;
+    const i64 top = std::max<i64>(y0 - (h - 1), 0), bottom = std::min<i64>(y0, kit::height - 1);
+    const i64 left = std::max<i64>(x0, 0), right = std::min<i64>(x0 + w - 1, kit::width - 1);
+    if (left > right) return;
+    const i64 n = right - left + 1;
+    for (i64 y = top; y <= bottom; ++y) {
+        const uint8_t* in = image + (y0 - y) * w + (left - x0);
+        uint8_t* out = page + y * kit::width + left;
+        if (n >= 16) {
+            // Sixteen at a time, the last piece overlapping the one before.
+            for (i64 i = 0; i + 16 <= n; i += 16) std::memcpy(out + i, in + i, 16);
+            std::memcpy(out + n - 16, in + n - 16, 16);
+        } else {
+            std::memcpy(out, in, size_t(n));
         }
     }
 }
@@ -319,11 +377,30 @@ void fg_clpimage(const uint8_t* image, int width, int height) { blit(image, widt
 
 void fg_flpimage(const uint8_t* image, int width, int height) { blit(image, width, height, true); }
 
+void fg_putimage(const uint8_t* image, int width, int height) { put(image, width, height); }
+
+// What fg_invert before fg_clpimage (or fg_flpimage) and fg_invert after it
+// give, without turning the image itself.
+void fg_clpimage_upsidedown(const uint8_t* image, int width, int height) { blit(image, width, height, false, true); }
+
+void fg_flpimage_upsidedown(const uint8_t* image, int width, int height) { blit(image, width, height, true, true); }
+
 void fg_invert(uint8_t* image, int width, int height) {
     if (!image || width <= 0 || height <= 0) return;
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(image + size_t(top) * width, image + size_t(top + 1) * width,
-                         image + size_t(bottom) * width);
+    // Row by row, through a buffer a piece at a time: whole copies rather
+    // than a swap per byte.
+    uint8_t piece[256];
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = image + size_t(top) * size_t(width);
+        uint8_t* b = image + size_t(bottom) * size_t(width);
+        for (size_t done = 0; done < size_t(width);) {
+            const size_t n = std::min(sizeof piece, size_t(width) - done);
+            std::memcpy(piece, a + done, n);
+            std::memcpy(a + done, b + done, n);
+            std::memcpy(b + done, piece, n);
+            done += n;
+        }
+    }
 }
 
 // Nearest pixel: destination column j takes source column
@@ -331,11 +408,14 @@ void fg_invert(uint8_t* image, int width, int height) {
 namespace {
 
 // Source index of each destination index when s pixels are scaled to d. The
-// game scales with a few sizes only (the jump's 20 to 30 and 20 to 40), so
-// each table is worked out once and kept.
+// game scales with a few sizes only (the jump's 20 to 30 and 20 to 40, the
+// bracket's faces 50 to 20), so each table is worked out once and kept,
+// those of small sizes where they are found without a search.
 const std::vector<int32_t>& scaletable(int s, int d) {
+    constexpr int small = 64;
+    static std::vector<int32_t> near[small + 1][small + 1];
     static std::map<std::pair<int, int>, std::vector<int32_t>> tables;
-    std::vector<int32_t>& t = tables[{s, d}];
+    std::vector<int32_t>& t = s <= small && d <= small ? near[s][d] : tables[{s, d}];
     if (t.empty()) {
         t.resize(size_t(d));
         for (i64 j = 0; j < d; ++j)
@@ -350,10 +430,20 @@ void fg_scale(const uint8_t* source, uint8_t* dest, int sw, int sh, int dw, int 
     if (!source || !dest || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     const std::vector<int32_t>& rows = scaletable(sh, dh);
     const std::vector<int32_t>& cols = scaletable(sw, dw);
+    const int32_t* col = cols.data();
+    // An enlarged image repeats source rows: the row just made is copied
+    // again, unless source and destination overlap (the source row may have
+    // changed since).
+    const uintptr_t s0 = reinterpret_cast<uintptr_t>(source), d0 = reinterpret_cast<uintptr_t>(dest);
+    const bool apart = d0 >= s0 + uintptr_t(sw) * uintptr_t(sh) || d0 + uintptr_t(dw) * uintptr_t(dh) <= s0;
     for (i64 r = 0; r < dh; ++r) {
-        const uint8_t* in = source + i64(rows[size_t(r)]) * sw;
         uint8_t* out = dest + r * dw;
-        for (i64 c = 0; c < dw; ++c) out[c] = in[cols[size_t(c)]];
+        if (apart && r > 0 && rows[size_t(r)] == rows[size_t(r - 1)]) {
+            std::memcpy(out, out - dw, size_t(dw));
+            continue;
+        }
+        const uint8_t* in = source + i64(rows[size_t(r)]) * sw;
+        for (i64 c = 0; c < dw; ++c) out[c] = in[col[c]];
     }
 }
 
