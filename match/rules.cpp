@@ -36,16 +36,20 @@ void copysq(int sx, int sy, int tx, int ty, int player) {
     const bool upsidedown = (t == 0 || t == 1) && ty > sy;
     const int ax = ((t == 0 || t == 2) && tx < sx) ? cellleft(sx) - 20 : cellleft(sx);
     const int ay = ((t == 0 || t == 1) && ty > sy) ? cellbottom(sy) + 20 : cellbottom(sy);
+    // Upside down the frame is drawn turned, as turning the sprite in place
+    // and back around the drawing would give; pic40 itself is never changed.
     for (int f = 0; f < 4; f++) {
-        uint8_t* img = pic40[16 * t + 4 * player + f];
+        const uint8_t* img = pic40[16 * t + 4 * player + f];
         fg_copypage(2, 1);
-        if (upsidedown) fg_invert(img, 40, 40);
         fg_move(ax, ay);
-        if (mirrored)
+        if (upsidedown && mirrored)
+            fg_flpimage_upsidedown(img, 40, 40);
+        else if (upsidedown)
+            fg_clpimage_upsidedown(img, 40, 40);
+        else if (mirrored)
             fg_flpimage(img, 40, 40);
         else
             fg_clpimage(img, 40, 40);
-        if (upsidedown) fg_invert(img, 40, 40);
         fg_copypage(1, 0);
     }
 
