@@ -116,8 +116,11 @@ Shown shown;
 
 int16_t cellcode(int x, int y) {
     if (!onboardarray(x, y)) return -1;
-    const int c = board[x][y];
-    return static_cast<int16_t>(cellimage(c) * 8 + pieceimage(c));
+    // cellimage * 8 + pieceimage by board code -2 .. 3; any other code is
+    // an open cell without a piece.
+    static constexpr int16_t bycode[6] = {6 * 8, 1 * 8, 1 * 8 + 2, 1 * 8 + 3, 1 * 8 + 4, 1 * 8 + 5};
+    const unsigned k = static_cast<unsigned>(board[x][y] + 2);
+    return k < 6 ? bycode[k] : 1 * 8;
 }
 
 const uint8_t* celltile(int code) {
