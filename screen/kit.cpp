@@ -97,8 +97,10 @@ void fill(uint8_t* page, i64 minx, i64 maxx, i64 miny, i64 maxy, uint8_t v) {
 
 // Image pixel (col, row from the bottom) lands on (x0 + col, y0 - row), or on
 // (x0 + w - 1 - col, ...) mirrored, and on (..., y0 - (h - 1 - row)) upside
-// down. Only the part on screen is visited.
-void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = false) {
+// down. Only the part on screen is visited. Opaque, every pixel is drawn,
+// 0 included: for an image without a transparent pixel the same pixels, by
+// plain copies.
+void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = false, bool opaque = false) {
     uint8_t* page = target();
     if (!page || !image || w <= 0 || h <= 0) return;
     const i64 x0 = kit::cursor_x, y0 = kit::cursor_y;
@@ -110,7 +112,16 @@ void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = fal
     for (i64 y = top; y <= bottom; ++y) {
         const uint8_t* row = image + (upsidedown ? (h - 1) - (y0 - y) : y0 - y) * w;
         uint8_t* out = page + y * kit::width + left;
-        if (!mirror) {
+        if (opaque && !mirror) {
+            const uint8_t* in = row + (left - x0);
+            if (n >= 16) {
+                // Sixteen at a time, the last piece overlapping the one before.
+                for (i64 i = 0; i + 16 <= n; i += 16) std::memcpy(out + i, in + i, 16);
+                std::memcpy(out + n - 16, in + n - 16, 16);
+            } else {
+                std::memcpy(out, in, size_t(n));
+            }
+        } else if (!mirror) {
             const uint8_t* in = row + (left - x0);
             // Sixteen pixels at a time (eight in a row shorter than that): a
             // mask of the non-zero bytes picks the image's pixels over the
@@ -187,29 +198,6 @@ void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = fal
             } else {
                 for (i64 i = 0; i < n; ++i) out[i] = end[-i] ? end[-i] : out[i];
             }
-        }
-    }
-}
-
-// Every pixel of the image, 0 included, clipped: for an image without a
-// transparent pixel the same pixels as blit gives, by plain copies.
-void put(const uint8_t* image, int w, int h) {
-    uint8_t* page = target();
-    if (!page || !image || w <= 0 || h <= 0) return;
-    const i64 x0 = kit::cursor_x, y0 = kit::cursor_y;
-    const i64 top = std::max<i64>(y0 - (h - 1), 0), bottom = std::min<i64>(y0, kit::height - 1);
-    const i64 left = std::max<i64>(x0, 0), right = std::min<i64>(x0 + w - 1, kit::width - 1);
-    if (left > right) return;
-    const i64 n = right - left + 1;
-    for (i64 y = top; y <= bottom; ++y) {
-        const uint8_t* in = image + (y0 - y) * w + (left - x0);
-        uint8_t* out = page + y * kit::width + left;
-        if (n >= 16) {
-            // Sixteen at a time, the last piece overlapping the one before.
-            for (i64 i = 0; i + 16 <= n; i += 16) std::memcpy(out + i, in + i, 16);
-            std::memcpy(out + n - 16, in + n - 16, 16);
-        } else {
-            std::memcpy(out, in, size_t(n));
         }
     }
 }
@@ -377,7 +365,7 @@ void fg_clpimage(const uint8_t* image, int width, int height) { blit(image, widt
 
 void fg_flpimage(const uint8_t* image, int width, int height) { blit(image, width, height, true); }
 
-void fg_putimage(const uint8_t* image, int width, int height) { put(image, width, height); }
+void fg_putimage(const uint8_t* image, int width, int height) { blit(image, width, height, false, false, true); }
 
 // What fg_invert before fg_clpimage (or fg_flpimage) and fg_invert after it
 // give, without turning the image itself.
