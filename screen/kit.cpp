@@ -64,6 +64,20 @@ using i64 = int64_t;
 // Sixteen pixels as one value (the compiler's vector extension: SIMD where
 // the target has it, plain words elsewhere).
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint16_t Words8 __attribute__((vector_size(16)));
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+
+// The sixteen bytes in reverse order: the four 32-bit words reversed, then
+// the halves of each word and the bytes of each half swapped (shifts and a
+// word shuffle the plainest vector units have, where a byte shuffle is not).
+Bytes16 reversed(Bytes16 a) {
+    Words4 d = reinterpret_cast<Words4>(a);
+    d = __builtin_shufflevector(d, d, 3, 2, 1, 0);
+    d = (d >> 16) | (d << 16);
+    Words8 h = reinterpret_cast<Words8>(d);
+    h = static_cast<Words8>((h >> 8) | (h << 8));
+    return reinterpret_cast<Bytes16>(h);
+}
 
 // The page drawing goes to, or null while page 0 is active: drawing there
 // would show a half-made picture.
@@ -95,25 +109,15 @@ void fill(uint8_t* page, i64 minx, i64 maxx, i64 miny, i64 maxy, uint8_t v) {
     for (i64 y = miny; y <= maxy; ++y) std::memset(page + y * kit::width + minx, v, size_t(maxx - minx + 1));
 }
 
-// Image pixel (col, row from the bottom) lands on (x0 + col, y0 - row), or on
-// (x0 + w - 1 - col, ...) mirrored, and on (..., y0 - (h - 1 - row)) upside
-// down. Only the part on screen is visited. Opaque, every pixel is drawn,
-// 0 included: for an image without a transparent pixel the same pixels, by
-// plain copies.
-void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = false, bool opaque = false) {
-    uint8_t* page = target();
-    if (!page || !image || w <= 0 || h <= 0) return;
-    const i64 x0 = kit::cursor_x, y0 = kit::cursor_y;
-    // Screen rows y0 - (h - 1) .. y0, columns x0 .. x0 + w - 1, clipped.
-    const i64 top = std::max<i64>(y0 - (h - 1), 0), bottom = std::min<i64>(y0, kit::height - 1);
-    const i64 left = std::max<i64>(x0, 0), right = std::min<i64>(x0 + w - 1, kit::width - 1);
-    if (left > right) return;
-    const i64 n = right - left + 1;
-    for (i64 y = top; y <= bottom; ++y) {
-        const uint8_t* row = image + (upsidedown ? (h - 1) - (y0 - y) : y0 - y) * w;
-        uint8_t* out = page + y * kit::width + left;
-        if (opaque && !mirror) {
-            const uint8_t* in = row + (left - x0);
+// The rows of a clipped image, n pixels each, from the top screen row down:
+// screen row `top` + r takes image row first + r * dir (dir -1 as stored,
+// +1 upside down), from column `from` on (read backwards from there when
+// mirrored). Each way of drawing has a loop of its own.
+template <bool Mirror, bool Opaque>
+void drawrows(uint8_t* out, const uint8_t* image, i64 w, i64 first, i64 dir, i64 from, i64 rows, i64 n) {
+    for (i64 r = 0; r < rows; ++r, out += kit::width) {
+        const uint8_t* in = image + (first + r * dir) * w + from;
+        if (Opaque) {
             if (n >= 16) {
                 // Sixteen at a time, the last piece overlapping the one before.
                 for (i64 i = 0; i + 16 <= n; i += 16) std::memcpy(out + i, in + i, 16);
@@ -121,8 +125,7 @@ void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = fal
             } else {
                 std::memcpy(out, in, size_t(n));
             }
-        } else if (!mirror) {
-            const uint8_t* in = row + (left - x0);
+        } else if (!Mirror) {
             // Sixteen pixels at a time (eight in a row shorter than that): a
             // mask of the non-zero bytes picks the image's pixels over the
             // page's. No branch: the rows of a sprite are only 20 pixels long,
@@ -155,23 +158,22 @@ void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = fal
                     const uint64_t mask = (set >> 7) * 0xff;
                     return (a & mask) | (b & ~mask);
                 };
-                const uint64_t first = pick(0), last = pick(n - 8);
-                std::memcpy(out, &first, 8);
+                const uint64_t head = pick(0), last = pick(n - 8);
+                std::memcpy(out, &head, 8);
                 std::memcpy(out + n - 8, &last, 8);
             } else {
                 for (i64 i = 0; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
             }
         } else {
-            // The same picking, from the row read backwards: out[i] takes
-            // end[-i]. A piece of the page at i takes the image's bytes at
-            // end - i - 15 .. end - i, reversed.
-            const uint8_t* end = row + (w - 1) - (left - x0);
+            // The same picking from the row read backwards: out[i] takes
+            // in[-i], so a piece of the page at i takes the image's bytes at
+            // in - i - 15 .. in - i, reversed.
             if (n >= 16) {
                 auto pick = [&](i64 i) {
                     Bytes16 a, b;
-                    std::memcpy(&a, end - i - 15, 16);
+                    std::memcpy(&a, in - i - 15, 16);
                     std::memcpy(&b, out + i, 16);
-                    a = __builtin_shufflevector(a, a, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+                    a = reversed(a);
                     const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
                     return (a & m) | (b & ~m);
                 };
@@ -185,21 +187,45 @@ void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = fal
                 const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
                 auto pick = [&](i64 i) {
                     uint64_t a, b;
-                    std::memcpy(&a, end - i - 7, 8);
+                    std::memcpy(&a, in - i - 7, 8);
                     a = __builtin_bswap64(a);  // the eight bytes in reverse order
                     std::memcpy(&b, out + i, 8);
                     const uint64_t set = (((a & low7) + low7) | a) & ~low7;
                     const uint64_t mask = (set >> 7) * 0xff;
                     return (a & mask) | (b & ~mask);
                 };
-                const uint64_t first = pick(0), last = pick(n - 8);
-                std::memcpy(out, &first, 8);
+                const uint64_t head = pick(0), last = pick(n - 8);
+                std::memcpy(out, &head, 8);
                 std::memcpy(out + n - 8, &last, 8);
             } else {
-                for (i64 i = 0; i < n; ++i) out[i] = end[-i] ? end[-i] : out[i];
+                for (i64 i = 0; i < n; ++i) out[i] = in[-i] ? in[-i] : out[i];
             }
         }
     }
+}
+
+// Image pixel (col, row from the bottom) lands on (x0 + col, y0 - row), or on
+// (x0 + w - 1 - col, ...) mirrored, and on (..., y0 - (h - 1 - row)) upside
+// down. Only the part on screen is visited. Opaque, every pixel is drawn,
+// 0 included: for an image without a transparent pixel the same pixels, by
+// plain copies.
+void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = false, bool opaque = false) {
+    uint8_t* page = target();
+    if (!page || !image || w <= 0 || h <= 0) return;
+    const i64 x0 = kit::cursor_x, y0 = kit::cursor_y;
+    // Screen rows y0 - (h - 1) .. y0, columns x0 .. x0 + w - 1, clipped.
+    const i64 top = std::max<i64>(y0 - (h - 1), 0), bottom = std::min<i64>(y0, kit::height - 1);
+    const i64 left = std::max<i64>(x0, 0), right = std::min<i64>(x0 + w - 1, kit::width - 1);
+    if (left > right || top > bottom) return;
+    const i64 n = right - left + 1, rows = bottom - top + 1;
+    // The image row on screen row `top`, and the column the first visible
+    // pixel comes from.
+    const i64 first = upsidedown ? (h - 1) - (y0 - top) : y0 - top, dir = upsidedown ? 1 : -1;
+    const i64 from = mirror ? (w - 1) - (left - x0) : left - x0;
+    uint8_t* out = page + top * kit::width + left;
+    if (mirror) drawrows<true, false>(out, image, w, first, dir, from, rows, n);
+    else if (opaque) drawrows<false, true>(out, image, w, first, dir, from, rows, n);
+    else drawrows<false, false>(out, image, w, first, dir, from, rows, n);
 }
 
 void text(const char* s, int n) {
