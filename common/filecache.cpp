@@ -20,6 +20,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
 
@@ -236,21 +237,33 @@ void reported(const inotify_event& e) {
     if (e.mask & IN_IGNORED) directories.erase(e.wd);
 }
 
+void give_up_watching() {
+    drop_watched();
+    ::close(notify_fd);
+    notify_fd = -1;
+    notify_failed = true;
+    directories.clear();
+}
+
 // One look at every watched file: reads what was reported since, without
 // waiting. The descriptor failing drops them all and watches no more.
 void drain() {
     ++look_count;
+    // Asking how much there is to read costs less than a read finding
+    // nothing, which is what nearly every look finds.
+    int waiting = 0;
+    if (::ioctl(notify_fd, FIONREAD, &waiting) != 0) {
+        give_up_watching();
+        return;
+    }
+    if (waiting <= 0) return;
     constexpr size_t most = sizeof(inotify_event) + NAME_MAX + 1;
     alignas(inotify_event) char buf[16 * most];
     for (;;) {
         const ssize_t n = ::read(notify_fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) {
-            drop_watched();
-            ::close(notify_fd);
-            notify_fd = -1;
-            notify_failed = true;
-            directories.clear();
+            give_up_watching();
             return;
         }
         if (n <= 0) return;
