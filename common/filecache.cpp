@@ -307,7 +307,7 @@ bool watch_and_read(const char* name, long offset, uint8_t* out, size_t size, si
 
 #endif  // TC_FILECACHE_WATCH
 
-// Today's state of the file, by a status call: what was kept is dropped when
+// The state of the file, by a status call: what was kept is dropped when
 // the file changed or was not yet settled.
 size_t look_and_read(const char* name, long offset, uint8_t* out, size_t size) {
     struct stat st;
@@ -414,9 +414,11 @@ void testing_disable_watch(bool off) {
 }  // namespace filecache
 
 #if TC_FILECACHE_WATCH
-// Every change of the current directory through the C library passes here,
-// so that a watched name is never taken for the same name in another
-// directory. The C library's own function does the change.
+// The program's changes of the current directory (its own calls and the
+// standard library's, std::filesystem::current_path) come here, so that a
+// watched name is never taken for the same name in another directory; the C
+// library's own function makes the change. Linking this file gives the whole
+// program these two definitions.
 namespace {
 template <class Fn>
 Fn next_definition(const char* name) {

@@ -52,9 +52,10 @@ public:
 void forget();
 // Reads that went to the file so far (tests and benchmarks).
 uint64_t disk_reads();
-// Looks so far (tests and benchmarks): each is either one read of what the
-// system reported about the watched files, or one status call of a file
-// (a looked-at file, or a file being set up for watching or found missing).
+// Looks so far (tests and benchmarks): each is either one check of what the
+// system reported about the watched files (no status call), or one status
+// call of a file (a looked-at file, or a file being set up for watching or
+// found missing).
 uint64_t looks();
 // Status calls made so far, of files and of their directory (tests and
 // benchmarks): a watched file makes them only when it is set up, after a
