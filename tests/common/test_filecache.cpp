@@ -27,7 +27,7 @@ std::vector<uint8_t> read(const char* name, long offset, size_t size) {
     return out;
 }
 
-// Bytes written over part of a file in place, through `name`: its size stays.
+// Bytes written over a file in place, through `name`: its size stays.
 void overwrite(const char* name, long offset, std::vector<uint8_t> bytes) {
     const int fd = ::open(name, O_WRONLY);
     ASSERT_GE(fd, 0) << name;
