@@ -16,15 +16,12 @@
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__) && __has_include(<sys/inotify.h>)
 #define TC_FILECACHE_WATCH 1
-#include <dlfcn.h>
 #include <limits.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <sys/vfs.h>
 
-#include <atomic>
 #else
 #define TC_FILECACHE_WATCH 0
 #endif
@@ -139,11 +136,6 @@ void drop_if(Pred pred) {
 bool watch_disabled = false;
 
 #if TC_FILECACHE_WATCH
-
-// Changes of the current directory, counted by chdir and fchdir below, and
-// how many of them the watched files have seen.
-std::atomic<uint64_t> directory_changes{0};
-uint64_t directory_changes_seen = 0;
 
 // The watch descriptor (-1: none yet), and whether making one failed (then
 // every file is looked at until forget()).
@@ -346,13 +338,6 @@ size_t look_and_read(const char* name, long offset, uint8_t* out, size_t size) {
 size_t read(const char* name, long offset, uint8_t* out, size_t size) {
     if (!name || offset < 0 || !out) return 0;
     const std::string_view key(name);
-#if TC_FILECACHE_WATCH
-    const uint64_t changes = directory_changes.load(std::memory_order_relaxed);
-    if (changes != directory_changes_seen) {
-        directory_changes_seen = changes;
-        drop_watched();
-    }
-#endif
     auto known = files.find(key);
     if (together_run != 0 && known != files.end() && known->second.looked_in == together_run) {
         // Already looked at among the reads made together: as it was then.
@@ -396,7 +381,6 @@ void forget() {
     notify_fd = -1;
     notify_failed = false;
     directories.clear();
-    directory_changes_seen = directory_changes.load(std::memory_order_relaxed);
 #endif
 }
 
@@ -412,33 +396,3 @@ void testing_disable_watch(bool off) {
 }
 
 }  // namespace filecache
-
-#if TC_FILECACHE_WATCH
-// The program's changes of the current directory (its own calls and the
-// standard library's, std::filesystem::current_path) come here, so that a
-// watched name is never taken for the same name in another directory; the C
-// library's own function makes the change. Linking this file gives the whole
-// program these two definitions.
-namespace {
-template <class Fn>
-Fn next_definition(const char* name) {
-    return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-}
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) int chdir(const char* path) noexcept {
-    using Fn = int (*)(const char*);
-    static const Fn next = next_definition<Fn>("chdir");
-    const int r = next ? next(path) : static_cast<int>(syscall(SYS_chdir, path));
-    filecache::directory_changes.fetch_add(1, std::memory_order_relaxed);
-    return r;
-}
-
-extern "C" __attribute__((visibility("default"))) int fchdir(int fd) noexcept {
-    using Fn = int (*)(int);
-    static const Fn next = next_definition<Fn>("fchdir");
-    const int r = next ? next(fd) : static_cast<int>(syscall(SYS_fchdir, fd));
-    filecache::directory_changes.fetch_add(1, std::memory_order_relaxed);
-    return r;
-}
-#endif

@@ -14,8 +14,9 @@
 //   inotify); the watches are set before the file is first looked at, so no
 //   change after that goes unseen. A look is one read of what was reported
 //   since, without blocking and without a status call, and what was read is
-//   trusted at once. Changing the current directory (chdir, fchdir) drops
-//   every watched file: the same name may then be another file.
+//   trusted at once. A name is the file of the current directory when it
+//   was set up: a program that changes its current directory after reading
+//   calls forget() (the game plays in the directory it starts in).
 // - Looked at: anything else (a symbolic link, a name with a directory,
 //   another kind of file system, a system without inotify, or when no watch
 //   can be had). A look is one status call of the file, and a file changed in

@@ -276,36 +276,22 @@ TEST(FileCache, AFileThatIsNotWatchedIsLookedAtByEachRead) {
     }
 }
 
-TEST(FileCache, ANameIsTheFileOfTheCurrentDirectoryAfterEachChangeOfIt) {
-    struct Case {
-        const char* what;
-        void (*enter)(const char* dir);
-    };
-    const Case cases[] = {
-        {"std::filesystem", [](const char* d) { std::filesystem::current_path(d); }},
-        {"chdir", [](const char* d) { ASSERT_EQ(::chdir(d), 0); }},
-        {"fchdir",
-         [](const char* d) {
-             const int fd = ::open(d, O_RDONLY | O_DIRECTORY);
-             ASSERT_GE(fd, 0);
-             EXPECT_EQ(::fchdir(fd), 0);
-             ::close(fd);
-         }},
-    };
+TEST(FileCache, AfterForgetANameIsTheFileOfTheNewCurrentDirectory) {
+    // A program that moves to another directory says so with forget().
     for (Way way : {Way::watched, Way::looked_at}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.what << ", " << wayname(way));
-            testsupport::PlayDir dir(false);
-            const UseWay use(way);
-            std::filesystem::create_directory("b");
-            write("f.dat", {1, 1});
-            write("b/f.dat", {2, 2});
-            EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 1}));
-            c.enter("b");
-            EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{2, 2}));
-            c.enter("..");
-            EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 1}));
-        }
+        SCOPED_TRACE(wayname(way));
+        testsupport::PlayDir dir(false);
+        const UseWay use(way);
+        std::filesystem::create_directory("b");
+        write("f.dat", {1, 1});
+        write("b/f.dat", {2, 2});
+        EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 1}));
+        std::filesystem::current_path("b");
+        filecache::forget();
+        EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{2, 2}));
+        std::filesystem::current_path("..");
+        filecache::forget();
+        EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 1}));
     }
 }
 
