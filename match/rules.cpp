@@ -144,23 +144,7 @@ void flip(int x, int y, int player) {
     fg_copypage(2, 0);
 }
 
-int countaround(int x, int y, int player) {
-    // The computer player counts around thousands of cells a turn, nearly
-    // all with their eight neighbours on the board: those are counted
-    // without a bounds test per neighbour and without branches.
-    if (x >= 1 && y >= 1 && x + 1 < boardsize && y + 1 < boardsize) {
-        const int16_t* a = &board[x - 1][y - 1];
-        const int16_t* b = &board[x][y - 1];
-        const int16_t* c = &board[x + 1][y - 1];
-        const int v[8] = {a[0], a[1], a[2], b[0], b[2], c[0], c[1], c[2]};
-        int n = 0;
-        if (player < 4) {
-            for (int k = 0; k < 8; k++) n += (v[k] >= 0) & (v[k] != player);
-        } else {
-            for (int k = 0; k < 8; k++) n += v[k] == player - 4;
-        }
-        return n;
-    }
+int countaroundedge(int x, int y, int player) {
     int n = 0;
     for (int dx = -1; dx <= 1; dx++) {
         for (int dy = -1; dy <= 1; dy++) {
