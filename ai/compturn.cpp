@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "common/random.h"
 #include "common/saturate.h"
@@ -63,32 +64,76 @@ bool fallbackmove(int& px, int& py, int& code) {
 }
 
 
+// The cells of the (2R + 1) x (2R + 1) square around (x, y) that lie on the
+// board and pass `is`: bit (2R + 1) * (i + R) + (j + R) for the offset (i, j),
+// so that taken lowest bit first they come x offset outer, y offset inner.
+template <int R, class Is>
+inline uint32_t cellsaround(int x, int y, Is is) {
+    constexpr int n = 2 * R + 1;
+    const int bs = boardsize;
+    uint32_t m = 0;
+    if (x >= R && y >= R && x + R < bs && y + R < bs) {
+        for (int i = 0; i < n; i++) {
+            const int16_t* col = &board[x - R + i][y - R];
+            for (int j = 0; j < n; j++) m |= static_cast<uint32_t>(is(col[j])) << (n * i + j);
+        }
+        return m;
+    }
+    const int i0 = x >= R ? 0 : R - x, i1 = x + R < bs ? n - 1 : bs - 1 - x + R;
+    const int j0 = y >= R ? 0 : R - y, j1 = y + R < bs ? n - 1 : bs - 1 - y + R;
+    for (int i = i0; i <= i1; i++) {
+        const int16_t* col = &board[x - R + i][y - R];
+        for (int j = j0; j <= j1; j++) m |= static_cast<uint32_t>(is(col[j])) << (n * i + j);
+    }
+    return m;
+}
+
+// The cells of the 5 x 5 square around a cell (bits as cellsaround<2>) that
+// are next to, or at, the offset (di, dj) from it.
+inline uint32_t nextto(int di, int dj) {
+    // The columns j + 2 = 0..4 with |j - dj| <= 1, spread over the rows.
+    auto band = [](int d) { return d < -3 || d > 3 ? 0u : ((7u << (d + 3)) >> 2) & 31u; };
+    const uint32_t cols = band(dj), rows = band(di);
+    return cols * ((rows & 1u) | (rows & 2u) << 4 | (rows & 4u) << 8 | (rows & 8u) << 12 | (rows & 16u) << 16);
+}
+
+inline int bitcount(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    return static_cast<int>((((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
 }  // namespace
 
 void compturn(int player) {
     // Only the match loop calls this, for a computer slot on a board it set up.
     assert(player >= 0 && player <= 3);
     assert(boardsizeok());
+    // The best value of a piece's chosen target, and bit y of bestat[x] for
+    // each piece (x, y) whose choice has it.
+    int bestnum = -100;
+    uint32_t bestat[18] = {};
     for (int x = 0; x < boardsize; x++) {
         for (int y = 0; y < boardsize; y++) {
             killarray[x][y][0] = -1;
             killarray[x][y][1] = 0;
-            if (board[x][y] == player) killfind(x, y, player);
+            if (board[x][y] != player) continue;
+            killfind(x, y, player);
+            const int v = killarray[x][y][1];
+            if (v > bestnum) {
+                bestnum = v;
+                for (uint32_t& b : bestat) b = 0;
+            }
+            if (v == bestnum) bestat[x] |= 1u << y;
         }
     }
-
-    int bestnum = -100;
-    for (int x = 0; x < boardsize; x++)
-        for (int y = 0; y < boardsize; y++)
-            if (killarray[x][y][0] != -1 && killarray[x][y][1] > bestnum) bestnum = killarray[x][y][1];
 
     int x = 0, y = 0, code = 0;
     if (bestnum > -100) {
         // Every piece whose chosen target has the best value has the same chance.
         do {
-            x = random(boardsize);
-            y = random(boardsize);
-        } while (!(killarray[x][y][0] != -1 && killarray[x][y][1] == bestnum));
+            random2(boardsize, boardsize, x, y);
+        } while (!((bestat[x] >> y) & 1u));
         code = killarray[x][y][0];
     } else if (!fallbackmove(x, y, code)) {
         return;  // no piece can move: the match loop never asks for this
@@ -108,7 +153,9 @@ void compturn(int player) {
         copysq(x, y, tx, ty, player);
 }
 
-void killfind(int x, int y, int player) {
+// Flattened: countaround, jumpexp, threatval and the draws are inlined into
+// the rating of each target.
+[[gnu::flatten]] void killfind(int x, int y, int player) {
     assert(boardsizeok() && player >= 0 && player <= 3);
     assert(onboard(x, y) && board[x][y] == player);
     const int16_t* me = playertype[player];
@@ -117,25 +164,16 @@ void killfind(int x, int y, int player) {
     const int32_t threatweight = me[pt::threatweight];
     const int skill = me[pt::skill], defendmin = me[pt::defendmin];
 
-    // The empty cells within reach, bit (i + 2) * 5 + (j + 2) for the offset
-    // (i, j): taken lowest bit first they come in the order of the rating,
-    // x offset outer, y offset inner.
-    const int bs = boardsize;
-    const int ilo = x >= 2 ? -2 : -x, ihi = x + 2 < bs ? 2 : bs - 1 - x;
-    const int jlo = y >= 2 ? -2 : -y, jhi = y + 2 < bs ? 2 : bs - 1 - y;
-    uint32_t targets = 0;
-    for (int i = ilo; i <= ihi; i++) {
-        const int16_t* col = board[x + i];
-        for (int j = jlo; j <= jhi; j++)
-            targets |= static_cast<uint32_t>(col[y + j] == -1) << ((i + 2) * 5 + (j + 2));
-    }
-
-    int grid[5][5];
-    for (auto& col : grid)
-        for (int& v : col) v = -150;
-    for (; targets != 0; targets &= targets - 1) {
-        const int c = __builtin_ctz(targets);
-        const int i = c / 5 - 2, j = c % 5 - 2;
+    // The value of each target by its code (i + 2) + 5 * (j + 2), the best
+    // value and the codes of the targets that have it.
+    int16_t grid[25];
+    for (int16_t& v : grid) v = -150;
+    int curnum = -100;
+    uint32_t best = 0;
+    for (uint32_t targets = cellsaround<2>(x, y, [](int v) { return v == -1; }); targets != 0;
+         targets &= targets - 1) {
+        const int t = __builtin_ctz(targets);
+        const int i = t / 5 - 2, j = t % 5 - 2;
         const int tx = x + i, ty = y + j;
 
         // Each term is at most 16 x 32767 in size: 32 bits hold the sum.
@@ -154,69 +192,66 @@ void killfind(int x, int y, int player) {
         int32_t threatv = threatval(tx, ty, player) * threatweight;
         // One draw per legal target, after its three terms.
         if (random(10) >= skill) attackv = defendv = threatv = 0;
-        grid[i + 2][j + 2] = sat16(attackv + defendv + threatv);
+        const int code = (i + 2) + 5 * (j + 2);
+        const int16_t v = sat16(attackv + defendv + threatv);
+        grid[code] = v;
+        if (v > curnum) {
+            curnum = v;
+            best = 0;
+        }
+        if (v == curnum) best |= 1u << code;
     }
 
-    int curnum = -100;
-    for (int a = 0; a < 5; a++)
-        for (int b = 0; b < 5; b++)
-            if (grid[a][b] > curnum) curnum = grid[a][b];
-
-    int a, b;
+    // When no target is worth more than -100 the first draw stands.
+    int code;
     do {
-        a = random(5);
-        b = random(5);
-    } while (!(grid[a][b] >= curnum || curnum == -100));
+        int a, b;
+        random2(5, 5, a, b);
+        code = a + 5 * b;
+    } while (!((best >> code) & 1u || curnum == -100));
 
-    killarray[x][y][0] = static_cast<int16_t>(a + 5 * b);
-    killarray[x][y][1] = static_cast<int16_t>(grid[a][b]);
-    for (int c = 0; c < 25; c++) allgrids[x][y][c] = static_cast<int16_t>(grid[c % 5][c / 5]);
+    killarray[x][y][0] = static_cast<int16_t>(code);
+    killarray[x][y][1] = grid[code];
+    std::memcpy(allgrids[x][y], grid, sizeof grid);
 }
 
 // Exposure of the source (x, y) after a jump to (jx, jy): how many of the
 // mover's pieces would border the hole, if an enemy could reach it.
 int jumpexp(int x, int y, int jx, int jy, int player) {
-    const int bs = boardsize;
+    const uint32_t enemies = cellsaround<2>(x, y, [player](int v) { return (v >= 0) & (v != player); });
+    const uint32_t neartarget = nextto(jx - x, jy - y);
     // Only counts if some enemy piece that survives the jump (one not next
     // to the target) is within reach of the hole.
-    bool reached = false;
-    const int x0 = x >= 2 ? x - 2 : 0, x1 = x + 2 < bs ? x + 2 : bs - 1;
-    const int y0 = y >= 2 ? y - 2 : 0, y1 = y + 2 < bs ? y + 2 : bs - 1;
-    for (int cx = x0; cx <= x1 && !reached; cx++) {
-        const int16_t* col = board[cx];
-        const bool nearx = cx >= jx - 1 && cx <= jx + 1;
-        for (int cy = y0; cy <= y1; cy++) {
-            const int v = col[cy];
-            const bool survives = !nearx || cy < jy - 1 || cy > jy + 1;
-            reached |= (v >= 0) & (v != player) & survives;
-        }
-    }
-    if (!reached) return 0;
-
-    // The mover's pieces around the cell the jump leaves empty...
-    int ret = countaround(x, y, player + 4);
-
-    // ...and the enemy pieces next to both cells, which the jump converts
-    // (cells of the 3 x 3 block around the source that are next to the target).
-    const int lox = (x > jx ? x : jx) - 1, hix = (x < jx ? x : jx) + 1;
-    const int loy = (y > jy ? y : jy) - 1, hiy = (y < jy ? y : jy) + 1;
-    for (int cx = lox < 0 ? 0 : lox; cx <= hix && cx < bs; cx++)
-        for (int cy = loy < 0 ? 0 : loy; cy <= hiy && cy < bs; cy++) {
-            const int v = board[cx][cy];
-            ret += (v >= 0) & (v != player);
-        }
-    return ret;
+    if ((enemies & ~neartarget) == 0) return 0;
+    // The mover's pieces around the cell the jump leaves empty, and the
+    // enemy pieces next to both cells, which the jump converts.
+    return countaround(x, y, player + 4) + bitcount(enemies & neartarget & nextto(0, 0));
 }
 
 namespace {
+// Seven small counts (0..127) side by side, one in each of the low seven
+// bytes of a word: count k belongs to the cell y - 3 + k of a column of the
+// 7 x 7 square around the target (x, y).
+using Counts7 = uint64_t;
+constexpr Counts7 lowbits7 = 0x0001010101010101ull, highbits7 = 0x0080808080808080ull;
+
+// Bits 0..6 of b as the counts 0 or 1.
+constexpr Counts7 spread7(uint32_t b) { return (static_cast<Counts7>(b & 0x7Fu) * 0x0000040810204081ull) & lowbits7; }
+
+// The larger count of a and b, in every byte.
+constexpr Counts7 max7(Counts7 a, Counts7 b) {
+    const Counts7 age = ((((a | highbits7) - b) & highbits7) >> 7) * 0xFF;
+    return (a & age) | (b & ~age);
+}
 
 // threatval's sum for the enemy pieces `enemies` next to (x, y) (bit
 // 3 * (i + 1) + (j + 1) for the offset (i, j)).
 [[gnu::noinline]] int threatsum(int x, int y, int player, uint32_t enemies) {
     const int bs = boardsize, threatmin = playertype[player][pt::threatmin];
-    // The cells within the enemies' reach: the box two cells around them, on
-    // the board. Local arrays hold the 9 x 9 square around the target, index
-    // [cx - x + 4][cy - y + 4].
+    // The cells within the enemies' reach lie in the box two cells around
+    // them; the counts need the mover's pieces one cell further. Bit
+    // cy - y + 4 of own[cx - x + 4] and empty[cx - x + 4] for (cx, cy) in the
+    // 9 x 9 square around the target; cells off the board are neither.
     int imin = 1, imax = -1, jmin = 1, jmax = -1;
     for (uint32_t e = enemies; e != 0; e &= e - 1) {
         const int c = __builtin_ctz(e), i = c / 3 - 1, j = c % 3 - 1;
@@ -225,42 +260,47 @@ namespace {
         jmin = j < jmin ? j : jmin;
         jmax = j > jmax ? j : jmax;
     }
-    const int rx0 = x + imin - 2 < 0 ? 0 : x + imin - 2, rx1 = x + imax + 2 >= bs ? bs - 1 : x + imax + 2;
-    const int ry0 = y + jmin - 2 < 0 ? 0 : y + jmin - 2, ry1 = y + jmax + 2 >= bs ? bs - 1 : y + jmax + 2;
-
-    // The mover's pieces in the box and one cell around it, summed over
-    // three cells in y...
-    int8_t own[9][9] = {};
-    const int ox0 = rx0 > 0 ? rx0 - 1 : 0, ox1 = rx1 + 1 < bs ? rx1 + 1 : bs - 1;
-    const int oy0 = ry0 > 0 ? ry0 - 1 : 0, oy1 = ry1 + 1 < bs ? ry1 + 1 : bs - 1;
-    for (int cx = ox0; cx <= ox1; cx++)
-        for (int cy = oy0; cy <= oy1; cy++) own[cx - x + 4][cy - y + 4] = board[cx][cy] == player;
-    int8_t ysum[9][9];
-    for (int u = rx0 - x + 3; u <= rx1 - x + 5; u++)
-        for (int w = ry0 - y + 4; w <= ry1 - y + 4; w++)
-            ysum[u][w] = static_cast<int8_t>(own[u][w - 1] + own[u][w] + own[u][w + 1]);
-    // ...and then in x: what an enemy would take on each empty cell of the
-    // box, if more than threatmin.
-    int8_t take[9][9];
-    for (int cx = rx0; cx <= rx1; cx++) {
-        const int u = cx - x + 4;
-        for (int cy = ry0; cy <= ry1; cy++) {
-            const int w = cy - y + 4;
-            const int m = ysum[u - 1][w] + ysum[u][w] + ysum[u + 1][w];
-            take[u][w] = static_cast<int8_t>(board[cx][cy] == -1 && m > threatmin ? m : 0);
+    const int x0 = x + imin - 3 < 0 ? 0 : x + imin - 3, x1 = x + imax + 3 >= bs ? bs - 1 : x + imax + 3;
+    const int y0 = y + jmin - 3 < 0 ? 0 : y + jmin - 3, y1 = y + jmax + 3 >= bs ? bs - 1 : y + jmax + 3;
+    uint32_t own[9] = {}, empty[9] = {};
+    for (int cx = x0; cx <= x1; cx++) {
+        const int16_t* col = board[cx];
+        uint32_t o = 0, e = 0;
+        for (int cy = y0; cy <= y1; cy++) {
+            const int v = col[cy];
+            o |= static_cast<uint32_t>(v == player) << (cy - y + 4);
+            e |= static_cast<uint32_t>(v == -1) << (cy - y + 4);
         }
+        own[cx - x + 4] = o;
+        empty[cx - x + 4] = e;
     }
 
+    // The mover's pieces around each cell of the 7 x 7 square: three cells
+    // in y, then three columns in x. What an enemy would take on a cell: that
+    // count on an empty cell, if more than threatmin, else 0. A cell outside
+    // every enemy's reach is never looked at below.
+    Counts7 ysum[9];
+    for (int u = 0; u < 9; u++) ysum[u] = spread7(own[u]) + spread7(own[u] >> 1) + spread7(own[u] >> 2);
+    const int t = threatmin < -1 ? -1 : (threatmin > 9 ? 9 : threatmin);
+    const Counts7 above = static_cast<Counts7>(127 - t) * lowbits7;
+    Counts7 take[9];
+    for (int u = 1; u < 8; u++) {
+        const Counts7 m = ysum[u - 1] + ysum[u] + ysum[u + 1];
+        const Counts7 counts = (((m + above) & highbits7) >> 7) * 0xFF;
+        take[u] = m & counts & (spread7(empty[u] >> 1) * 0xFF);
+    }
+
+    // The most an enemy at offset (i, j) could take: the largest value in
+    // columns i + 2 .. i + 6 (of the 9) and cells j + 1 .. j + 5 (of the 7).
+    const Counts7 mid = max7(max7(take[3], take[4]), take[5]);
+    const Counts7 reach[3] = {max7(mid, max7(take[1], take[2])), max7(mid, max7(take[2], take[6])),
+                              max7(mid, max7(take[6], take[7]))};
     int ret = 0;
     for (uint32_t e = enemies; e != 0; e &= e - 1) {
-        const int c = __builtin_ctz(e), nx = x + c / 3 - 1, ny = y + c % 3 - 1;
-        int mostkilled = 0;
-        for (int cx = nx >= 2 ? nx - 2 : 0; cx <= nx + 2 && cx < bs; cx++)
-            for (int cy = ny >= 2 ? ny - 2 : 0; cy <= ny + 2 && cy < bs; cy++) {
-                const int m = take[cx - x + 4][cy - y + 4];
-                mostkilled = m > mostkilled ? m : mostkilled;
-            }
-        ret += mostkilled;
+        const int c = __builtin_ctz(e), i = c / 3 - 1, j = c % 3 - 1;
+        const Counts7 r = reach[i + 1];
+        const Counts7 two = max7(r, r >> 8), five = max7(max7(two, r >> 16), two >> 24);
+        ret += static_cast<int>((five >> (8 * (j + 1))) & 0xFF);
     }
     return ret;
 }
@@ -272,18 +312,7 @@ namespace {
 // mover (the most of its pieces around an empty cell within the enemy's
 // reach, counted only above threatmin).
 int threatval(int x, int y, int player) {
-    const int bs = boardsize;
-    uint32_t enemies = 0;
-    for (int i = -1; i <= 1; i++) {
-        const int nx = x + i;
-        if (nx < 0 || nx >= bs) continue;
-        for (int j = -1; j <= 1; j++) {
-            const int ny = y + j;
-            if (ny < 0 || ny >= bs) continue;
-            const int v = board[nx][ny];
-            enemies |= static_cast<uint32_t>((v >= 0) & (v != player)) << (3 * (i + 1) + (j + 1));
-        }
-    }
+    uint32_t enemies = cellsaround<1>(x, y, [player](int v) { return (v >= 0) & (v != player); });
     enemies &= ~(1u << 4);  // the target itself
     return enemies != 0 ? threatsum(x, y, player, enemies) : 0;
 }
