@@ -3,6 +3,7 @@
 // piece moves. Ties are drawn at random, in a fixed order of draws.
 #include "ai/ai.h"
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,41 @@ bool fallbackmove(int& px, int& py, int& code) {
 }
 
 
+// Four cells of a column side by side, one in each 16-bit lane of a word,
+// lane k the cell k further in y. Read so only where the byte order puts
+// the first cell in the lowest lane; elsewhere the cells are read one by one.
+constexpr bool lanesread = std::endian::native == std::endian::little;
+constexpr uint64_t lanehigh = 0x8000800080008000ull, lanelow = 0x7FFF7FFF7FFF7FFFull;
+constexpr uint64_t laneone = 0x0001000100010001ull;
+
+inline uint64_t lanes4(const int16_t* cells) {
+    uint64_t w;
+    std::memcpy(&w, cells, sizeof w);
+    return w;
+}
+
+// The high bit of every lane of w that is not 0.
+constexpr uint64_t nonzero4(uint64_t w) { return (((w & lanelow) + lanelow) | w) & lanehigh; }
+
+// The high bits of the four lanes as bits 0..3.
+constexpr uint32_t gather4(uint64_t h) {
+    return static_cast<uint32_t>(((h >> 15) * 0x0000200040008001ull) >> 45) & 0xFu;
+}
+
+// The lanes holding v, as high bits.
+constexpr uint64_t lanesof(uint64_t w, int v) { return ~nonzero4(w ^ (static_cast<uint16_t>(v) * laneone)) & lanehigh; }
+
+// The cell tests, on a cell and on the four lanes of a word (as high bits).
+struct IsEmpty {
+    bool operator()(int v) const { return v == -1; }
+    uint64_t lanes(uint64_t w) const { return lanesof(w, -1); }
+};
+struct IsEnemyOf {  // a piece of a slot other than p
+    int p;
+    bool operator()(int v) const { return (v >= 0) & (v != p); }
+    uint64_t lanes(uint64_t w) const { return ~w & nonzero4(w ^ (static_cast<uint16_t>(p) * laneone)); }
+};
+
 // The cells of the (2R + 1) x (2R + 1) square around (x, y) that lie on the
 // board and pass `is`: bit (2R + 1) * (i + R) + (j + R) for the offset (i, j),
 // so that taken lowest bit first they come x offset outer, y offset inner.
@@ -75,7 +111,11 @@ inline uint32_t cellsaround(int x, int y, Is is) {
     if (x >= R && y >= R && x + R < bs && y + R < bs) {
         for (int i = 0; i < n; i++) {
             const int16_t* col = &board[x - R + i][y - R];
-            for (int j = 0; j < n; j++) m |= static_cast<uint32_t>(is(col[j])) << (n * i + j);
+            if constexpr (R == 2 && lanesread) {
+                m |= (gather4(is.lanes(lanes4(col))) | static_cast<uint32_t>(is(col[4])) << 4) << (n * i);
+            } else {
+                for (int j = 0; j < n; j++) m |= static_cast<uint32_t>(is(col[j])) << (n * i + j);
+            }
         }
         return m;
     }
@@ -170,7 +210,7 @@ void compturn(int player) {
     for (int16_t& v : grid) v = -150;
     int curnum = -100;
     uint32_t best = 0;
-    for (uint32_t targets = cellsaround<2>(x, y, [](int v) { return v == -1; }); targets != 0;
+    for (uint32_t targets = cellsaround<2>(x, y, IsEmpty{}); targets != 0;
          targets &= targets - 1) {
         const int t = __builtin_ctz(targets);
         const int i = t / 5 - 2, j = t % 5 - 2;
@@ -218,7 +258,7 @@ void compturn(int player) {
 // Exposure of the source (x, y) after a jump to (jx, jy): how many of the
 // mover's pieces would border the hole, if an enemy could reach it.
 int jumpexp(int x, int y, int jx, int jy, int player) {
-    const uint32_t enemies = cellsaround<2>(x, y, [player](int v) { return (v >= 0) & (v != player); });
+    const uint32_t enemies = cellsaround<2>(x, y, IsEnemyOf{player});
     const uint32_t neartarget = nextto(jx - x, jy - y);
     // Only counts if some enemy piece that survives the jump (one not next
     // to the target) is within reach of the hole.
@@ -263,13 +303,23 @@ constexpr Counts7 max7(Counts7 a, Counts7 b) {
     const int x0 = x + imin - 3 < 0 ? 0 : x + imin - 3, x1 = x + imax + 3 >= bs ? bs - 1 : x + imax + 3;
     const int y0 = y + jmin - 3 < 0 ? 0 : y + jmin - 3, y1 = y + jmax + 3 >= bs ? bs - 1 : y + jmax + 3;
     uint32_t own[9] = {}, empty[9] = {};
+    const bool wholecolumns = lanesread && y >= 4 && y + 4 < bs;
     for (int cx = x0; cx <= x1; cx++) {
-        const int16_t* col = board[cx];
         uint32_t o = 0, e = 0;
-        for (int cy = y0; cy <= y1; cy++) {
-            const int v = col[cy];
-            o |= static_cast<uint32_t>(v == player) << (cy - y + 4);
-            e |= static_cast<uint32_t>(v == -1) << (cy - y + 4);
+        if (wholecolumns) {
+            // The nine cells of the column, cells outside the box too.
+            const int16_t* col = &board[cx][y - 4];
+            const uint64_t lo = lanes4(col), hi = lanes4(col + 4);
+            o = gather4(lanesof(lo, player)) | gather4(lanesof(hi, player)) << 4 |
+                static_cast<uint32_t>(col[8] == player) << 8;
+            e = gather4(lanesof(lo, -1)) | gather4(lanesof(hi, -1)) << 4 | static_cast<uint32_t>(col[8] == -1) << 8;
+        } else {
+            const int16_t* col = board[cx];
+            for (int cy = y0; cy <= y1; cy++) {
+                const int v = col[cy];
+                o |= static_cast<uint32_t>(v == player) << (cy - y + 4);
+                e |= static_cast<uint32_t>(v == -1) << (cy - y + 4);
+            }
         }
         own[cx - x + 4] = o;
         empty[cx - x + 4] = e;
@@ -312,7 +362,7 @@ constexpr Counts7 max7(Counts7 a, Counts7 b) {
 // mover (the most of its pieces around an empty cell within the enemy's
 // reach, counted only above threatmin).
 int threatval(int x, int y, int player) {
-    uint32_t enemies = cellsaround<1>(x, y, [player](int v) { return (v >= 0) & (v != player); });
+    uint32_t enemies = cellsaround<1>(x, y, IsEnemyOf{player});
     enemies &= ~(1u << 4);  // the target itself
     return enemies != 0 ? threatsum(x, y, player, enemies) : 0;
 }
