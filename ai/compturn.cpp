@@ -235,11 +235,9 @@ void compturn(int player) {
         const int code = (i + 2) + 5 * (j + 2);
         const int16_t v = sat16(attackv + defendv + threatv);
         grid[code] = v;
-        if (v > curnum) {
-            curnum = v;
-            best = 0;
-        }
-        if (v == curnum) best |= 1u << code;
+        const uint32_t bit = 1u << code;
+        best = v > curnum ? bit : (v == curnum ? best | bit : best);
+        curnum = v > curnum ? v : curnum;
     }
 
     // When no target is worth more than -100 the first draw stands.
@@ -262,25 +260,36 @@ int jumpexp(int x, int y, int jx, int jy, int player) {
     const uint32_t neartarget = nextto(jx - x, jy - y);
     // Only counts if some enemy piece that survives the jump (one not next
     // to the target) is within reach of the hole.
-    if ((enemies & ~neartarget) == 0) return 0;
+    const bool reached = (enemies & ~neartarget) != 0;
     // The mover's pieces around the cell the jump leaves empty, and the
     // enemy pieces next to both cells, which the jump converts.
-    return countaround(x, y, player + 4) + bitcount(enemies & neartarget & nextto(0, 0));
+    const int exposure = countaround(x, y, player + 4) + bitcount(enemies & neartarget & nextto(0, 0));
+    return reached ? exposure : 0;
 }
 
 namespace {
-// Seven small counts (0..127) side by side, one in each of the low seven
-// bytes of a word: count k belongs to the cell y - 3 + k of a column of the
-// 7 x 7 square around the target (x, y).
-using Counts7 = uint64_t;
-constexpr Counts7 lowbits7 = 0x0001010101010101ull, highbits7 = 0x0080808080808080ull;
+// Small counts (0..127) side by side, one in each byte of a word. In
+// threatsum byte k belongs to the cell y - 4 + k of a column of the square
+// around the target (x, y), and bytes 0..6 also to the cell y - 3 + k.
+using Counts8 = uint64_t;
+constexpr Counts8 lowbits8 = 0x0101010101010101ull, lowbits7 = 0x0001010101010101ull;
+constexpr Counts8 highbits7 = 0x0080808080808080ull;
 
-// Bits 0..6 of b as the counts 0 or 1.
-constexpr Counts7 spread7(uint32_t b) { return (static_cast<Counts7>(b & 0x7Fu) * 0x0000040810204081ull) & lowbits7; }
+// Bits 0..7 of b as the counts 0 or 1.
+constexpr Counts8 spread8(uint32_t b) {
+    const Counts8 bit = (static_cast<Counts8>(b & 0xFFu) * lowbits8) & 0x8040201008040201ull;
+    return ((bit + 0x7F7F7F7F7F7F7F7Full) >> 7) & lowbits8;
+}
 
-// The larger count of a and b, in every byte.
-constexpr Counts7 max7(Counts7 a, Counts7 b) {
-    const Counts7 age = ((((a | highbits7) - b) & highbits7) >> 7) * 0xFF;
+// The high bits of the four 16-bit lanes of h as the counts 0 or 1 in bytes 0..3.
+constexpr Counts8 bytes4(uint64_t h) {
+    const uint64_t t = ((h >> 15) | (h >> 23)) & 0x0000FFFF0000FFFFull;
+    return (t | (t >> 16)) & 0xFFFFFFFFull;
+}
+
+// The larger count of a and b, in each of bytes 0..6.
+constexpr Counts8 max7(Counts8 a, Counts8 b) {
+    const Counts8 age = ((((a | highbits7) - b) & highbits7) >> 7) * 0xFF;
     return (a & age) | (b & ~age);
 }
 
@@ -302,54 +311,60 @@ constexpr Counts7 max7(Counts7 a, Counts7 b) {
     }
     const int x0 = x + imin - 3 < 0 ? 0 : x + imin - 3, x1 = x + imax + 3 >= bs ? bs - 1 : x + imax + 3;
     const int y0 = y + jmin - 3 < 0 ? 0 : y + jmin - 3, y1 = y + jmax + 3 >= bs ? bs - 1 : y + jmax + 3;
-    uint32_t own[9] = {}, empty[9] = {};
+    // Column cx - x + 4: the mover's pieces and the empty cells y - 4 ..
+    // y + 3 in bytes 0..7, and whether y + 4 holds a piece of the mover.
+    Counts8 own[9] = {}, empty[9] = {};
+    uint32_t ownlast[9] = {};
     const bool wholecolumns = lanesread && y >= 4 && y + 4 < bs;
     for (int cx = x0; cx <= x1; cx++) {
-        uint32_t o = 0, e = 0;
+        const int u = cx - x + 4;
         if (wholecolumns) {
             // The nine cells of the column, cells outside the box too.
             const int16_t* col = &board[cx][y - 4];
             const uint64_t lo = lanes4(col), hi = lanes4(col + 4);
-            o = gather4(lanesof(lo, player)) | gather4(lanesof(hi, player)) << 4 |
-                static_cast<uint32_t>(col[8] == player) << 8;
-            e = gather4(lanesof(lo, -1)) | gather4(lanesof(hi, -1)) << 4 | static_cast<uint32_t>(col[8] == -1) << 8;
+            own[u] = bytes4(lanesof(lo, player)) | bytes4(lanesof(hi, player)) << 32;
+            empty[u] = bytes4(lanesof(lo, -1)) | bytes4(lanesof(hi, -1)) << 32;
+            ownlast[u] = col[8] == player;
         } else {
             const int16_t* col = board[cx];
+            uint32_t o = 0, e = 0;
             for (int cy = y0; cy <= y1; cy++) {
                 const int v = col[cy];
                 o |= static_cast<uint32_t>(v == player) << (cy - y + 4);
                 e |= static_cast<uint32_t>(v == -1) << (cy - y + 4);
             }
+            own[u] = spread8(o);
+            empty[u] = spread8(e);
+            ownlast[u] = o >> 8;
         }
-        own[cx - x + 4] = o;
-        empty[cx - x + 4] = e;
     }
 
     // The mover's pieces around each cell of the 7 x 7 square: three cells
     // in y, then three columns in x. What an enemy would take on a cell: that
     // count on an empty cell, if more than threatmin, else 0. A cell outside
     // every enemy's reach is never looked at below.
-    Counts7 ysum[9];
-    for (int u = 0; u < 9; u++) ysum[u] = spread7(own[u]) + spread7(own[u] >> 1) + spread7(own[u] >> 2);
+    Counts8 ysum[9];
+    for (int u = 0; u < 9; u++)
+        ysum[u] = own[u] + (own[u] >> 8) + (own[u] >> 16) + (static_cast<Counts8>(ownlast[u]) << 48);
     const int t = threatmin < -1 ? -1 : (threatmin > 9 ? 9 : threatmin);
-    const Counts7 above = static_cast<Counts7>(127 - t) * lowbits7;
-    Counts7 take[9];
+    const Counts8 above = static_cast<Counts8>(127 - t) * lowbits7;
+    Counts8 take[9];
     for (int u = 1; u < 8; u++) {
-        const Counts7 m = ysum[u - 1] + ysum[u] + ysum[u + 1];
-        const Counts7 counts = (((m + above) & highbits7) >> 7) * 0xFF;
-        take[u] = m & counts & (spread7(empty[u] >> 1) * 0xFF);
+        const Counts8 m = ysum[u - 1] + ysum[u] + ysum[u + 1];
+        const Counts8 counts = (((m + above) & highbits7) >> 7) * 0xFF;
+        take[u] = m & counts & (((empty[u] >> 8) & lowbits7) * 0xFF);
     }
 
     // The most an enemy at offset (i, j) could take: the largest value in
     // columns i + 2 .. i + 6 (of the 9) and cells j + 1 .. j + 5 (of the 7).
-    const Counts7 mid = max7(max7(take[3], take[4]), take[5]);
-    const Counts7 reach[3] = {max7(mid, max7(take[1], take[2])), max7(mid, max7(take[2], take[6])),
+    const Counts8 mid = max7(max7(take[3], take[4]), take[5]);
+    const Counts8 reach[3] = {max7(mid, max7(take[1], take[2])), max7(mid, max7(take[2], take[6])),
                               max7(mid, max7(take[6], take[7]))};
     int ret = 0;
     for (uint32_t e = enemies; e != 0; e &= e - 1) {
         const int c = __builtin_ctz(e), i = c / 3 - 1, j = c % 3 - 1;
-        const Counts7 r = reach[i + 1];
-        const Counts7 two = max7(r, r >> 8), five = max7(max7(two, r >> 16), two >> 24);
+        const Counts8 r = reach[i + 1];
+        const Counts8 two = max7(r, r >> 8), five = max7(max7(two, r >> 16), two >> 24);
         ret += static_cast<int>((five >> (8 * (j + 1))) & 0xFF);
     }
     return ret;
@@ -362,7 +377,9 @@ constexpr Counts7 max7(Counts7 a, Counts7 b) {
 // mover (the most of its pieces around an empty cell within the enemy's
 // reach, counted only above threatmin).
 int threatval(int x, int y, int player) {
+    // Most targets have no enemy piece next to them.
+    if (countaround(x, y, player) == 0) return 0;
     uint32_t enemies = cellsaround<1>(x, y, IsEnemyOf{player});
     enemies &= ~(1u << 4);  // the target itself
-    return enemies != 0 ? threatsum(x, y, player, enemies) : 0;
+    return threatsum(x, y, player, enemies);
 }
