@@ -120,6 +120,21 @@ inline uint32_t cellsaround(int x, int y, Is is) {
         return m;
     }
     const int i0 = x >= R ? 0 : R - x, i1 = x + R < bs ? n - 1 : bs - 1 - x + R;
+    if constexpr (R == 2 && lanesread) {
+        if (bs >= 4) {
+            // Four cells of each column that lie on the board, from s, and
+            // the fifth where all five do; bit j of a column is cell y - 2 + j.
+            const int s = y < 2 ? 0 : (y - 2 > bs - 4 ? bs - 4 : y - 2);
+            const bool fifth = y >= 2 && y + 2 < bs;
+            for (int i = i0; i <= i1; i++) {
+                const int16_t* col = board[x - 2 + i];
+                uint32_t c = (gather4(is.lanes(lanes4(col + s))) << 8) >> (8 - (s - y + 2));
+                if (fifth) c |= static_cast<uint32_t>(is(col[y + 2])) << 4;
+                m |= (c & 31u) << (5 * i);
+            }
+            return m;
+        }
+    }
     const int j0 = y >= R ? 0 : R - y, j1 = y + R < bs ? n - 1 : bs - 1 - y + R;
     for (int i = i0; i <= i1; i++) {
         const int16_t* col = &board[x - R + i][y - R];
