@@ -3,6 +3,7 @@
 // piece moves. Ties are drawn at random, in a fixed order of draws.
 #include "ai/ai.h"
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -208,6 +209,13 @@ void compturn(int player) {
         copysq(x, y, tx, ty, player);
 }
 
+// The values of a piece's targets before they are rated: none is a legal move.
+constexpr std::array<int16_t, 25> nomoves = [] {
+    std::array<int16_t, 25> a{};
+    a.fill(-150);
+    return a;
+}();
+
 // Flattened: countaround, jumpexp, threatval and the draws are inlined into
 // the rating of each target.
 [[gnu::flatten]] void killfind(int x, int y, int player) {
@@ -222,7 +230,7 @@ void compturn(int player) {
     // The value of each target by its code (i + 2) + 5 * (j + 2), the best
     // value and the codes of the targets that have it.
     int16_t grid[25];
-    for (int16_t& v : grid) v = -150;
+    std::memcpy(grid, nomoves.data(), sizeof grid);
     int curnum = -100;
     uint32_t best = 0;
     for (uint32_t targets = cellsaround<2>(x, y, IsEmpty{}); targets != 0;

@@ -10,8 +10,10 @@ void flip(int x, int y, int player);
 int checkmove(int turn);
 int wincheck();
 
-// countaround for any cell, with a bounds test per neighbour.
-int countaroundedge(int x, int y, int player);
+// countaround for any cell, with a bounds test per neighbour. Pure: it only
+// reads the board, so the compiler may merge two counts of the same cell
+// with no change to the board between them.
+[[gnu::pure]] int countaroundedge(int x, int y, int player);
 
 // The pieces next to (x, y) that lie on the board: for player 0..3 those of
 // the other slots (the pieces a move of that slot to (x, y) takes), for 4..7
