@@ -291,9 +291,10 @@ int jumpexp(int x, int y, int jx, int jy, int player) {
 }
 
 namespace {
-// Small counts (0..127) side by side, one in each byte of a word. In
-// threatsum byte k belongs to the cell y - 4 + k of a column of the square
-// around the target (x, y), and bytes 0..6 also to the cell y - 3 + k.
+// Small counts (0..127) side by side, one in each byte of a word: in
+// threatsum, one count for each cell of a column of the square around the
+// target (x, y), byte k for the cell y - 4 + k (the pieces read) or
+// y - 3 + k (the counts made from them, bytes 0..6).
 using Counts8 = uint64_t;
 constexpr Counts8 lowbits8 = 0x0101010101010101ull, lowbits7 = 0x0001010101010101ull;
 constexpr Counts8 highbits7 = 0x0080808080808080ull;
@@ -321,9 +322,9 @@ constexpr Counts8 max7(Counts8 a, Counts8 b) {
 [[gnu::noinline]] int threatsum(int x, int y, int player, uint32_t enemies) {
     const int bs = boardsize, threatmin = playertype[player][pt::threatmin];
     // The cells within the enemies' reach lie in the box two cells around
-    // them; the counts need the mover's pieces one cell further. Bit
-    // cy - y + 4 of own[cx - x + 4] and empty[cx - x + 4] for (cx, cy) in the
-    // 9 x 9 square around the target; cells off the board are neither.
+    // them; the counts need the mover's pieces one cell further: columns
+    // x0 .. x1, cells y0 .. y1 of the 9 x 9 square around the target, on the
+    // board.
     int imin = 1, imax = -1, jmin = 1, jmax = -1;
     for (uint32_t e = enemies; e != 0; e &= e - 1) {
         const int c = __builtin_ctz(e), i = c / 3 - 1, j = c % 3 - 1;
@@ -335,7 +336,8 @@ constexpr Counts8 max7(Counts8 a, Counts8 b) {
     const int x0 = x + imin - 3 < 0 ? 0 : x + imin - 3, x1 = x + imax + 3 >= bs ? bs - 1 : x + imax + 3;
     const int y0 = y + jmin - 3 < 0 ? 0 : y + jmin - 3, y1 = y + jmax + 3 >= bs ? bs - 1 : y + jmax + 3;
     // Column cx - x + 4: the mover's pieces and the empty cells y - 4 ..
-    // y + 3 in bytes 0..7, and whether y + 4 holds a piece of the mover.
+    // y + 3 in bytes 0..7, and whether y + 4 holds a piece of the mover;
+    // cells off the board are neither.
     Counts8 own[9] = {}, empty[9] = {};
     uint32_t ownlast[9] = {};
     const bool wholecolumns = lanesread && y >= 4 && y + 4 < bs;
