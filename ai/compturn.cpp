@@ -138,8 +138,8 @@ inline uint32_t cellsaround(int x, int y, Is is) {
     }
     const int j0 = y >= R ? 0 : R - y, j1 = y + R < bs ? n - 1 : bs - 1 - y + R;
     for (int i = i0; i <= i1; i++) {
-        const int16_t* col = &board[x - R + i][y - R];
-        for (int j = j0; j <= j1; j++) m |= static_cast<uint32_t>(is(col[j])) << (n * i + j);
+        const int16_t* col = board[x - R + i];
+        for (int j = j0; j <= j1; j++) m |= static_cast<uint32_t>(is(col[y - R + j])) << (n * i + j);
     }
     return m;
 }
