@@ -88,7 +88,9 @@ constexpr uint32_t gather4(uint64_t h) {
 }
 
 // The lanes holding v, as high bits.
-constexpr uint64_t lanesof(uint64_t w, int v) { return ~nonzero4(w ^ (static_cast<uint16_t>(v) * laneone)) & lanehigh; }
+constexpr uint64_t lanesof(uint64_t w, int v) {
+    return ~nonzero4(w ^ (static_cast<uint16_t>(v) * laneone)) & lanehigh;
+}
 
 // The cell tests, on a cell and on the four lanes of a word (as high bits).
 struct IsEmpty {

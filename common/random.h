@@ -16,7 +16,9 @@ constexpr uint32_t mul = 1103515245u, add = 12345u;
 // rand() of a state: its bits 16..30.
 constexpr int value(uint32_t state) { return static_cast<int>((state / 65536u) % 32768u); }
 // random(n) of a state: rand() * n / 32768 in 32-bit arithmetic.
-constexpr int16_t scaled(uint32_t state, int n) { return static_cast<int16_t>((static_cast<int32_t>(value(state)) * n) / 32768); }
+constexpr int16_t scaled(uint32_t state, int n) {
+    return static_cast<int16_t>((static_cast<int32_t>(value(state)) * n) / 32768);
+}
 }  // namespace randomstate
 
 // 0..32767
