@@ -114,7 +114,7 @@ size_t read_at(const char* name, long offset, uint8_t* out, size_t size) {
 bool kept(const File& f, long offset, size_t size, uint8_t* out, size_t& got) {
     const auto it = f.ranges.find(std::make_pair(offset, size));
     if (it == f.ranges.end()) return false;
-    std::memcpy(out, it->second.data(), it->second.size());
+    if (!it->second.empty()) std::memcpy(out, it->second.data(), it->second.size());
     got = it->second.size();
     return true;
 }
