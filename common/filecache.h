@@ -2,13 +2,27 @@
 // capture frames, sound effects), kept in memory while the file they came
 // from stays the same.
 //
-// Every read still looks at the file (one status call, shared by reads made
-// together: see Together): a file that was replaced, rewritten or removed
-// since is read anew, as if nothing were kept. A file changed in the same
-// instant as it was read cannot be told apart by its time stamp, so what was
-// read from a file that changed only a moment before is not trusted and is
-// read again next time. A roster save of the program's own is a change like
-// any other.
+// Every read still looks whether the file changed (one look, shared by reads
+// made together: see Together): a file that was replaced, rewritten, cut
+// short or removed since is read anew, as if nothing were kept. A roster save
+// of the program's own is a change like any other. There are two ways to
+// look:
+//
+// - Watched: a regular file of the current directory named without a
+//   directory ("vembrost.dat"), on a local file system. The system reports
+//   every change to the file and to its name in the directory (Linux
+//   inotify); the watches are set before the file is first looked at, so no
+//   change after that goes unseen. A look is one read of what was reported
+//   since, without blocking and without a status call, and what was read is
+//   trusted at once. A name is the file of the current directory when it
+//   was set up: a program that changes its current directory after reading
+//   calls forget() (the game plays in the directory it starts in).
+// - Looked at: anything else (a symbolic link, a name with a directory,
+//   another kind of file system, a system without inotify, or when no watch
+//   can be had). A look is one status call of the file, and a file changed in
+//   the same instant as it was read cannot be told apart by its time stamps,
+//   so what was read from a file that changed only a moment before is not
+//   trusted and is read again next time.
 #pragma once
 
 #include <cstddef>
@@ -35,11 +49,22 @@ public:
     Together& operator=(const Together&) = delete;
 };
 
-// Drop everything kept (tests).
+// Drop everything kept, and the watches (tests).
 void forget();
 // Reads that went to the file so far (tests and benchmarks).
 uint64_t disk_reads();
-// Status calls made so far (tests and benchmarks).
+// Looks so far (tests and benchmarks): each is either one check of what the
+// system reported about the watched files (no status call), or one status
+// call of a file (a looked-at file, or a file being set up for watching or
+// found missing).
 uint64_t looks();
+// Status calls made so far, of files and of their directory (tests and
+// benchmarks): a watched file makes them only when it is set up, after a
+// change.
+uint64_t status_calls();
+
+// Tests: with `off`, every file read from now on is looked at with a status
+// call as if it could not be watched; either way everything is forgotten.
+void testing_disable_watch(bool off);
 
 }  // namespace filecache

@@ -204,6 +204,20 @@ using i64 = int64_t;
 // Sixteen pixels as one value (the compiler's vector extension: SIMD where
 // the target has it, plain words elsewhere).
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint16_t Words8 __attribute__((vector_size(16)));
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+
+// The sixteen bytes in reverse order: the four 32-bit words reversed, then
+// the halves of each word and the bytes of each half swapped (shifts and a
+// word shuffle the plainest vector units have, where a byte shuffle is not).
+Bytes16 reversed(Bytes16 a) {
+    Words4 d = reinterpret_cast<Words4>(a);
+    d = __builtin_shufflevector(d, d, 3, 2, 1, 0);
+    d = (d >> 16) | (d << 16);
+    Words8 h = reinterpret_cast<Words8>(d);
+    h = static_cast<Words8>((h >> 8) | (h << 8));
+    return reinterpret_cast<Bytes16>(h);
+}
 
 // The page drawing goes to, or null while page 0 is active: drawing there
 // would show a half-made picture.
@@ -235,95 +249,124 @@ void fill(uint8_t* page, i64 minx, i64 maxx, i64 miny, i64 maxy, uint8_t v) {
     for (i64 y = miny; y <= maxy; ++y) std::memset(page + y * kit::width + minx, v, size_t(maxx - minx + 1));
 }
 
-// The sixteen bytes in the other order: the bytes of each pair swapped, the
-// pairs of each four, then the fours (shifts and one shuffle of whole words,
-// which every SSE2 processor has; a shuffle of single bytes it lacks).
-Bytes16 reversed(Bytes16 a) {
-    typedef uint16_t Pairs __attribute__((vector_size(16)));
-    typedef uint32_t Fours __attribute__((vector_size(16)));
-    Pairs p = reinterpret_cast<Pairs>(a);
-    p = (p >> 8) | (p << 8);
-    Fours f = reinterpret_cast<Fours>(p);
-    f = (f >> 16) | (f << 16);
-    return reinterpret_cast<Bytes16>(__builtin_shufflevector(f, f, 3, 2, 1, 0));
-}
-
-// One row of an image onto a row of the page: out[i] takes in[i] (in[-i]
-// mirrored) for i in 0..n-1 wherever that is not 0.
-//
-// Sixteen pixels at a time (eight in a row shorter than that): a mask of the
-// non-zero bytes picks the image's pixels over the page's; mirrored, the
-// pixels are loaded the same way and turned round. No branch: the rows of a
-// sprite are only 20 pixels long, so a test per row or per word for a
-// transparent pixel costs more than the picking. The last piece of a row
-// overlaps the one before it; it is picked from the page as it was, before
-// the rest is written (so the processor need not wait for that write), and
-// it holds the same pixels where the two overlap.
-template <bool mirror>
-void blitrow(uint8_t* out, const uint8_t* in, i64 n) {
-    if (n >= 16) {
-        auto pick = [&](i64 i) {
-            Bytes16 a, b;
-            if (mirror) {
-                std::memcpy(&a, in - i - 15, 16);
-                a = reversed(a);
+// The rows of a clipped image, n pixels each, from the top screen row down:
+// screen row `top` + r takes image row first + r * dir (dir -1 as stored,
+// +1 upside down), from column `from` on (read backwards from there when
+// mirrored). Each way of drawing has a loop of its own.
+template <bool Mirror, bool Opaque>
+void drawrows(uint8_t* out, const uint8_t* image, i64 w, i64 first, i64 dir, i64 from, i64 rows, i64 n) {
+    for (i64 r = 0; r < rows; ++r, out += kit::width) {
+        const uint8_t* in = image + (first + r * dir) * w + from;
+        if (Opaque) {
+            if (n >= 16) {
+                // Sixteen at a time, the last piece overlapping the one before.
+                for (i64 i = 0; i + 16 <= n; i += 16) std::memcpy(out + i, in + i, 16);
+                std::memcpy(out + n - 16, in + n - 16, 16);
             } else {
-                std::memcpy(&a, in + i, 16);
+                std::memcpy(out, in, size_t(n));
             }
-            std::memcpy(&b, out + i, 16);
-            const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
-            return (a & m) | (b & ~m);
-        };
-        const Bytes16 last = pick(n - 16);
-        for (i64 i = 0; i + 16 <= n; i += 16) {
-            const Bytes16 v = pick(i);
-            std::memcpy(out + i, &v, 16);
-        }
-        std::memcpy(out + n - 16, &last, 16);
-    } else if (n >= 8) {
-        const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
-        auto pick = [&](i64 i) {
-            uint64_t a, b;
-            if (mirror) {
-                std::memcpy(&a, in - i - 7, 8);
-                a = __builtin_bswap64(a);  // the eight bytes in the other order
+        } else if (!Mirror) {
+            // Sixteen pixels at a time (eight in a row shorter than that): a
+            // mask of the non-zero bytes picks the image's pixels over the
+            // page's. No branch: the rows of a sprite are only 20 pixels long,
+            // so a test per row or per word for a transparent pixel costs more
+            // than the picking. The last piece of a row overlaps the one
+            // before it; it is picked from the page as it was, before the
+            // rest is written (so the processor need not wait for that write),
+            // and it holds the same pixels where the two overlap.
+            if (n >= 16) {
+                auto pick = [&](i64 i) {
+                    Bytes16 a, b;
+                    std::memcpy(&a, in + i, 16);
+                    std::memcpy(&b, out + i, 16);
+                    const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
+                    return (a & m) | (b & ~m);
+                };
+                const Bytes16 last = pick(n - 16);
+                for (i64 i = 0; i + 16 <= n; i += 16) {
+                    const Bytes16 v = pick(i);
+                    std::memcpy(out + i, &v, 16);
+                }
+                std::memcpy(out + n - 16, &last, 16);
+            } else if (n >= 8) {
+                const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+                auto pick = [&](i64 i) {
+                    uint64_t a, b;
+                    std::memcpy(&a, in + i, 8);
+                    std::memcpy(&b, out + i, 8);
+                    const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
+                    const uint64_t mask = (set >> 7) * 0xff;
+                    return (a & mask) | (b & ~mask);
+                };
+                const uint64_t head = pick(0), last = pick(n - 8);
+                std::memcpy(out, &head, 8);
+                std::memcpy(out + n - 8, &last, 8);
             } else {
-                std::memcpy(&a, in + i, 8);
+                for (i64 i = 0; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
             }
-            std::memcpy(&b, out + i, 8);
-            const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
-            const uint64_t mask = (set >> 7) * 0xff;
-            return (a & mask) | (b & ~mask);
-        };
-        const uint64_t first = pick(0), last = pick(n - 8);
-        std::memcpy(out, &first, 8);
-        std::memcpy(out + n - 8, &last, 8);
-    } else {
-        for (i64 i = 0; i < n; ++i) {
-            const uint8_t v = mirror ? in[-i] : in[i];
-            out[i] = v ? v : out[i];
+        } else {
+            // The same picking from the row read backwards: out[i] takes
+            // in[-i], so a piece of the page at i takes the image's bytes at
+            // in - i - 15 .. in - i, reversed.
+            if (n >= 16) {
+                auto pick = [&](i64 i) {
+                    Bytes16 a, b;
+                    std::memcpy(&a, in - i - 15, 16);
+                    std::memcpy(&b, out + i, 16);
+                    a = reversed(a);
+                    const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
+                    return (a & m) | (b & ~m);
+                };
+                const Bytes16 last = pick(n - 16);
+                for (i64 i = 0; i + 16 <= n; i += 16) {
+                    const Bytes16 v = pick(i);
+                    std::memcpy(out + i, &v, 16);
+                }
+                std::memcpy(out + n - 16, &last, 16);
+            } else if (n >= 8) {
+                const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
+                auto pick = [&](i64 i) {
+                    uint64_t a, b;
+                    std::memcpy(&a, in - i - 7, 8);
+                    a = __builtin_bswap64(a);  // the eight bytes in reverse order
+                    std::memcpy(&b, out + i, 8);
+                    const uint64_t set = (((a & low7) + low7) | a) & ~low7;
+                    const uint64_t mask = (set >> 7) * 0xff;
+                    return (a & mask) | (b & ~mask);
+                };
+                const uint64_t head = pick(0), last = pick(n - 8);
+                std::memcpy(out, &head, 8);
+                std::memcpy(out + n - 8, &last, 8);
+            } else {
+                for (i64 i = 0; i < n; ++i) out[i] = in[-i] ? in[-i] : out[i];
+            }
         }
     }
 }
 
 // Image pixel (col, row from the bottom) lands on (x0 + col, y0 - row), or on
-// (x0 + w - 1 - col, ...) mirrored. Only the part on screen is visited.
-void blit(const uint8_t* image, int w, int h, bool mirror) {
+// (x0 + w - 1 - col, ...) mirrored, and on (..., y0 - (h - 1 - row)) upside
+// down. Only the part on screen is visited. Opaque, every pixel is drawn,
+// 0 included: for an image without a transparent pixel the same pixels, by
+// plain copies.
+void blit(const uint8_t* image, int w, int h, bool mirror, bool upsidedown = false, bool opaque = false) {
     uint8_t* page = target();
     if (!page || !image || w <= 0 || h <= 0) return;
     const i64 x0 = kit::cursor_x, y0 = kit::cursor_y;
     // Screen rows y0 - (h - 1) .. y0, columns x0 .. x0 + w - 1, clipped.
     const i64 top = std::max<i64>(y0 - (h - 1), 0), bottom = std::min<i64>(y0, kit::height - 1);
     const i64 left = std::max<i64>(x0, 0), right = std::min<i64>(x0 + w - 1, kit::width - 1);
-    if (left > right) return;
+    if (left > right || top > bottom) return;
     mark(kit::active_page, left, right, top, bottom);
-    const i64 n = right - left + 1;
-    for (i64 y = top; y <= bottom; ++y) {
-        const uint8_t* row = image + (y0 - y) * w;
-        uint8_t* out = page + y * kit::width + left;
-        if (!mirror) blitrow<false>(out, row + (left - x0), n);
-        else blitrow<true>(out, row + (w - 1) - (left - x0), n);
-    }
+    const i64 n = right - left + 1, rows = bottom - top + 1;
+    // The image row on screen row `top`, and the column the first visible
+    // pixel comes from.
+    const i64 first = upsidedown ? (h - 1) - (y0 - top) : y0 - top, dir = upsidedown ? 1 : -1;
+    const i64 from = mirror ? (w - 1) - (left - x0) : left - x0;
+    uint8_t* out = page + top * kit::width + left;
+    if (mirror) drawrows<true, false>(out, image, w, first, dir, from, rows, n);
+    else if (opaque) drawrows<false, true>(out, image, w, first, dir, from, rows, n);
+    else drawrows<false, false>(out, image, w, first, dir, from, rows, n);
 }
 
 void text(const char* s, int n) {
@@ -504,6 +547,14 @@ void fg_clpimage(const uint8_t* image, int width, int height) { blit(image, widt
 
 void fg_flpimage(const uint8_t* image, int width, int height) { blit(image, width, height, true); }
 
+void fg_putimage(const uint8_t* image, int width, int height) { blit(image, width, height, false, false, true); }
+
+// What fg_invert before fg_clpimage (or fg_flpimage) and fg_invert after it
+// give, without turning the image itself.
+void fg_clpimage_upsidedown(const uint8_t* image, int width, int height) { blit(image, width, height, false, true); }
+
+void fg_flpimage_upsidedown(const uint8_t* image, int width, int height) { blit(image, width, height, true, true); }
+
 void fg_invert(uint8_t* image, int width, int height) {
     if (!image || width <= 0 || height <= 0) return;
     // Sixteen bytes at a time, as the blit picks them (a swap of two ranges
@@ -537,11 +588,14 @@ void fg_invert(uint8_t* image, int width, int height) {
 namespace {
 
 // Source index of each destination index when s pixels are scaled to d. The
-// game scales with a few sizes only (the jump's 20 to 30 and 20 to 40), so
-// each table is worked out once and kept.
+// game scales with a few sizes only (the jump's 20 to 30 and 20 to 40, the
+// bracket's faces 50 to 20), so each table is worked out once and kept,
+// those of small sizes where they are found without a search.
 const std::vector<int32_t>& scaletable(int s, int d) {
+    constexpr int small = 64;
+    static std::vector<int32_t> near[small + 1][small + 1];
     static std::map<std::pair<int, int>, std::vector<int32_t>> tables;
-    std::vector<int32_t>& t = tables[{s, d}];
+    std::vector<int32_t>& t = s <= small && d <= small ? near[s][d] : tables[{s, d}];
     if (t.empty()) {
         t.resize(size_t(d));
         for (i64 j = 0; j < d; ++j)
@@ -556,21 +610,20 @@ void fg_scale(const uint8_t* source, uint8_t* dest, int sw, int sh, int dw, int 
     if (!source || !dest || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     const std::vector<int32_t>& rows = scaletable(sh, dh);
     const std::vector<int32_t>& cols = scaletable(sw, dw);
-    // A row made from the same source row as the one above it is that row
-    // again, unless the two rows overlap the source (then the source may
-    // have changed under them).
-    const uintptr_t from = reinterpret_cast<uintptr_t>(source), to = from + uintptr_t(sw) * uintptr_t(sh);
+    const int32_t* col = cols.data();
+    // An enlarged image repeats source rows: the row just made is copied
+    // again, unless source and destination overlap (the source row may have
+    // changed since).
+    const uintptr_t s0 = reinterpret_cast<uintptr_t>(source), d0 = reinterpret_cast<uintptr_t>(dest);
+    const bool apart = d0 >= s0 + uintptr_t(sw) * uintptr_t(sh) || d0 + uintptr_t(dw) * uintptr_t(dh) <= s0;
     for (i64 r = 0; r < dh; ++r) {
-        const uint8_t* in = source + i64(rows[size_t(r)]) * sw;
         uint8_t* out = dest + r * dw;
-        if (r > 0 && rows[size_t(r)] == rows[size_t(r - 1)]) {
-            const uintptr_t a = reinterpret_cast<uintptr_t>(out - dw), b = reinterpret_cast<uintptr_t>(out + dw);
-            if (b <= from || a >= to) {
-                std::memcpy(out, out - dw, size_t(dw));
-                continue;
-            }
+        if (apart && r > 0 && rows[size_t(r)] == rows[size_t(r - 1)]) {
+            std::memcpy(out, out - dw, size_t(dw));
+            continue;
         }
-        for (i64 c = 0; c < dw; ++c) out[c] = in[cols[size_t(c)]];
+        const uint8_t* in = source + i64(rows[size_t(r)]) * sw;
+        for (i64 c = 0; c < dw; ++c) out[c] = in[col[c]];
     }
 }
 

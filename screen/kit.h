@@ -28,6 +28,14 @@ void fg_print(const char* text, int n);
 void fg_clpimage(const uint8_t* image, int width, int height);
 void fg_flpimage(const uint8_t* image, int width, int height);
 void fg_invert(uint8_t* image, int width, int height);
+// The image drawn with every pixel, 0 included: for an image without a
+// transparent pixel the same as fg_clpimage, only cheaper.
+void fg_putimage(const uint8_t* image, int width, int height);
+// The image drawn upside down (its top row at the bottom), clipped or
+// mirrored: the pixels fg_invert, the drawing and fg_invert again give, with
+// the image left untouched.
+void fg_clpimage_upsidedown(const uint8_t* image, int width, int height);
+void fg_flpimage_upsidedown(const uint8_t* image, int width, int height);
 void fg_scale(const uint8_t* source, uint8_t* dest, int sw, int sh, int dw, int dh);
 int fg_mouseini();
 void fg_mouselim(int minx, int maxx, int miny, int maxy);

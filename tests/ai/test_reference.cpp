@@ -137,6 +137,18 @@ TEST(ComputerCounts, SameChoicesAsCountingAfresh) {
                 if (board[x][y] == -1) {
                     ASSERT_EQ(threatval(x, y, player), plain::threatval(x, y, player));
                 }
+        // Thresholds beyond the drawn ones: the ends of the field's range,
+        // below every count, and at and above the most an enemy can take.
+        const int16_t threatmin = playertype[player][pt::threatmin];
+        for (const int16_t t : {-32768, -1, 7, 8, 9, 32767}) {
+            playertype[player][pt::threatmin] = t;
+            for (int x = 0; x < size; x++)
+                for (int y = 0; y < size; y++)
+                    if (board[x][y] == -1) {
+                        ASSERT_EQ(threatval(x, y, player), plain::threatval(x, y, player)) << "threatmin " << t;
+                    }
+        }
+        playertype[player][pt::threatmin] = threatmin;
     }
     EXPECT_GT(compared, 3000);
 }

@@ -1,10 +1,15 @@
 // The file cache gives what the file holds now: a file that changed in any
 // way is read again, whenever the change came.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +26,23 @@ std::vector<uint8_t> read(const char* name, long offset, size_t size) {
     out.resize(filecache::read(name, offset, out.data(), size));
     return out;
 }
+
+// Bytes written over a file in place, through `name`: its size stays.
+void overwrite(const char* name, long offset, std::vector<uint8_t> bytes) {
+    const int fd = ::open(name, O_WRONLY);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), offset), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+// The two ways the cache looks at a file (filecache.h), for the cases that
+// hold for both: a way chosen for the scope, watching again after it.
+enum class Way { watched, looked_at };
+const char* wayname(Way w) { return w == Way::watched ? "watched" : "looked at"; }
+struct UseWay {
+    explicit UseWay(Way w) { filecache::testing_disable_watch(w == Way::looked_at); }
+    ~UseWay() { filecache::testing_disable_watch(false); }
+};
 
 // Time stamps of a file written just now cannot tell a second write in the
 // same clock tick from the first; past this, they can.
@@ -114,4 +136,207 @@ TEST(FileCache, ReadsMadeTogetherLookAtAFileOnceAndAChangeShowsAfterThem) {
         std::remove("g.dat");
         EXPECT_EQ(read("g.dat", 0, 2), std::vector<uint8_t>{}) << "a new run looks anew";
     }
+}
+
+TEST(FileCache, EveryChangeIsReadAtOnceWhicheverWayTheFileIsLookedAt) {
+    // Straight after the first reads, with no time for the stamps to move.
+    struct Case {
+        const char* what;
+        void (*change)();
+        std::vector<uint8_t> expect;
+    };
+    const Case cases[] = {
+        {"rewritten in place", [] { write("f.dat", {9, 9, 9, 9, 9, 9}); }, {9, 9, 9, 9}},
+        {"written over, same size, stamps put back",
+         [] {
+             struct stat st;
+             ASSERT_EQ(::stat("f.dat", &st), 0);
+             overwrite("f.dat", 2, {8, 8});
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, "f.dat", times, 0), 0);
+         },
+         {2, 8, 8, 5}},
+        {"written through another link", [] { overwrite("h.dat", 1, {6, 6}); }, {6, 6, 4, 5}},
+        {"replaced by a rename",
+         [] {
+             write("g.dat", {7, 7, 7, 7, 7, 7});
+             std::rename("g.dat", "f.dat");
+         },
+         {7, 7, 7, 7}},
+        {"cut short", [] { ASSERT_EQ(::truncate("f.dat", 3), 0); }, {2, 3}},
+        {"removed", [] { std::remove("f.dat"); }, {}},
+        {"removed and made anew", [] {
+             std::remove("f.dat");
+             write("f.dat", {4, 4, 4, 4, 4, 4});
+         },
+         {4, 4, 4, 4}},
+    };
+    for (Way way : {Way::watched, Way::looked_at}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << wayname(way));
+            testsupport::PlayDir dir(false);
+            const UseWay use(way);
+            write("f.dat", {1, 2, 3, 4, 5, 6});
+            ASSERT_EQ(::link("f.dat", "h.dat"), 0);
+            EXPECT_EQ(read("f.dat", 1, 4), (std::vector<uint8_t>{2, 3, 4, 5}));
+            EXPECT_EQ(read("f.dat", 1, 4), (std::vector<uint8_t>{2, 3, 4, 5}));
+            c.change();
+            EXPECT_EQ(read("f.dat", 1, 4), c.expect);
+            EXPECT_EQ(read("f.dat", 1, 4), c.expect) << "and kept as it is now";
+        }
+    }
+}
+
+TEST(FileCache, AWatchedFileIsTrustedAtOnceAndLookedAtWithoutAStatusCall) {
+    testsupport::PlayDir dir(false);
+    filecache::forget();
+    write("f.dat", {1, 2, 3, 4, 5, 6});
+    write("other.dat", {1, 1});
+    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    uint64_t reads = filecache::disk_reads(), looks = filecache::looks(), stats = filecache::status_calls();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    {
+        const filecache::Together together;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    }
+    EXPECT_EQ(filecache::disk_reads() - reads, 0u) << "written just now, yet trusted";
+    EXPECT_EQ(filecache::looks() - looks, 6u) << "one look a read, one for the reads made together";
+    EXPECT_EQ(filecache::status_calls() - stats, 0u);
+
+    // Another file of the directory saved (as the other roster is): this one
+    // is not read again.
+    write("other.dat", {2, 2});
+    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(filecache::disk_reads() - reads, 0u);
+
+    // This one saved: read again once, then kept again.
+    overwrite("f.dat", 0, {9});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{9, 2}));
+    EXPECT_EQ(filecache::disk_reads() - reads, 1u);
+    stats = filecache::status_calls();
+    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{9, 2}));
+    EXPECT_EQ(filecache::status_calls() - stats, 0u);
+}
+
+TEST(FileCache, AFileThatIsNotWatchedIsLookedAtByEachRead) {
+    struct Case {
+        const char* what;
+        const char* name;
+        void (*make)();
+        void (*change)();
+        std::vector<uint8_t> expect;
+    };
+    const Case cases[] = {
+        {"a symbolic link, its file rewritten", "f.dat",
+         [] {
+             write("t.dat", {1, 2, 3, 4});
+             ASSERT_EQ(::symlink("t.dat", "f.dat"), 0);
+         },
+         [] { overwrite("t.dat", 0, {9}); }, {9, 2}},
+        {"a symbolic link, pointed at another file", "f.dat",
+         [] {
+             write("t.dat", {1, 2, 3, 4});
+             ASSERT_EQ(::symlink("t.dat", "f.dat"), 0);
+         },
+         [] {
+             write("u.dat", {7, 7});
+             ASSERT_EQ(::symlink("u.dat", "l.tmp"), 0);
+             std::rename("l.tmp", "f.dat");
+         },
+         {7, 7}},
+        {"a name with a directory, the file rewritten", "sub/f.dat",
+         [] {
+             std::filesystem::create_directory("sub");
+             write("sub/f.dat", {1, 2, 3, 4});
+         },
+         [] { overwrite("sub/f.dat", 1, {9}); }, {1, 9}},
+        {"a name with a directory, the directory replaced", "sub/f.dat",
+         [] {
+             std::filesystem::create_directory("sub");
+             write("sub/f.dat", {1, 2, 3, 4});
+         },
+         [] {
+             std::rename("sub", "old");
+             std::filesystem::create_directory("sub");
+             write("sub/f.dat", {5, 5});
+         },
+         {5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::PlayDir dir(false);
+        filecache::forget();
+        c.make();
+        EXPECT_EQ(read(c.name, 0, 2), (std::vector<uint8_t>{1, 2}));
+        const uint64_t stats = filecache::status_calls();
+        EXPECT_EQ(read(c.name, 0, 2), (std::vector<uint8_t>{1, 2}));
+        EXPECT_EQ(filecache::status_calls() - stats, 1u);
+        c.change();
+        EXPECT_EQ(read(c.name, 0, 2), c.expect);
+    }
+}
+
+TEST(FileCache, AfterForgetANameIsTheFileOfTheNewCurrentDirectory) {
+    // A program that moves to another directory says so with forget().
+    for (Way way : {Way::watched, Way::looked_at}) {
+        SCOPED_TRACE(wayname(way));
+        testsupport::PlayDir dir(false);
+        const UseWay use(way);
+        std::filesystem::create_directory("b");
+        write("f.dat", {1, 1});
+        write("b/f.dat", {2, 2});
+        EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 1}));
+        std::filesystem::current_path("b");
+        filecache::forget();
+        EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{2, 2}));
+        std::filesystem::current_path("..");
+        filecache::forget();
+        EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 1}));
+    }
+}
+
+TEST(FileCache, ReportsLostToAFullQueueStillDropTheWatchedFiles) {
+    int most = 0;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> most;
+    if (most <= 0 || most > 200000) GTEST_SKIP() << "no queue length to fill";
+    testsupport::PlayDir dir(false);
+    filecache::forget();
+    write("f.dat", {1, 2});
+    write("g.dat", {0});
+    write("h.dat", {0});
+    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    // Reports of two other files in turn (the same report twice in a row is
+    // told once) until the queue is full; then the report of this change is
+    // lost.
+    const int g = ::open("g.dat", O_WRONLY), h = ::open("h.dat", O_WRONLY);
+    const uint8_t b = 1;
+    for (int i = 0; i <= most / 2 + 1; ++i) {
+        ASSERT_EQ(::pwrite(g, &b, 1, 0), 1);
+        ASSERT_EQ(::pwrite(h, &b, 1, 0), 1);
+    }
+    ::close(g);
+    ::close(h);
+    overwrite("f.dat", 0, {9});
+    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{9, 2}));
+}
+
+TEST(FileCache, AForkedChildDoesNotTakeTheReportsOfItsParent) {
+    testsupport::PlayDir dir(false);
+    filecache::forget();
+    write("f.dat", {1, 2});
+    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Reads the file, changes it and reads it again, as the parent would.
+        std::vector<uint8_t> out(2);
+        const bool before = filecache::read("f.dat", 0, out.data(), 2) == 2 && out[0] == 1;
+        overwrite("f.dat", 0, {9});
+        const bool after = filecache::read("f.dat", 0, out.data(), 2) == 2 && out[0] == 9;
+        _exit(before && after ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{9, 2}));
 }

@@ -1,12 +1,16 @@
 // The move and capture animations frame by frame, on a host that keeps every
 // page presented: how many frames each move shows, that every frame changes
-// only the cells the move involves, and that the piece grows and hops
-// towards its target.
+// only the cells the move involves, that the piece grows and hops towards
+// its target, and that each frame holds the very pixels of the sprite turned
+// and mirrored as the direction asks. Below them, the kit's drawings of a
+// sprite turned, mirrored or scaled against the pixel-by-pixel rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "match/session.h"
 #include "screen/board.h"
 #include "screen/kit.h"
+#include "screen/screen_host.h"
 
 namespace {
 
@@ -204,6 +209,166 @@ TEST_F(Animation, CapturesChangeOnlyTheCapturedCells) {
     for (const Rect& r : captured) EXPECT_EQ(cellpixels(r), cellpixels(cell(5, 4)));
     EXPECT_EQ(score[0], 4) << "the copy and three captures";
     EXPECT_EQ(board[8][8], 2);
+}
+
+
+TEST_F(Animation, EachCopyFrameIsTheSpriteTurnedInPlaceAndBack) {
+    // The frames as drawing the stored sprite gives after turning it upside
+    // down in memory (and turning it back after), for every direction and
+    // every slot's sprites; the sprites themselves stay as loaded.
+    const std::vector<uint8_t> sprites(&pic40[0][0], &pic40[0][0] + sizeof pic40);
+    for (int player = 0; player < 4; player++)
+        for (const Direction& m : copies) {
+            SCOPED_TRACE(testing::Message() << "slot " << player << ", copy by " << m.dx << "," << m.dy);
+            const int sx = 4, sy = 4, tx = 4 + m.dx, ty = 4 + m.dy;
+            fixture::emptyboard(9);
+            board[sx][sy] = static_cast<int16_t>(player);
+            // Page 2 as the copy draws it, the source empty and the count
+            // one higher, then each frame the old way.
+            board[sx][sy] = -1;
+            score[player]++;
+            redrawboard();
+            board[sx][sy] = static_cast<int16_t>(player);
+            score[player]--;
+            const int t = sx == tx ? 1 : (sy == ty ? 2 : 0);
+            const bool mirrored = (t == 0 && tx < sx) || (t == 2 && tx > sx);
+            const bool upsidedown = (t == 0 || t == 1) && ty > sy;
+            const int ax = 69 + 20 * sx - ((t == 0 || t == 2) && tx < sx ? 20 : 0);
+            const int ay = 29 + 20 * sy + (upsidedown ? 20 : 0);
+            std::vector<std::vector<uint8_t>> expected;
+            for (int f = 0; f < 4; f++) {
+                uint8_t* img = pic40[16 * t + 4 * player + f];
+                fg_copypage(2, 1);
+                if (upsidedown) fg_invert(img, 40, 40);
+                fg_move(ax, ay);
+                if (mirrored) fg_flpimage(img, 40, 40);
+                else fg_clpimage(img, 40, 40);
+                if (upsidedown) fg_invert(img, 40, 40);
+                expected.emplace_back(kit::pages[1], kit::pages[1] + kit::page_size);
+            }
+            ASSERT_TRUE(std::equal(sprites.begin(), sprites.end(), &pic40[0][0]));
+
+            h.frames.clear();
+            host::install(&h);
+            copysq(sx, sy, tx, ty, player);
+            host::install(nullptr);
+            ASSERT_EQ(h.frames.size(), 8u);
+            for (int f = 0; f < 4; f++) EXPECT_TRUE(h.frames[f] == expected[f]) << "frame " << f;
+            EXPECT_TRUE(std::equal(sprites.begin(), sprites.end(), &pic40[0][0])) << "pic40 as loaded";
+        }
+}
+
+// ---- the kit's turned, mirrored and scaled sprites ------------------------
+
+namespace {
+
+enum class Draw { clip, mirror, upsidedown, mirrorupsidedown, put };
+
+// The page after drawing `image` (w x h) with its lower-left corner at
+// (x0, y0) the slow way: pixel by pixel, column col and row row from the
+// bottom going to (x0 + col, y0 - row), mirrored or upside down as asked,
+// 0 transparent except for put, off-page pixels dropped.
+std::vector<uint8_t> drawnbyhand(std::vector<uint8_t> page, const std::vector<uint8_t>& image, int w, int h, int x0,
+                                 int y0, Draw how) {
+    const bool mirror = how == Draw::mirror || how == Draw::mirrorupsidedown;
+    const bool turned = how == Draw::upsidedown || how == Draw::mirrorupsidedown;
+    for (int row = 0; row < h; row++)
+        for (int col = 0; col < w; col++) {
+            const uint8_t v = image[size_t(row) * w + col];
+            if (v == 0 && how != Draw::put) continue;
+            const int x = x0 + (mirror ? w - 1 - col : col), y = y0 - (turned ? h - 1 - row : row);
+            if (x >= 0 && x < kit::width && y >= 0 && y < kit::height) page[size_t(y) * kit::width + x] = v;
+        }
+    return page;
+}
+
+}  // namespace
+
+TEST(SpriteDrawing, TurnedMirroredAndOpaqueImagesLandPixelByPixel) {
+    screentest::KitState k;
+    std::mt19937 rng(40);
+    // Widths on both sides of the kit's 8- and 16-pixel pieces, places that
+    // clip every edge of the page.
+    const int widths[] = {1, 5, 8, 12, 16, 20, 23, 40, 100};
+    const int places[][2] = {{69, 189}, {0, 39}, {-7, 50}, {-33, 199}, {300, 120}, {315, 5}, {150, 230}, {20, -3}};
+    for (int w : widths)
+        for (const auto& at : places)
+            for (Draw how : {Draw::clip, Draw::mirror, Draw::upsidedown, Draw::mirrorupsidedown, Draw::put}) {
+                SCOPED_TRACE(testing::Message() << "width " << w << " at " << at[0] << "," << at[1] << ", way "
+                                                << static_cast<int>(how));
+                const int h = 1 + w % 7 + w / 3;
+                std::vector<uint8_t> image(size_t(w) * h);
+                for (auto& v : image) v = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(1 + rng() % 255);
+                if (how == Draw::put) image[0] = 0;  // drawn too
+                for (int i = 0; i < kit::page_size; i++) kit::pages[1][i] = static_cast<uint8_t>(rng());
+                kit::touched(1);
+                const std::vector<uint8_t> page(kit::pages[1], kit::pages[1] + kit::page_size);
+                const std::vector<uint8_t> before(image);
+                fg_setpage(1);
+                fg_move(at[0], at[1]);
+                switch (how) {
+                    case Draw::clip: fg_clpimage(image.data(), w, h); break;
+                    case Draw::mirror: fg_flpimage(image.data(), w, h); break;
+                    case Draw::upsidedown: fg_clpimage_upsidedown(image.data(), w, h); break;
+                    case Draw::mirrorupsidedown: fg_flpimage_upsidedown(image.data(), w, h); break;
+                    case Draw::put: fg_putimage(image.data(), w, h); break;
+                }
+                ASSERT_TRUE(std::vector<uint8_t>(kit::pages[1], kit::pages[1] + kit::page_size) ==
+                            drawnbyhand(page, image, w, h, at[0], at[1], how));
+                EXPECT_EQ(image, before);
+                EXPECT_EQ(kit::cursor_x, at[0]);
+                EXPECT_EQ(kit::cursor_y, at[1]);
+            }
+}
+
+TEST(SpriteDrawing, InvertTurnsTheRowsOver) {
+    std::mt19937 rng(41);
+    for (int w : {1, 40, 300})
+        for (int h : {1, 2, 39, 40}) {
+            std::vector<uint8_t> image(size_t(w) * h);
+            for (auto& v : image) v = static_cast<uint8_t>(rng());
+            std::vector<uint8_t> turned(image);
+            fg_invert(turned.data(), w, h);
+            for (int r = 0; r < h; r++)
+                ASSERT_TRUE(std::equal(turned.begin() + r * w, turned.begin() + (r + 1) * w,
+                                       image.begin() + (h - 1 - r) * w))
+                    << w << " x " << h << ", row " << r;
+        }
+}
+
+TEST(SpriteDrawing, ScaledImagesTakeTheNearestPixel) {
+    // The sizes the game scales with (the jump's piece to 30 and 40, the
+    // bracket's faces to 20) and a few others; destination pixel (c, r)
+    // takes source pixel (round(c (sw - 1) / (dw - 1)), round(r (sh - 1) /
+    // (dh - 1))), halves rounded up.
+    const int sizes[][4] = {{20, 20, 30, 30}, {20, 20, 40, 40}, {50, 50, 20, 20}, {20, 10, 30, 45},
+                            {3, 7, 64, 65}, {100, 2, 1, 9},   {1, 1, 5, 5}};
+    std::mt19937 rng(42);
+    auto nearest = [](int j, int s, int d) { return d == 1 ? 0 : (2 * j * (s - 1) + (d - 1)) / (2 * (d - 1)); };
+    for (const auto& z : sizes) {
+        const int sw = z[0], sh = z[1], dw = z[2], dh = z[3];
+        SCOPED_TRACE(testing::Message() << sw << "x" << sh << " to " << dw << "x" << dh);
+        std::vector<uint8_t> source(size_t(sw) * sh), dest(size_t(dw) * dh + 1, 77);
+        for (auto& v : source) v = static_cast<uint8_t>(rng());
+        for (int pass = 0; pass < 2; pass++) {  // the second with the tables kept
+            fg_scale(source.data(), dest.data(), sw, sh, dw, dh);
+            for (int r = 0; r < dh; r++)
+                for (int c = 0; c < dw; c++)
+                    ASSERT_EQ(dest[size_t(r) * dw + c], source[size_t(nearest(r, sh, dh)) * sw + nearest(c, sw, dw)])
+                        << "pixel " << c << "," << r;
+            EXPECT_EQ(dest.back(), 77) << "nothing past the image";
+        }
+    }
+    // Scaled onto itself, the rows are taken in order from what the buffer
+    // holds by then.
+    std::vector<uint8_t> buffer(40 * 40), expected;
+    for (auto& v : buffer) v = static_cast<uint8_t>(rng());
+    expected = buffer;
+    for (int r = 0; r < 40; r++)
+        for (int c = 0; c < 40; c++)
+            expected[size_t(r) * 40 + c] = expected[size_t(nearest(r, 20, 40)) * 20 + nearest(c, 20, 40)];
+    fg_scale(buffer.data(), buffer.data(), 20, 20, 40, 40);
+    EXPECT_EQ(buffer, expected);
 }
 
 }  // namespace

@@ -66,7 +66,10 @@ struct Mix {
                 std::vector<uint8_t> img(size_t(w) * h);
                 for (auto& v : img) v = below(3) ? static_cast<uint8_t>(below(256)) : 0;
                 fg_move(x(), y());
-                (below(2) ? fg_clpimage : fg_flpimage)(img.data(), w, h);
+                using Draw = void (*)(const uint8_t*, int, int);
+                const Draw ways[] = {fg_clpimage, fg_flpimage, fg_clpimage_upsidedown, fg_flpimage_upsidedown,
+                                     fg_putimage};
+                ways[below(5)](img.data(), w, h);
                 break;
             }
             case 7:

@@ -1,8 +1,10 @@
 // The board page redrawn only where it changed is the page the whole
 // drawing gives, with the kit left the same way; the faces and capture
-// frames kept in memory follow their files.
+// frames kept in memory follow their files, and a capture frame is
+// recoloured by the rule however often it was made before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "support/records.h"
 #include "support/test_support.h"
 
+using screentest::Changed;
 using screentest::KitState;
 using screentest::page;
 using testsupport::PlayDir;
@@ -175,4 +178,90 @@ TEST(Redraw, ACachedFaceOrFrameIsRereadAfterItsFileChanged) {
     write_file("dovka.pic", sprites);
     loadflippic(1, 2, 0);
     EXPECT_EQ(flip20[0], 5);
+}
+
+TEST(Redraw, AFaceRewrittenDuringTheMatchIsShownAtTheNextRedraw) {
+    PlayDir dir(false);
+    filecache::forget();
+    write_roster(0);
+    KitState k;
+    for (int i = 0; i < 7; ++i)
+        for (int p = 0; p < 400; ++p) pic20[i][p] = static_cast<uint8_t>(p % (3 + i) == 0 ? 0 : 100 + i * 3 + p % 3);
+    boardsize = 9;
+    centx = centy = 4;
+    for (auto& col : board)
+        for (auto& c : col) c = -1;
+    // Two computer slots showing faces of the same character, one human.
+    for (int s = 0; s < 4; ++s) {
+        playertype[s][pt::type] = static_cast<int16_t>(s < 2 ? 0 : (s == 2 ? 1 : -1));
+        playertype[s][pt::rosterindex] = 6;
+        playertype[s][pt::mood] = static_cast<int16_t>(2 + s % 2);
+        playertype[s][pt::moodchange] = 0;
+        score[s] = 10;
+        winstat[s] = 0;
+    }
+    expect_same_as_whole_drawing("first");
+    const std::vector<uint8_t> first = page(2);
+    expect_same_as_whole_drawing("unchanged");
+    write_roster(1);  // the same size, other faces, at once
+    expect_same_as_whole_drawing("rewritten");
+    // Both face panels changed, nothing else.
+    const Changed c = screentest::changed(2, first);
+    EXPECT_GT(c.count, 0);
+    EXPECT_EQ(c.miny, 30);
+    EXPECT_EQ(c.maxy, 79);
+    write_roster(0);  // back to the faces drawn first
+    expect_same_as_whole_drawing("back");
+    EXPECT_EQ(page(2), first);
+}
+
+TEST(Redraw, CaptureFramesAreRecolouredByTheRuleEveryTime) {
+    PlayDir dir(false);
+    filecache::forget();
+    KitState k;
+    // Every palette index in each frame, in another order per frame and per
+    // version of the file.
+    auto sprites = [](int version) {
+        std::vector<uint8_t> bytes(4000, 0);
+        for (int f = 0; f < 3; ++f)
+            for (int i = 0; i < 400; ++i)
+                bytes[size_t(2800 + 400 * f + i)] = static_cast<uint8_t>((i * (2 * f + 1) + 37 * version) % 256);
+        return bytes;
+    };
+    auto expected = [](const std::vector<uint8_t>& file, int frame, int player, int victim) {
+        std::vector<uint8_t> px(file.begin() + 2800 + 400 * frame, file.begin() + 3200 + 400 * frame);
+        for (auto& v : px) {
+            if (v >= 229 && v <= 237) v = static_cast<uint8_t>(v + 9 * (victim - 1));
+            else if (v >= 220 && v <= 228) v = static_cast<uint8_t>(v + 9 * player);
+        }
+        return px;
+    };
+    std::mt19937 rng(15);
+    for (int version = 0; version < 2; ++version) {
+        SCOPED_TRACE(version);
+        const std::vector<uint8_t> file = sprites(version);
+        write_file("dovka.pic", file);
+        // Every (frame, player, victim) three times over, in a shuffled order.
+        std::vector<int> calls;
+        for (int n = 0; n < 3 * 48; ++n) calls.push_back(n % 48);
+        std::shuffle(calls.begin(), calls.end(), rng);
+        for (int c : calls) {
+            const int frame = c / 16, player = c / 4 % 4, victim = c % 4;
+            loadflippic(frame, player, victim);
+            ASSERT_EQ(std::vector<uint8_t>(flip20, flip20 + 400), expected(file, frame, player, victim))
+                << "frame " << frame << ", player " << player << ", victim " << victim;
+        }
+    }
+    // A file that ends inside frame 1: the bytes there are recoloured, the
+    // rest of the buffer keeps the frame loaded before.
+    std::vector<uint8_t> file = sprites(0);
+    write_file("dovka.pic", file);
+    loadflippic(1, 3, 2);
+    const std::vector<uint8_t> whole = expected(file, 1, 3, 2);
+    file.resize(2800 + 400 + 150);
+    write_file("dovka.pic", file);
+    loadflippic(1, 1, 0);
+    std::vector<uint8_t> mixed = expected(sprites(0), 1, 1, 0);
+    std::copy(whole.begin() + 150, whole.end(), mixed.begin() + 150);
+    EXPECT_EQ(std::vector<uint8_t>(flip20, flip20 + 400), mixed);
 }
