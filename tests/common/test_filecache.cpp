@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/filecache.h"
@@ -49,40 +50,6 @@ struct UseWay {
 void let_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
 
 }  // namespace
-
-TEST(FileCache, AChangedFileIsReadAgain) {
-    // Each way a file can change, right after it was read (the time stamps
-    // may not have moved) and after it had settled (they have).
-    struct Case {
-        const char* what;
-        void (*change)();
-        std::vector<uint8_t> expect;
-    };
-    const Case cases[] = {
-        {"rewritten in place", [] { write("f.dat", {9, 9, 9, 9, 9, 9}); }, {9, 9, 9, 9}},
-        {"replaced by a rename",
-         [] {
-             write("g.dat", {7, 7, 7, 7, 7, 7});
-             std::rename("g.dat", "f.dat");
-         },
-         {7, 7, 7, 7}},
-        {"cut short", [] { write("f.dat", {5, 5, 5}); }, {5, 5}},
-        {"removed", [] { std::remove("f.dat"); }, {}},
-    };
-    for (bool settled : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.what << (settled ? ", settled" : ", at once"));
-            testsupport::PlayDir dir(false);
-            filecache::forget();
-            write("f.dat", {1, 2, 3, 4, 5, 6});
-            if (settled) let_settle();
-            EXPECT_EQ(read("f.dat", 1, 4), (std::vector<uint8_t>{2, 3, 4, 5}));
-            EXPECT_EQ(read("f.dat", 1, 4), (std::vector<uint8_t>{2, 3, 4, 5}));
-            c.change();
-            EXPECT_EQ(read("f.dat", 1, 4), c.expect);
-        }
-    }
-}
 
 TEST(FileCache, ASettledFileIsReadOnceAndTheBufferKeepsWhatLiesPastItsEnd) {
     testsupport::PlayDir dir(false);
@@ -138,8 +105,10 @@ TEST(FileCache, ReadsMadeTogetherLookAtAFileOnceAndAChangeShowsAfterThem) {
     }
 }
 
-TEST(FileCache, EveryChangeIsReadAtOnceWhicheverWayTheFileIsLookedAt) {
-    // Straight after the first reads, with no time for the stamps to move.
+TEST(FileCache, AChangedFileIsReadAgainWhicheverWayTheFileIsLookedAt) {
+    // Each way a file can change, straight after the first reads (no time
+    // for the stamps to move) and, for a file looked at by its stamps, also
+    // after they had settled.
     struct Case {
         const char* what;
         void (*change)();
@@ -164,6 +133,7 @@ TEST(FileCache, EveryChangeIsReadAtOnceWhicheverWayTheFileIsLookedAt) {
          },
          {7, 7, 7, 7}},
         {"cut short", [] { ASSERT_EQ(::truncate("f.dat", 3), 0); }, {2, 3}},
+        {"rewritten shorter", [] { write("f.dat", {5, 5, 5}); }, {5, 5}},
         {"removed", [] { std::remove("f.dat"); }, {}},
         {"removed and made anew", [] {
              std::remove("f.dat");
@@ -171,13 +141,14 @@ TEST(FileCache, EveryChangeIsReadAtOnceWhicheverWayTheFileIsLookedAt) {
          },
          {4, 4, 4, 4}},
     };
-    for (Way way : {Way::watched, Way::looked_at}) {
+    for (auto [way, settled] : {std::pair{Way::watched, false}, {Way::looked_at, false}, {Way::looked_at, true}}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.what << ", " << wayname(way));
+            SCOPED_TRACE(testing::Message() << c.what << ", " << wayname(way) << (settled ? ", settled" : ""));
             testsupport::PlayDir dir(false);
             const UseWay use(way);
             write("f.dat", {1, 2, 3, 4, 5, 6});
             ASSERT_EQ(::link("f.dat", "h.dat"), 0);
+            if (settled) let_settle();
             EXPECT_EQ(read("f.dat", 1, 4), (std::vector<uint8_t>{2, 3, 4, 5}));
             EXPECT_EQ(read("f.dat", 1, 4), (std::vector<uint8_t>{2, 3, 4, 5}));
             c.change();

@@ -69,6 +69,12 @@ void expect_same_as_whole_drawing(const char* step) {
     EXPECT_TRUE(after == Kit::now()) << step;
 }
 
+// Sprites with transparent pixels, so the page's colour shows through.
+void sprites_with_holes() {
+    for (int i = 0; i < 7; ++i)
+        for (int p = 0; p < 400; ++p) pic20[i][p] = static_cast<uint8_t>(p % (3 + i) == 0 ? 0 : 100 + i * 3 + p % 3);
+}
+
 }  // namespace
 
 TEST(Redraw, OnlyWhatChangedGivesTheWholePicture) {
@@ -76,9 +82,7 @@ TEST(Redraw, OnlyWhatChangedGivesTheWholePicture) {
     filecache::forget();
     write_roster(0);
     KitState k;
-    // Sprites with transparent pixels, so the page's colour shows through.
-    for (int i = 0; i < 7; ++i)
-        for (int p = 0; p < 400; ++p) pic20[i][p] = static_cast<uint8_t>(p % (3 + i) == 0 ? 0 : 100 + i * 3 + p % 3);
+    sprites_with_holes();
     std::mt19937 rng(14);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     for (int size : {9, 18}) {
@@ -185,8 +189,7 @@ TEST(Redraw, AFaceRewrittenDuringTheMatchIsShownAtTheNextRedraw) {
     filecache::forget();
     write_roster(0);
     KitState k;
-    for (int i = 0; i < 7; ++i)
-        for (int p = 0; p < 400; ++p) pic20[i][p] = static_cast<uint8_t>(p % (3 + i) == 0 ? 0 : 100 + i * 3 + p % 3);
+    sprites_with_holes();
     boardsize = 9;
     centx = centy = 4;
     for (auto& col : board)
