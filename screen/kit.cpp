@@ -265,7 +265,7 @@ void drawrows(uint8_t* out, const uint8_t* image, i64 w, i64 first, i64 dir, i64
             } else {
                 std::memcpy(out, in, size_t(n));
             }
-        } else if (!Mirror) {
+        } else {
             // Sixteen pixels at a time (eight in a row shorter than that): a
             // mask of the non-zero bytes picks the image's pixels over the
             // page's. No branch: the rows of a sprite are only 20 pixels long,
@@ -273,11 +273,18 @@ void drawrows(uint8_t* out, const uint8_t* image, i64 w, i64 first, i64 dir, i64
             // than the picking. The last piece of a row overlaps the one
             // before it; it is picked from the page as it was, before the
             // rest is written (so the processor need not wait for that write),
-            // and it holds the same pixels where the two overlap.
+            // and it holds the same pixels where the two overlap. Mirrored,
+            // out[i] takes in[-i], so a piece of the page at i takes the
+            // image's bytes at in - i - 15 .. in - i, reversed.
             if (n >= 16) {
                 auto pick = [&](i64 i) {
                     Bytes16 a, b;
-                    std::memcpy(&a, in + i, 16);
+                    if constexpr (Mirror) {
+                        std::memcpy(&a, in - i - 15, 16);
+                        a = reversed(a);
+                    } else {
+                        std::memcpy(&a, in + i, 16);
+                    }
                     std::memcpy(&b, out + i, 16);
                     const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
                     return (a & m) | (b & ~m);
@@ -292,7 +299,12 @@ void drawrows(uint8_t* out, const uint8_t* image, i64 w, i64 first, i64 dir, i64
                 const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
                 auto pick = [&](i64 i) {
                     uint64_t a, b;
-                    std::memcpy(&a, in + i, 8);
+                    if constexpr (Mirror) {
+                        std::memcpy(&a, in - i - 7, 8);
+                        a = __builtin_bswap64(a);  // the eight bytes in reverse order
+                    } else {
+                        std::memcpy(&a, in + i, 8);
+                    }
                     std::memcpy(&b, out + i, 8);
                     const uint64_t set = (((a & low7) + low7) | a) & ~low7;  // high bit of non-zero bytes
                     const uint64_t mask = (set >> 7) * 0xff;
@@ -302,43 +314,10 @@ void drawrows(uint8_t* out, const uint8_t* image, i64 w, i64 first, i64 dir, i64
                 std::memcpy(out, &head, 8);
                 std::memcpy(out + n - 8, &last, 8);
             } else {
-                for (i64 i = 0; i < n; ++i) out[i] = in[i] ? in[i] : out[i];
-            }
-        } else {
-            // The same picking from the row read backwards: out[i] takes
-            // in[-i], so a piece of the page at i takes the image's bytes at
-            // in - i - 15 .. in - i, reversed.
-            if (n >= 16) {
-                auto pick = [&](i64 i) {
-                    Bytes16 a, b;
-                    std::memcpy(&a, in - i - 15, 16);
-                    std::memcpy(&b, out + i, 16);
-                    a = reversed(a);
-                    const Bytes16 m = reinterpret_cast<Bytes16>(a != 0);
-                    return (a & m) | (b & ~m);
-                };
-                const Bytes16 last = pick(n - 16);
-                for (i64 i = 0; i + 16 <= n; i += 16) {
-                    const Bytes16 v = pick(i);
-                    std::memcpy(out + i, &v, 16);
+                for (i64 i = 0; i < n; ++i) {
+                    const uint8_t v = Mirror ? in[-i] : in[i];
+                    out[i] = v ? v : out[i];
                 }
-                std::memcpy(out + n - 16, &last, 16);
-            } else if (n >= 8) {
-                const uint64_t low7 = 0x7f7f7f7f7f7f7f7fULL;
-                auto pick = [&](i64 i) {
-                    uint64_t a, b;
-                    std::memcpy(&a, in - i - 7, 8);
-                    a = __builtin_bswap64(a);  // the eight bytes in reverse order
-                    std::memcpy(&b, out + i, 8);
-                    const uint64_t set = (((a & low7) + low7) | a) & ~low7;
-                    const uint64_t mask = (set >> 7) * 0xff;
-                    return (a & mask) | (b & ~mask);
-                };
-                const uint64_t head = pick(0), last = pick(n - 8);
-                std::memcpy(out, &head, 8);
-                std::memcpy(out + n - 8, &last, 8);
-            } else {
-                for (i64 i = 0; i < n; ++i) out[i] = in[-i] ? in[-i] : out[i];
             }
         }
     }
