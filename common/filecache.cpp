@@ -123,6 +123,17 @@ void keep(File& f, long offset, size_t size, const uint8_t* out, size_t got) {
     f.ranges.emplace(std::make_pair(offset, size), std::vector<uint8_t>(out, out + got));
 }
 
+// A read of f just looked at: the bytes kept, or those read now, kept if f
+// is watched or trusted.
+size_t serve(File& f, const char* name, long offset, uint8_t* out, size_t size) {
+    f.looked_in = together_run;
+    size_t got = 0;
+    if (kept(f, offset, size, out, got)) return got;
+    got = read_at(name, offset, out, size);
+    if (f.watched || f.trusted) keep(f, offset, size, out, got);
+    return got;
+}
+
 template <class Pred>
 void drop_if(Pred pred) {
     for (auto it = files.begin(); it != files.end();) {
@@ -325,12 +336,7 @@ size_t look_and_read(const char* name, long offset, uint8_t* out, size_t size) {
         f.id = id;
         f.trusted = settled(id);
     }
-    f.looked_in = together_run;
-    size_t got = 0;
-    if (kept(f, offset, size, out, got)) return got;
-    got = read_at(name, offset, out, size);
-    if (f.trusted) keep(f, offset, size, out, got);
-    return got;
+    return serve(f, name, offset, out, size);
 }
 
 }  // namespace
@@ -349,13 +355,7 @@ size_t read(const char* name, long offset, uint8_t* out, size_t size) {
         drain();
         known = files.find(key);
         if (known != files.end()) {
-            File& f = known->second;
-            f.looked_in = together_run;
-            size_t got = 0;
-            if (kept(f, offset, size, out, got)) return got;
-            got = read_at(name, offset, out, size);
-            keep(f, offset, size, out, got);
-            return got;
+            return serve(known->second, name, offset, out, size);
         }
     }
     if (known == files.end()) {

@@ -21,17 +21,14 @@ constexpr int16_t scaled(uint32_t state, int n) {
 }
 }  // namespace randomstate
 
+// One step of the generator: the new state.
+inline uint32_t randomstep() { return randomstate::next = randomstate::next * randomstate::mul + randomstate::add; }
+
 // 0..32767
-inline int rand15() {
-    randomstate::next = randomstate::next * randomstate::mul + randomstate::add;
-    return randomstate::value(randomstate::next);
-}
+inline int rand15() { return randomstate::value(randomstep()); }
 
 // 0..n-1
-inline int16_t random(int n) {
-    randomstate::next = randomstate::next * randomstate::mul + randomstate::add;
-    return randomstate::scaled(randomstate::next, n);
-}
+inline int16_t random(int n) { return randomstate::scaled(randomstep(), n); }
 
 // random(n), then random(m): the same two draws as two calls. The second
 // state is reached from the one before the first in one step, so a loop of

@@ -536,30 +536,9 @@ void fg_flpimage_upsidedown(const uint8_t* image, int width, int height) { blit(
 
 void fg_invert(uint8_t* image, int width, int height) {
     if (!image || width <= 0 || height <= 0) return;
-    // Sixteen bytes at a time, as the blit picks them (a swap of two ranges
-    // compiles to a byte at a time); the last sixteen of a row overlap the
-    // piece before and are read before it is written.
-    const size_t n = size_t(width);
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        uint8_t* t = image + size_t(top) * n;
-        uint8_t* b = image + size_t(bottom) * n;
-        if (n < 16) {
-            std::swap_ranges(t, t + n, b);
-            continue;
-        }
-        Bytes16 lastt, lastb;
-        std::memcpy(&lastt, t + n - 16, 16);
-        std::memcpy(&lastb, b + n - 16, 16);
-        for (size_t i = 0; i + 16 <= n; i += 16) {
-            Bytes16 x, y;
-            std::memcpy(&x, t + i, 16);
-            std::memcpy(&y, b + i, 16);
-            std::memcpy(t + i, &y, 16);
-            std::memcpy(b + i, &x, 16);
-        }
-        std::memcpy(t + n - 16, &lastb, 16);
-        std::memcpy(b + n - 16, &lastt, 16);
-    }
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(image + size_t(top) * width, image + size_t(top + 1) * width,
+                         image + size_t(bottom) * width);
 }
 
 // Nearest pixel: destination column j takes source column
