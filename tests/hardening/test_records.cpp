@@ -68,10 +68,15 @@ Ended runner(const std::string& dir, const std::string& script, const std::vecto
 
 const std::string menuandleave = "wait 10\nclick 100 100\nwait 20\nkey esc\n";
 
+// Whether another process holds the play directory's lock: a record lock on
+// its lock file.
 bool directorylocked(const std::string& dir) {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = open((dir + "/turncoat.lock").c_str(), O_RDWR);
     if (fd < 0) return false;
-    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    const bool locked = fcntl(fd, F_GETLK, &l) == 0 && l.l_type != F_UNLCK;
     close(fd);
     return locked;
 }
@@ -132,6 +137,38 @@ TEST(PlayDirectory, TheDesktopGameHoldsItAgainstTheRunner) {
     kill(game.pid, SIGKILL);
     finish(game);
     EXPECT_EQ(runner(dir.path(), menuandleave).status, 0);
+}
+
+// Where no lock can be taken (a network file system without its lock
+// service), the game says so on the standard error stream and on the screen
+// at start, and the player goes on.
+TEST(PlayDirectory, WithoutALockTheGameSaysSoAndPlaysOn) {
+    PlayDir dir;
+    const std::string script = "wait 2\nshot notice\nclick 100 100\n" + menuandleave;
+    {
+        std::ofstream out(dir.file("nolock.txt"));
+        out << script;
+    }
+    const Ended e = finish(start(dir.path(),
+                                 {TC_HEADLESS, "--script", dir.file("nolock.txt"), "--seed", "4", "--shots",
+                                  dir.path()},
+                                 {std::string("LD_PRELOAD=") + TC_NOLOCK,
+                                  "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}));
+    EXPECT_EQ(e.status, 0) << e.output;
+    EXPECT_NE(e.output.find("turncoat: no lock could be taken on the play directory (turncoat.lock: No locks available)"),
+              std::string::npos)
+        << e.output;
+    // The notice is on the screen before the title: the first frame is
+    // not the one a game that could lock shows.
+    const auto notice = read_file(dir.file("notice.png"));
+    ASSERT_FALSE(notice.empty()) << e.output;
+    PlayDir locked;
+    const Ended plain = finish(start(locked.path(),
+                                     {TC_HEADLESS, "--script", dir.file("nolock.txt"), "--seed", "4", "--shots",
+                                      locked.path()}));
+    EXPECT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(plain.output.find("no lock"), std::string::npos) << plain.output;
+    EXPECT_NE(read_file(locked.file("notice.png")), notice);
 }
 
 // ---------------------------------------------------------------------------
