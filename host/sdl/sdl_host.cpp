@@ -611,7 +611,13 @@ struct SdlHost::Impl {
 SdlHost::SdlHost() : d(std::make_unique<Impl>()) {}
 SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) {
     d->cfg = config;
-    if (config.record) d->rec = std::make_unique<SessionRecorder>(config.record);
+    if (config.record) {
+        d->rec = std::make_unique<SessionRecorder>(config.record);
+        // A recording that stops (a full disk) is told in the window's title.
+        d->rec->on_failure = [impl = d.get()](const std::string& why) {
+            if (impl->win) SDL_SetWindowTitle(impl->win, ("Turncoat - the recording stopped: " + why).c_str());
+        };
+    }
 }
 
 SdlHost::~SdlHost() {
