@@ -229,6 +229,10 @@ HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::set_shots_dir(const std::string& dir) { d->shots_dir = dir.empty() ? "." : dir; }
 void HeadlessHost::set_trace(bool on) { d->trace = on; }
+void HeadlessHost::restart_poll_count() {
+    d->polls_since_frame = 0;
+    d->stuck_told = false;
+}
 void HeadlessHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
     d->minx = minx;
     d->maxx = maxx;
