@@ -704,7 +704,7 @@ TEST(RunnerSync, SyncThatCanNeverBeMetEndsWithStatus3NamingTheLine) {
                            {"--trace"});
     EXPECT_EQ(e.status, 3) << e.output.substr(e.output.size() > 2000 ? e.output.size() - 2000 : 0);
     EXPECT_NE(e.output.find("turncoat-headless: line 8: sync has waited 10000 frames for a mouse poll that does not "
-                            "come: it reads only the keyboard, so it waits for a key"),
+                            "come, with nothing new on the screen: it reads only the keyboard, so it waits for a key"),
               std::string::npos)
         << e.output.substr(e.output.size() > 2000 ? e.output.size() - 2000 : 0);
     // Within the bound: the frames traced stop 10,000 after the sync began.
