@@ -675,7 +675,11 @@ bool readyroster(std::vector<uint8_t>& bytes) {
     std::string why;
     const int fd = openroster(playerroster, O_RDONLY, size, why);
     if (fd < 0) return false;
-    bytes.resize(static_cast<size_t>(size));
+    // No more than a roster can hold: whatever lies behind its 100 records
+    // is no part of it (as playerrecords counts them), however large the
+    // file.
+    const long most = headerbytes + maxplayers * playerrecsize;
+    bytes.resize(static_cast<size_t>(size < most ? size : most));
     const bool ok = readall(fd, 0, bytes.data(), bytes.size());
     ::close(fd);
     if (!ok) bytes.clear();
