@@ -435,8 +435,9 @@ struct SdlHost::Impl {
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
         std::string base = std::string("screenshots/turncoat-") + stamp;
         std::string path = base + ".png";
-        for (int n = 1; fs::exists(path, ec); ++n) path = base + "-" + std::to_string(n) + ".png";
-        if (write_png(path, page, 320, 200, pal)) {
+        // Made new, never over a file or through a link already there.
+        for (int n = 1; fs::exists(fs::symlink_status(path, ec)); ++n) path = base + "-" + std::to_string(n) + ".png";
+        if (write_png(path, page, 320, 200, pal, true)) {
             std::printf("Screenshot saved as %s\n", path.c_str());
         } else {
             std::printf("Could not save a screenshot as %s\n", path.c_str());
