@@ -139,36 +139,55 @@ TEST(PlayDirectory, TheDesktopGameHoldsItAgainstTheRunner) {
     EXPECT_EQ(runner(dir.path(), menuandleave).status, 0);
 }
 
-// Where no lock can be taken (a network file system without its lock
-// service), the game says so on the standard error stream and on the screen
-// at start, and the player goes on.
-TEST(PlayDirectory, WithoutALockTheGameSaysSoAndPlaysOn) {
-    PlayDir dir;
+// What the start-up has to tell (no lock could be taken, as on a network
+// file system without its lock service; a journal that is refused) is said
+// on the standard error stream and on a screen of its own before the title,
+// and the player goes on.
+TEST(PlayDirectory, WhatTheStartUpFoundIsToldOnTheScreenAndThePlayerGoesOn) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        const char* journal;  // put in the play directory first
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no lock",
+         {std::string("LD_PRELOAD=") + TC_NOLOCK, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"},
+         nullptr,
+         "turncoat: no lock could be taken on the play directory (turncoat.lock: No locks available)"},
+        {"a damaged journal", {}, "TCSV damaged", "turncoat: vembsave.dat, a title change left unfinished, is refused"},
+    };
     const std::string script = "wait 2\nshot notice\nclick 100 100\n" + menuandleave;
+    PlayDir plaindir;
     {
-        std::ofstream out(dir.file("nolock.txt"));
+        std::ofstream out(plaindir.file("notice.txt"));
         out << script;
     }
-    const Ended e = finish(start(dir.path(),
-                                 {TC_HEADLESS, "--script", dir.file("nolock.txt"), "--seed", "4", "--shots",
-                                  dir.path()},
-                                 {std::string("LD_PRELOAD=") + TC_NOLOCK,
-                                  "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}));
-    EXPECT_EQ(e.status, 0) << e.output;
-    EXPECT_NE(e.output.find("turncoat: no lock could be taken on the play directory (turncoat.lock: No locks available)"),
-              std::string::npos)
-        << e.output;
-    // The notice is on the screen before the title: the first frame is
-    // not the one a game that could lock shows.
-    const auto notice = read_file(dir.file("notice.png"));
-    ASSERT_FALSE(notice.empty()) << e.output;
-    PlayDir locked;
-    const Ended plain = finish(start(locked.path(),
-                                     {TC_HEADLESS, "--script", dir.file("nolock.txt"), "--seed", "4", "--shots",
-                                      locked.path()}));
+    const Ended plain = finish(start(plaindir.path(), {TC_HEADLESS, "--script", plaindir.file("notice.txt"), "--seed",
+                                                       "4", "--shots", plaindir.path()}));
     EXPECT_EQ(plain.status, 0) << plain.output;
-    EXPECT_EQ(plain.output.find("no lock"), std::string::npos) << plain.output;
-    EXPECT_NE(read_file(locked.file("notice.png")), notice);
+    const auto title = read_file(plaindir.file("notice.png"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayDir dir;
+        if (c.journal) write_file(dir.file(savejournal), std::vector<uint8_t>(c.journal, c.journal + 12));
+        const auto enemy = read_file(dir.file(enemyroster));
+        const Ended e = finish(start(dir.path(),
+                                     {TC_HEADLESS, "--script", plaindir.file("notice.txt"), "--seed", "4", "--shots",
+                                      dir.path()},
+                                     c.env));
+        EXPECT_EQ(e.status, 0) << e.output;
+        EXPECT_NE(e.output.find(c.says), std::string::npos) << e.output;
+        EXPECT_EQ(plain.output.find(c.says), std::string::npos) << plain.output;
+        // The notice is on the screen before the title.
+        const auto notice = read_file(dir.file("notice.png"));
+        ASSERT_FALSE(notice.empty()) << e.output;
+        EXPECT_NE(notice, title);
+        EXPECT_EQ(read_file(dir.file(enemyroster)), enemy);
+        if (c.journal) {
+            EXPECT_TRUE(testsupport::file_exists(dir.file(savejournal))) << "left where it is";
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

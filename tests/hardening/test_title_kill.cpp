@@ -352,8 +352,9 @@ TEST(TitleKillChild, CompleteTheJournal) {
 }
 
 // The journal's application at start-up, with each of its writes and syncs
-// failing in turn: the journal stays for the next start, which completes it.
-TEST(TitleKill, AFailedWriteWhileTheJournalIsAppliedKeepsItForTheNextStart) {
+// failing in turn, or killed there: the journal stays for the next start,
+// which completes it.
+TEST(TitleKill, AFailedOrKilledWriteWhileTheJournalIsAppliedKeepsItForTheNextStart) {
     int status = 0;
     shell("strace -o /dev/null true 2>/dev/null", status);
     if (status != 0) GTEST_SKIP() << "strace cannot trace here";
@@ -367,26 +368,28 @@ TEST(TitleKill, AFailedWriteWhileTheJournalIsAppliedKeepsItForTheNextStart) {
                               "' && TC_TITLE_CHILD=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
                               "strace -o /dev/null ";
     const std::string program = std::string(" '") + self + "' --gtest_filter=TitleKillChild.CompleteTheJournal";
-    for (const char* kind : {"pwrite64", "fsync"}) {
-        for (int n = 1; n <= 2; n++) {
-            SCOPED_TRACE(std::string(kind) + " " + std::to_string(n));
-            write_file(enemyroster, enemy);
-            beginsaves();
-            loadplayer(0, newholder);
-            playertype[0][pt::champion] = 1;
-            addsave(0, true, newholder);
-            loadplayer(0, oldholder);
-            playertype[0][pt::champion] = 0;
-            addsave(0, true, oldholder);
-            ASSERT_TRUE(keepjournal());
-            shell(child + "-e trace=" + kind + " -e inject=" + kind + ":error=EIO:when=" + std::to_string(n) +
-                      program + " >/dev/null 2>&1",
-                  status);
-            EXPECT_NE(status, 0) << "the failure is reported";
-            EXPECT_TRUE(testsupport::file_exists(savejournal)) << "kept for the next start";
-            EXPECT_EQ(finishsaves(), "");
-            EXPECT_EQ(holders(), std::vector<int>{newholder});
-            EXPECT_FALSE(testsupport::file_exists(savejournal));
+    for (const char* how : {"error=EIO", "signal=KILL"}) {
+        for (const char* kind : {"pwrite64", "fsync"}) {
+            for (int n = 1; n <= 2; n++) {
+                SCOPED_TRACE(std::string(kind) + " " + std::to_string(n) + " " + how);
+                write_file(enemyroster, enemy);
+                beginsaves();
+                loadplayer(0, newholder);
+                playertype[0][pt::champion] = 1;
+                addsave(0, true, newholder);
+                loadplayer(0, oldholder);
+                playertype[0][pt::champion] = 0;
+                addsave(0, true, oldholder);
+                ASSERT_TRUE(keepjournal());
+                shell(child + "-e trace=" + kind + " -e inject=" + kind + ":" + how + ":when=" + std::to_string(n) +
+                          program + " >/dev/null 2>&1",
+                      status);
+                EXPECT_NE(status, 0) << "the failure is reported, or the run killed";
+                EXPECT_TRUE(testsupport::file_exists(savejournal)) << "kept for the next start";
+                EXPECT_EQ(finishsaves(), "");
+                EXPECT_EQ(holders(), std::vector<int>{newholder});
+                EXPECT_FALSE(testsupport::file_exists(savejournal));
+            }
         }
     }
 }
