@@ -282,21 +282,40 @@ TEST(TitleKillChild, PassTheTitle) {
     EXPECT_TRUE(endsaves());
 }
 
-TEST(TitleKill, AtEverySystemCallOfTheChangeLeavesOneHolderAfterTheNextStart) {
-    int status = 0;
-    shell("strace -o /dev/null true 2>/dev/null", status);
-    if (status != 0) GTEST_SKIP() << "strace cannot trace here";
+// The traced runs of this test program in a play directory whose enemy
+// roster has character 5 as its one holder: `enemy` is that roster, `child`
+// the start of the command (strace's trace to `traceto`), `program` this
+// program running only the test `test`.
+struct Traced {
     testsupport::PlayDir dir;
-    std::vector<uint8_t> enemy = read_file(enemyroster);
-    for (int k = 0; k < 18; k++)
-        put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == oldholder ? 1 : 0);
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    // (The leak checker of a sanitizer build cannot work under a tracer.)
-    const std::string child = "cd '" + dir.path() +
-                              "' && TC_TITLE_CHILD=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-                              "strace -o /dev/stdout ";
-    const std::string program = std::string(" '") + self + "' --gtest_filter=TitleKillChild.PassTheTitle";
+    std::vector<uint8_t> enemy;
+    std::string child, program;
+    bool ready = false;
+
+    Traced(const char* traceto, const char* test) {
+        int status = 0;
+        shell("strace -o /dev/null true 2>/dev/null", status);
+        if (status != 0) return;
+        enemy = read_file(enemyroster);
+        for (int k = 0; k < 18; k++)
+            put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == oldholder ? 1 : 0);
+        char self[4096] = {};
+        if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return;
+        // (The leak checker of a sanitizer build cannot work under a tracer.)
+        child = "cd '" + dir.path() +
+                "' && TC_TITLE_CHILD=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -o " + traceto +
+                " ";
+        program = std::string(" '") + self + "' --gtest_filter=TitleKillChild." + test;
+        ready = true;
+    }
+};
+
+TEST(TitleKill, AtEverySystemCallOfTheChangeLeavesOneHolderAfterTheNextStart) {
+    Traced t("/dev/stdout", "PassTheTitle");
+    if (!t.ready) GTEST_SKIP() << "strace cannot trace here";
+    int status = 0;
+    const std::vector<uint8_t>& enemy = t.enemy;
+    const std::string &child = t.child, &program = t.program;
     const std::string calls = "pwrite64,fsync,rename,unlink";
 
     // Which calls there are, numbered per kind as strace's injection counts.
@@ -355,19 +374,11 @@ TEST(TitleKillChild, CompleteTheJournal) {
 // failing in turn, or killed there: the journal stays for the next start,
 // which completes it.
 TEST(TitleKill, AFailedOrKilledWriteWhileTheJournalIsAppliedKeepsItForTheNextStart) {
+    Traced t("/dev/null", "CompleteTheJournal");
+    if (!t.ready) GTEST_SKIP() << "strace cannot trace here";
     int status = 0;
-    shell("strace -o /dev/null true 2>/dev/null", status);
-    if (status != 0) GTEST_SKIP() << "strace cannot trace here";
-    testsupport::PlayDir dir;
-    std::vector<uint8_t> enemy = read_file(enemyroster);
-    for (int k = 0; k < 18; k++)
-        put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == oldholder ? 1 : 0);
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string child = "cd '" + dir.path() +
-                              "' && TC_TITLE_CHILD=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-                              "strace -o /dev/null ";
-    const std::string program = std::string(" '") + self + "' --gtest_filter=TitleKillChild.CompleteTheJournal";
+    const std::vector<uint8_t>& enemy = t.enemy;
+    const std::string &child = t.child, &program = t.program;
     for (const char* how : {"error=EIO", "signal=KILL"}) {
         for (const char* kind : {"pwrite64", "fsync"}) {
             for (int n = 1; n <= 2; n++) {

@@ -16,7 +16,12 @@ static int locking(int cmd) {
         ;
 }
 
-static int pass(const char* name, int fd, int cmd, void* arg) {
+// One of the two names of fcntl: a lock fails, anything else goes through.
+static int shim(const char* name, int fd, int cmd, void* arg) {
+    if (locking(cmd)) {
+        errno = ENOLCK;
+        return -1;
+    }
     int (*real)(int, int, ...) = (int (*)(int, int, ...))dlsym(RTLD_NEXT, name);
     return real(fd, cmd, arg);
 }
@@ -26,11 +31,7 @@ int fcntl(int fd, int cmd, ...) {
     va_start(ap, cmd);
     void* arg = va_arg(ap, void*);
     va_end(ap);
-    if (locking(cmd)) {
-        errno = ENOLCK;
-        return -1;
-    }
-    return pass("fcntl", fd, cmd, arg);
+    return shim("fcntl", fd, cmd, arg);
 }
 
 int fcntl64(int fd, int cmd, ...) {
@@ -38,11 +39,7 @@ int fcntl64(int fd, int cmd, ...) {
     va_start(ap, cmd);
     void* arg = va_arg(ap, void*);
     va_end(ap);
-    if (locking(cmd)) {
-        errno = ENOLCK;
-        return -1;
-    }
-    return pass("fcntl64", fd, cmd, arg);
+    return shim("fcntl64", fd, cmd, arg);
 }
 
 int flock(int fd, int op) {
