@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -181,9 +180,13 @@ void notice(const std::string& text) {
 constexpr const char* lockfile = "turncoat.lock";
 int lock_fd = -1;
 
+// Taken, or found impossible to take and said so: asked again (the desktop
+// program asks before the game does), nothing more is tried or said.
+bool lock_settled = false;
+
 void nolock(const char* why) {
-    notice(std::string("no lock could be taken on the play directory (") + lockfile + ": " + why +
-           "). Another game started there now could overwrite this one's records.");
+    notice(std::string("The play directory could not be locked (") + lockfile + ": " + why +
+           "): another game started there now could overwrite this one's records.");
 }
 
 // The notices on a screen of their own, each wrapped to the width of the
@@ -195,8 +198,7 @@ void shownotices() {
     fg_setcolor(15);
     fg_justify(-1, -1);
     int y = 20;
-    for (std::string text : notices) {
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    for (const std::string& text : notices) {
         size_t at = 0;
         while (at < text.size() && y < 180) {
             size_t n = text.size() - at;
@@ -225,8 +227,9 @@ void shownotices() {
 }  // namespace
 
 bool lockplaydir() {
-    if (lock_fd >= 0) return true;
+    if (lock_settled) return true;
     notices.clear();
+    lock_settled = true;
     // Never through a link, and never waiting on something other than a
     // file put in its place.
     const int fd = ::open(lockfile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
@@ -236,6 +239,7 @@ bool lockplaydir() {
         if (errno != EROFS) nolock(std::strerror(errno));
         return true;
     }
+    lock_settled = false;
     struct flock l {};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
@@ -245,6 +249,7 @@ bool lockplaydir() {
         if (err != EAGAIN && err != EACCES) {
             // A file system that cannot lock (NFS without its lock service,
             // some FUSE views): the player is told and may go on.
+            lock_settled = true;
             nolock(std::strerror(err));
             return true;
         }
@@ -257,10 +262,12 @@ bool lockplaydir() {
         return false;
     }
     lock_fd = fd;
+    lock_settled = true;
     return true;
 }
 
 void unlockplaydir() {
+    lock_settled = false;
     if (lock_fd < 0) return;
     ::close(lock_fd);
     lock_fd = -1;

@@ -195,6 +195,8 @@ struct Change {
 };
 bool changing = false;
 std::vector<Change> changes;
+// The change in hand ran into a record it could not read.
+bool changefailed = false;
 
 Change* inchange(bool enemy, int index) {
     if (!changing) return nullptr;
@@ -235,6 +237,7 @@ bool saverecord(int p, int p2, bool enemy) {
             uint8_t rec[namebytes + enemyblock];
             if (!readrecord(enemy ? enemyroster : playerroster, enemy, p2, 0, rec, namebytes + blockbytes(enemy))) {
                 reportwrite(enemy ? enemyroster : playerroster, "it holds no record " + std::to_string(p2));
+                changefailed = true;
                 return false;
             }
             std::memcpy(fresh.name, rec, namebytes);
@@ -439,8 +442,6 @@ constexpr const char* journaltemp = "vembsave.tmp";
 constexpr uint8_t journalmagic[5] = {'T', 'C', 'S', 'V', 2};
 constexpr size_t journalhead = 5 + 2, journalmost = 65536;
 
-// A change in hand ran into a record it could not read.
-bool changefailed = false;
 // A journal whose writes failed in this run, to be completed before the next
 // write of a record.
 bool kept = false;
@@ -635,9 +636,7 @@ void beginsaves() {
     changes.clear();
 }
 
-void addsave(int slot, bool enemy, int index) {
-    if (!saverecord(slot, index, enemy)) changefailed = true;
-}
+void addsave(int slot, bool enemy, int index) { saverecord(slot, index, enemy); }
 
 bool endsaves() {
     if (!changing) return false;

@@ -154,7 +154,7 @@ TEST(PlayDirectory, WhatTheStartUpFoundIsToldOnTheScreenAndThePlayerGoesOn) {
         {"no lock",
          {std::string("LD_PRELOAD=") + TC_NOLOCK, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"},
          nullptr,
-         "turncoat: no lock could be taken on the play directory (turncoat.lock: No locks available)"},
+         "turncoat: The play directory could not be locked (turncoat.lock: No locks available)"},
         {"a damaged journal", {}, "TCSV damaged", "turncoat: vembsave.dat, a title change left unfinished, is refused"},
     };
     const std::string script = "wait 2\nshot notice\nclick 100 100\n" + menuandleave;
