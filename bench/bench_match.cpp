@@ -113,7 +113,7 @@ void BM_headless_match_per_frame(benchmark::State& state) {
     uint32_t seed = 1;
     double match_us = 0, copies_us = 0;
     long frames = 0;
-    const uint64_t reads0 = filecache::disk_reads(), looks0 = filecache::looks(), stats0 = filecache::status_calls();
+    const uint64_t reads0 = filecache::disk_reads(), looks0 = filecache::looks();
     for (auto _ : state) {
         host::HeadlessHost h(match_script, seed);
         host::install(&h);
@@ -150,7 +150,6 @@ void BM_headless_match_per_frame(benchmark::State& state) {
     const double m = state.iterations() ? double(state.iterations()) : 1.0;
     state.counters["file_reads"] = double(filecache::disk_reads() - reads0) / m;
     state.counters["file_looks"] = double(filecache::looks() - looks0) / m;
-    state.counters["file_stats"] = double(filecache::status_calls() - stats0) / m;
     state.counters["frames"] = f / m;
 }
 BENCHMARK(BM_headless_match_per_frame)->Args({18, 4})->Unit(benchmark::kMillisecond);

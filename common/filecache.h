@@ -5,24 +5,16 @@
 // Every read still looks whether the file changed (one look, shared by reads
 // made together: see Together): a file that was replaced, rewritten, cut
 // short or removed since is read anew, as if nothing were kept. A roster save
-// of the program's own is a change like any other. There are two ways to
-// look:
-//
-// - Watched: a regular file of the current directory named without a
-//   directory ("vembrost.dat"), on a local file system. The system reports
-//   every change to the file and to its name in the directory (Linux
-//   inotify); the watches are set before the file is first looked at, so no
-//   change after that goes unseen. A look is one read of what was reported
-//   since, without blocking and without a status call, and what was read is
-//   trusted at once. A name is the file of the current directory when it
-//   was set up: a program that changes its current directory after reading
-//   calls forget() (the game plays in the directory it starts in).
-// - Looked at: anything else (a symbolic link, a name with a directory,
-//   another kind of file system, a system without inotify, or when no watch
-//   can be had). A look is one status call of the file, and a file changed in
-//   the same instant as it was read cannot be told apart by its time stamps,
-//   so what was read from a file that changed only a moment before is not
-//   trusted and is read again next time.
+// of the program's own is a change like any other. A look opens the file as
+// the start-up check opens data files (a regular file only, through a link
+// or not, never waiting on it: anything else reads as missing) and takes
+// its identity from the file opened: device, inode, size and the time
+// stamps of its last change to the nanosecond. What was read is kept only
+// when that identity can prove the file unchanged later: a file changed
+// within the kernel's clock tick before it was read (or, where the stamps
+// keep only whole seconds, within two seconds) could change again without
+// a new stamp, so what was read from it is not kept and is read again next
+// time.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +23,8 @@
 namespace filecache {
 
 // Up to `size` bytes at `offset` of file `name` into `out`; the number of
-// bytes there were (0 for a missing file or an offset at or past its end).
+// bytes there were (0 for a missing file, anything but a regular file, or an
+// offset at or past its end).
 // Bytes of `out` past that number are left as they were.
 size_t read(const char* name, long offset, uint8_t* out, size_t size);
 
@@ -49,22 +42,12 @@ public:
     Together& operator=(const Together&) = delete;
 };
 
-// Drop everything kept, and the watches (tests).
+// Drop everything kept (tests).
 void forget();
 // Reads that went to the file so far (tests and benchmarks).
 uint64_t disk_reads();
-// Looks so far (tests and benchmarks): each is either one check of what the
-// system reported about the watched files (no status call), or one status
-// call of a file (a looked-at file, or a file being set up for watching or
-// found missing).
+// Looks so far (tests and benchmarks): each one open and one status call of
+// the file opened.
 uint64_t looks();
-// Status calls made so far, of files and of their directory (tests and
-// benchmarks): a watched file makes them only when it is set up, after a
-// change.
-uint64_t status_calls();
-
-// Tests: with `off`, every file read from now on is looked at with a status
-// call as if it could not be watched; either way everything is forgotten.
-void testing_disable_watch(bool off);
 
 }  // namespace filecache

@@ -1,6 +1,5 @@
 // Start-up and shut-down, and the check of the data files that comes first.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,24 +162,97 @@ bool check_enemyroster() {
     return true;
 }
 
-// The lock that keeps a second game out of this play directory: held on the
-// directory itself, so it needs no file of its own (and works where nothing
-// can be written), and the system drops it with the process however that
+// What the start-up has to tell the player (a lock that could not be taken,
+// a journal refused), shown once the screen is up and already said on the
+// standard error stream.
+std::vector<std::string> notices;
+
+void notice(const std::string& text) {
+    std::fprintf(stderr, "turncoat: %s\n", text.c_str());
+    notices.push_back(text);
+}
+
+// The lock that keeps a second game out of this play directory: a POSIX
+// record lock on a file of its own, opened for writing, which network file
+// systems pass on to the server (a lock on the directory itself is kept by
+// each client alone). The system drops it with the process however that
 // ends, so a crash or a kill never leaves it behind.
+constexpr const char* lockfile = "turncoat.lock";
 int lock_fd = -1;
+
+// Taken, or found impossible to take and said so: asked again (the desktop
+// program asks before the game does), nothing more is tried or said.
+bool lock_settled = false;
+
+void nolock(const char* why) {
+    notice(std::string("The play directory could not be locked (") + lockfile + ": " + why +
+           "): another game started there now could overwrite this one's records.");
+}
+
+// The notices on a screen of their own, each wrapped to the width of the
+// screen, until a click.
+void shownotices() {
+    if (notices.empty()) return;
+    fg_setpage(1);
+    fg_erase();
+    fg_setcolor(15);
+    fg_justify(-1, -1);
+    int y = 20;
+    for (const std::string& text : notices) {
+        size_t at = 0;
+        while (at < text.size() && y < 180) {
+            size_t n = text.size() - at;
+            if (n > 38) {
+                n = 38;
+                while (n > 0 && text[at + n] != ' ') n--;
+                if (n == 0) n = 38;
+            }
+            fg_move(8, y);
+            fg_printc(text.c_str() + at, static_cast<int>(n));
+            at += n;
+            while (at < text.size() && text[at] == ' ') at++;
+            y += 10;
+        }
+        y += 6;
+    }
+    fg_move(8, 190);
+    fg_printc("Click to go on.", 15);
+    fg_copypage(1, 0);
+    waitfreshclick();
+    fg_erase();
+    fg_setpage(2);
+    notices.clear();
+}
 
 }  // namespace
 
 bool lockplaydir() {
-    if (lock_fd >= 0) return true;
-    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;  // nothing to lock: the data check will say what is wrong
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (lock_settled) return true;
+    notices.clear();
+    lock_settled = true;
+    // Never through a link, and never waiting on something other than a
+    // file put in its place.
+    const int fd = ::open(lockfile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // Where nothing can be written, no game can overwrite another's
+        // records: there is nothing to keep out.
+        if (errno != EROFS) nolock(std::strerror(errno));
+        return true;
+    }
+    lock_settled = false;
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_SETLK, &l) != 0) {
         const int err = errno;
         ::close(fd);
-        // Only another holder keeps the game out; a file system without
-        // locks lets it play as before.
-        if (err != EWOULDBLOCK) return true;
+        if (err != EAGAIN && err != EACCES) {
+            // A file system that cannot lock (NFS without its lock service,
+            // some FUSE views): the player is told and may go on.
+            lock_settled = true;
+            nolock(std::strerror(err));
+            return true;
+        }
         char cwd[4096];
         const char* where = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
         std::fprintf(stderr,
@@ -190,10 +262,12 @@ bool lockplaydir() {
         return false;
     }
     lock_fd = fd;
+    lock_settled = true;
     return true;
 }
 
 void unlockplaydir() {
+    lock_settled = false;
     if (lock_fd < 0) return;
     ::close(lock_fd);
     lock_fd = -1;
@@ -227,7 +301,7 @@ void initialize() {
     checkdata();
     // Writes a killed run left half done are completed before anything
     // reads a roster.
-    finishsaves();
+    if (const std::string refused = finishsaves(); !refused.empty()) notices.push_back(refused);
     tossouts();
     initmusound();
     shut_down = false;
@@ -271,6 +345,7 @@ void initialize() {
         piececolor[k] = -1;
         playertype[k][pt::type] = -1;
     }
+    shownotices();
 }
 
 void deinitialize() {

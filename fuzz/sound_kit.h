@@ -8,9 +8,13 @@
 
 namespace fuzzsupport {
 
+// Once per process; every call after the first begins a new input, which
+// the host then counts alone (no input polls its sound for ten minutes, but
+// many inputs together would).
 inline void start_sound_kit() {
     static host::HeadlessHost h("", 1);
     static bool started = false;
+    h.restart_poll_count();
     if (started) return;
     started = true;
     host::install(&h);

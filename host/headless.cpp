@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <unordered_set>
 
 #include "host/midi.h"
 #include "host/png.h"
@@ -17,10 +18,23 @@ constexpr uint64_t exhaustion_frames = 20000;
 // A program that only polls sound status this long without a frame is stuck
 // (a repeating song waited for): end it rather than hang the run.
 constexpr uint64_t stuck_polls = 600000;  // ten minutes of 1 ms polls
-// A `sync` whose mouse poll has not come this many frames later never will:
-// the program waits for something else (a key, on a screen that reads only
-// the keyboard). The longest match between computers takes far fewer.
+// A `sync` whose mouse poll has not come this many frames after the screen
+// last showed something new never will: the program waits for something a
+// script cannot give there (a key, on a screen that reads only the
+// keyboard). A match being played shows a new board at every move, however
+// long it lasts, so the bound never cuts one.
 constexpr uint64_t sync_frames = 10000;
+
+// FNV-1a over a page eight bytes at a time, folded to 32 bits.
+uint32_t pagehash(const uint8_t* page) {
+    uint64_t h64 = 14695981039346656037ull;
+    for (size_t i = 0; i < 320 * 200; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, page + i, 8);
+        h64 = (h64 ^ w) * 1099511628211ull;
+    }
+    return static_cast<uint32_t>(h64 ^ (h64 >> 32));
+}
 }
 
 struct HeadlessHost::Impl {
@@ -73,9 +87,11 @@ struct HeadlessHost::Impl {
     uint64_t polls_since_frame = 0;
     bool stuck_told = false;
 
-    // The `sync` being waited on: its line, the frame it began at, and what
-    // the program read since (to say what it waits for).
+    // The `sync` being waited on: its line, the screens shown since it
+    // began, the frame the last new one came at, and what the program read
+    // since (to say what it waits for).
     int sync_line = 0;
+    std::unordered_set<uint32_t> sync_screens;
     uint64_t sync_from = 0;
     uint64_t sync_keyreads = 0, sync_statuspolls = 0;
 
@@ -119,6 +135,7 @@ struct HeadlessHost::Impl {
                 hold = Hold::poll;
                 hold_until = polls + 1;
                 sync_line = l.line;
+                sync_screens.clear();
                 sync_from = frames;
                 sync_keyreads = sync_statuspolls = 0;
                 break;
@@ -178,27 +195,25 @@ struct HeadlessHost::Impl {
         ++frames;
         polls_since_frame = 0;
         if (trace) {
-            // FNV-1a over page 0 eight bytes at a time, folded to 32 bits.
-            uint64_t h64 = 14695981039346656037ull;
-            for (size_t i = 0; i < sizeof page0; i += 8) {
-                uint64_t w;
-                std::memcpy(&w, page0 + i, 8);
-                h64 = (h64 ^ w) * 1099511628211ull;
-            }
-            auto h = static_cast<uint32_t>(h64 ^ (h64 >> 32));
+            const uint32_t h = pagehash(page0);
             uint64_t t = now();
             std::printf("frame %" PRIu64 " %" PRIu64 ".%06" PRIu64 " s %08" PRIx32 "\n", frames, t / 1000000,
                         t % 1000000, h);
         }
         run_pending();
+        if (hold == Hold::poll && sync_screens.insert(pagehash(page0)).second) {
+            // Something new on the screen: the program is still getting on.
+            sync_from = frames;
+            sync_keyreads = sync_statuspolls = 0;
+        }
         if (hold == Hold::poll && frames - sync_from >= sync_frames) {
             const char* what = sync_keyreads > 0 ? "it reads only the keyboard, so it waits for a key"
                                : sync_statuspolls > 0 ? "it waits for a sound or song to end"
-                                                      : "it shows frames without reading the mouse";
+                                                      : "it shows frames without reading the mouse or the keyboard";
             std::fflush(stdout);
             std::fprintf(stderr,
                          "turncoat-headless: line %d: sync has waited %llu frames for a mouse poll that does not "
-                         "come: %s\n",
+                         "come, with nothing new on the screen: %s\n",
                          sync_line, static_cast<unsigned long long>(sync_frames), what);
             throw ProgramExit{3};
         }
@@ -229,6 +244,10 @@ HeadlessHost::~HeadlessHost() = default;
 
 void HeadlessHost::set_shots_dir(const std::string& dir) { d->shots_dir = dir.empty() ? "." : dir; }
 void HeadlessHost::set_trace(bool on) { d->trace = on; }
+void HeadlessHost::restart_poll_count() {
+    d->polls_since_frame = 0;
+    d->stuck_told = false;
+}
 void HeadlessHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
     d->minx = minx;
     d->maxx = maxx;

@@ -49,6 +49,10 @@ public:
     // written ends the run with status 2, naming the line.
     void set_shots_dir(const std::string& dir);
     void set_trace(bool on);
+    // Starts the count of status polls without a frame afresh (the bound
+    // that ends a program stuck polling its sound): for a harness that runs
+    // many separate inputs through one host, each input counts alone.
+    void restart_poll_count();
 
     // Frames passed, and virtual time in microseconds.
     uint64_t frames() const;

@@ -1,4 +1,6 @@
 // PNG output for shots and screenshots: 8-bit RGB, one zlib stream.
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -29,7 +31,7 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 }  // namespace
 
 bool write_png(const std::string& path, const uint8_t* pixels, int width, int height,
-               const uint8_t* palette6) {
+               const uint8_t* palette6, bool exclusive) {
     if (!pixels || !palette6 || width <= 0 || height <= 0) return false;
 
     // The VGA's 6-bit components spread over 0..255 (63 -> 255, 0 -> 0).
@@ -63,7 +65,14 @@ bool write_png(const std::string& path, const uint8_t* pixels, int width, int he
     chunk(png, "IDAT", z);
     chunk(png, "IEND", {});
 
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = nullptr;
+    if (exclusive) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        f = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (fd >= 0 && !f) ::close(fd);
+    } else {
+        f = std::fopen(path.c_str(), "wb");
+    }
     if (!f) return false;
     bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
     ok = std::fclose(f) == 0 && ok;

@@ -45,3 +45,9 @@ int taketurn(int player);
 void drawstartbutton();
 // 1 = a single winner, 0 = a tie.
 int postgame(int mult);
+// When set, postgame calls it once the records of the match are updated,
+// before any is written, with 1 for a match with a winner and 0 for a tie:
+// the match's records and the saves it adds are then written as one change
+// (beginsaves in roster/roster.h), before the result is shown. The player
+// slots are kept for the result screen whatever it loads into them.
+extern void (*resultchange)(int decided);

@@ -10,6 +10,8 @@
 #include "screen/kit.h"
 #include "sound/sound.h"
 
+void (*resultchange)(int decided) = nullptr;
+
 int postgame(int mult) {
     int curscore = -1, winner = -1;
     for (int i = 0; i < 4; i++) {
@@ -23,6 +25,7 @@ int postgame(int mult) {
 
     int shutout = 0;
     clearwritefailure();
+    if (resultchange) beginsaves();
     // Records are 16-bit: they stop at the top instead of wrapping negative
     // (a negative career score would drop a character out of the hall of
     // fame).
@@ -57,6 +60,17 @@ int postgame(int mult) {
             rec[pt::careerscore] = add16(rec[pt::careerscore], score[i] * mult);
             saveyplayer(i, rec[pt::rosterindex]);
         }
+    }
+
+    if (resultchange) {
+        int16_t rows[4][26];
+        char names[4][20];
+        std::memcpy(rows, playertype, sizeof rows);
+        std::memcpy(names, playername, sizeof names);
+        resultchange(winner != -1 ? 1 : 0);
+        std::memcpy(playertype, rows, sizeof rows);
+        std::memcpy(playername, names, sizeof names);
+        endsaves();
     }
 
     for (int i = 0; i < 4; i++) {

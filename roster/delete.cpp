@@ -4,6 +4,8 @@
 // hall of fame while it ranks there.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "host/dos.h"
 #include "host/shutdown.h"
@@ -105,6 +107,20 @@ void deleteroster() {
     // the file left as it was.
     if (std::remove(playerroster) != 0 && errno != ENOENT) {
         const int err = errno;
+        // Told in the window first, as the editor tells a failed write: a
+        // player with no console would otherwise see the game vanish.
+        const std::string why = std::strerror(err);
+        fg_copypage(2, 1);
+        fg_setcolor(14);
+        fg_justify(0, -1);
+        fg_move(159, 30);
+        fg_printc("The roster could not be deleted:", 32);
+        fg_move(159, 40);
+        fg_printc(why.c_str(), static_cast<int>(why.size() > 39 ? 39 : why.size()));
+        fg_move(159, 60);
+        fg_printc("Press a key to end the game.", 28);
+        fg_copypage(1, 0);
+        dos::getch();
         host::run_shutdown();
         errno = err;
         std::perror(playerroster);

@@ -160,7 +160,9 @@ bool readrecord(const char* file, bool enemy, int k, long offset, uint8_t* out, 
 }
 
 // Writes `n` bytes at `offset` of record k in place; false after a report.
-bool writerecord(const char* file, bool enemy, int k, long offset, const uint8_t* in, size_t n) {
+// A durable write is on the disk (fsync) before it counts as done.
+bool writerecord(const char* file, bool enemy, int k, long offset, const uint8_t* in, size_t n,
+                 bool durable = false) {
     long size = 0;
     std::string why;
     const int fd = openforwrite(file, size, why);
@@ -168,6 +170,10 @@ bool writerecord(const char* file, bool enemy, int k, long offset, const uint8_t
     bool ok = k >= 0 && recordat(k, enemy) + recordsize(enemy) <= size;
     if (!ok) why = "it holds no record " + std::to_string(k);
     if (ok) ok = writeall(fd, recordat(k, enemy) + offset, in, n, why);
+    if (ok && durable && ::fsync(fd) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
     ok = closewritten(fd, ok, why);
     if (!ok) reportwrite(file, why);
     return ok;
@@ -176,21 +182,74 @@ bool writerecord(const char* file, bool enemy, int k, long offset, const uint8_t
 // The stored fields of slot p as they lie in a record, behind the name.
 void packfields(int p, bool enemy, uint8_t* block) { packrow(playertype[p], enemy, block); }
 
+size_t blockbytes(bool enemy) { return static_cast<size_t>(enemy ? enemyblock : playerblock); }
+
+// A record of the change in hand (beginsaves .. endsaves): its name and
+// fields in the file as the change found them, and as the change leaves them.
+struct Change {
+    bool enemy;
+    int16_t index;
+    uint8_t name[namebytes];
+    uint8_t was[enemyblock];
+    uint8_t now[enemyblock];
+};
+bool changing = false;
+std::vector<Change> changes;
+// The change in hand ran into a record it could not read.
+bool changefailed = false;
+
+Change* inchange(bool enemy, int index) {
+    if (!changing) return nullptr;
+    for (Change& c : changes)
+        if (c.enemy == enemy && c.index == index) return &c;
+    return nullptr;
+}
+
+bool saverecord(int p, int p2, bool enemy);
+
 bool loadrecord(int p, int p2, bool enemy) {
     if (!slotok(p)) return false;
     uint8_t rec[namebytes + enemyblock];
-    const size_t n = static_cast<size_t>(namebytes + (enemy ? enemyblock : playerblock));
+    const size_t n = namebytes + blockbytes(enemy);
     if (!readrecord(enemy ? enemyroster : playerroster, enemy, p2, 0, rec, n)) return false;
+    // Within a change, a record reads as the change will leave it.
+    if (const Change* c = inchange(enemy, p2)) std::memcpy(rec + namebytes, c->now, blockbytes(enemy));
     unpackrecord(p, enemy, rec);
     return true;
 }
+
+// Completes a journal a failed write left behind, before anything else is
+// written over the records it holds.
+void completekept();
 
 bool saverecord(int p, int p2, bool enemy) {
     if (!slotok(p)) return false;
     uint8_t block[enemyblock];
     packfields(p, enemy, block);
-    return writerecord(enemy ? enemyroster : playerroster, enemy, p2, namebytes, block,
-                       static_cast<size_t>(enemy ? enemyblock : playerblock));
+    if (changing) {
+        // Joins the change: the record as it is now is what the journal
+        // expects to find, and what it gets is written with the rest.
+        Change* c = inchange(enemy, p2);
+        if (!c) {
+            Change fresh{};
+            fresh.enemy = enemy;
+            fresh.index = static_cast<int16_t>(p2);
+            uint8_t rec[namebytes + enemyblock];
+            if (!readrecord(enemy ? enemyroster : playerroster, enemy, p2, 0, rec, namebytes + blockbytes(enemy))) {
+                reportwrite(enemy ? enemyroster : playerroster, "it holds no record " + std::to_string(p2));
+                changefailed = true;
+                return false;
+            }
+            std::memcpy(fresh.name, rec, namebytes);
+            std::memcpy(fresh.was, rec + namebytes, blockbytes(enemy));
+            changes.push_back(fresh);
+            c = &changes.back();
+        }
+        std::memcpy(c->now, block, blockbytes(enemy));
+        return true;
+    }
+    completekept();
+    return writerecord(enemy ? enemyroster : playerroster, enemy, p2, namebytes, block, blockbytes(enemy));
 }
 
 // The header and the whole records behind it; false when the file cannot be
@@ -318,7 +377,7 @@ int readyplayerroster() {
     // it holds nothing yet, and gets the header 0. Anything else (a file that
     // cannot be read, a directory, a FIFO) stays exactly as it is.
     std::string why;
-    int fd = ::open(playerroster, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(playerroster, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     long size = 0;
     if (fd < 0 && errno == EEXIST) {
         fd = openroster(playerroster, O_RDWR, size, why);
@@ -364,103 +423,249 @@ bool createrecord(int k, const char* name, int recnum) {
 void clearwritefailure() { lastfailure.clear(); }
 const std::string& writefailure() { return lastfailure; }
 
-// The journal: "TCSV", a 16-bit count, then per record a byte (1 enemy, 0
-// player), its 16-bit index and its field block. It is written under a
-// temporary name and renamed, so it is there whole or not at all.
+// The journal of a change: "TCSV" and the format's number 2, a 16-bit count,
+// then per record a byte (1 enemy, 0 player), its 16-bit index, its name,
+// its field block as the change found it and as the change leaves it; at the
+// end a CRC-32 of everything before it. The name and the old fields tie the
+// journal to the rosters it was made for: one left beside other rosters (a
+// fresh start, records moved, another play directory's journal) finds other
+// records there and is refused, and so is one with a byte changed.
+//
+// It is written under a temporary name, synced and renamed, so it is there
+// whole or not at all; the records are written and synced one by one, and
+// only then is the journal removed. A power cut at any step leaves either the
+// temporary file (nothing begun: the next start drops it) or the whole
+// journal (the next start writes every record again and removes it).
 namespace {
 
 constexpr const char* journaltemp = "vembsave.tmp";
-constexpr uint8_t journalmagic[4] = {'T', 'C', 'S', 'V'};
+constexpr uint8_t journalmagic[5] = {'T', 'C', 'S', 'V', 2};
+constexpr size_t journalhead = 5 + 2, journalmost = 65536;
 
-bool applyjournal(const std::vector<uint8_t>& j) {
-    bool ok = true;
-    size_t at = 6;
-    const int n = get16(j.data() + 4);
-    for (int i = 0; i < n; i++) {
-        const bool enemy = j[at] == 1;
-        const int index = get16(&j[at + 1]);
-        const size_t len = static_cast<size_t>(enemy ? enemyblock : playerblock);
-        ok = writerecord(enemy ? enemyroster : playerroster, enemy, index, namebytes, &j[at + 3], len) && ok;
-        at += 3 + len;
+// A journal whose writes failed in this run, to be completed before the next
+// write of a record.
+bool kept = false;
+
+uint32_t crc32(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; i++) {
+        c ^= p[i];
+        for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
     }
+    return ~c;
+}
+
+std::vector<uint8_t> journalof(const std::vector<Change>& cs) {
+    std::vector<uint8_t> j(journalmagic, journalmagic + sizeof journalmagic);
+    j.resize(journalhead);
+    put16(&j[5], static_cast<int16_t>(cs.size()));
+    for (const Change& c : cs) {
+        const size_t len = blockbytes(c.enemy);
+        j.push_back(c.enemy ? 1 : 0);
+        j.resize(j.size() + 2);
+        put16(&j[j.size() - 2], c.index);
+        j.insert(j.end(), c.name, c.name + namebytes);
+        j.insert(j.end(), c.was, c.was + len);
+        j.insert(j.end(), c.now, c.now + len);
+    }
+    const uint32_t sum = crc32(j.data(), j.size());
+    for (int k = 0; k < 4; k++) j.push_back(static_cast<uint8_t>(sum >> (8 * k)));
+    return j;
+}
+
+// The records of a whole, undamaged journal; false for anything else.
+bool readjournal(const std::vector<uint8_t>& j, std::vector<Change>& cs) {
+    cs.clear();
+    if (j.size() < journalhead + 4 || std::memcmp(j.data(), journalmagic, sizeof journalmagic) != 0) return false;
+    const size_t body = j.size() - 4;
+    uint32_t sum = 0;
+    for (int k = 0; k < 4; k++) sum |= static_cast<uint32_t>(j[body + static_cast<size_t>(k)]) << (8 * k);
+    if (crc32(j.data(), body) != sum) return false;
+    const int n = get16(&j[5]);
+    size_t at = journalhead;
+    for (int i = 0; i < n; i++) {
+        if (at + 3 > body || j[at] > 1) return false;
+        Change c{};
+        c.enemy = j[at] == 1;
+        c.index = get16(&j[at + 1]);
+        const size_t len = blockbytes(c.enemy);
+        if (at + 3 + namebytes + 2 * len > body) return false;
+        std::memcpy(c.name, &j[at + 3], namebytes);
+        std::memcpy(c.was, &j[at + 3 + namebytes], len);
+        std::memcpy(c.now, &j[at + 3 + namebytes + len], len);
+        cs.push_back(c);
+        at += 3 + namebytes + 2 * len;
+    }
+    return n >= 0 && at == body;
+}
+
+// Whether the rosters hold every record of the change as the change found it
+// or as it leaves it (a record write cut by a power loss may have left some
+// of its bytes old and some new); else why not.
+bool belongs(const std::vector<Change>& cs, std::string& why) {
+    for (const Change& c : cs) {
+        uint8_t rec[namebytes + enemyblock];
+        const size_t len = blockbytes(c.enemy);
+        const std::string record = "record " + std::to_string(c.index) + " of " + rosterfile(c.enemy);
+        if (!readrecord(rosterfile(c.enemy), c.enemy, c.index, 0, rec, namebytes + len)) {
+            why = "there is no " + record;
+            return false;
+        }
+        if (std::memcmp(rec, c.name, namebytes) != 0) {
+            why = record + " is another character";
+            return false;
+        }
+        for (size_t i = 0; i < len; i++)
+            if (rec[namebytes + i] != c.was[i] && rec[namebytes + i] != c.now[i]) {
+                why = record + " is not as the change found or left it";
+                return false;
+            }
+    }
+    return true;
+}
+
+// Writes every record as the change leaves it, each one on the disk before
+// the next; false when one failed (reported).
+bool applychanges(const std::vector<Change>& cs) {
+    bool ok = true;
+    for (const Change& c : cs)
+        ok = writerecord(rosterfile(c.enemy), c.enemy, c.index, namebytes, c.now, blockbytes(c.enemy), true) && ok;
     return ok;
 }
 
-// Whether the bytes are a whole journal.
-bool wholejournal(const std::vector<uint8_t>& j) {
-    if (j.size() < 6 || std::memcmp(j.data(), journalmagic, 4) != 0) return false;
-    const int n = get16(j.data() + 4);
-    size_t at = 6;
-    for (int i = 0; i < n; i++) {
-        if (at + 3 > j.size() || j[at] > 1) return false;
-        at += 3 + static_cast<size_t>(j[at] == 1 ? enemyblock : playerblock);
-    }
-    return n >= 0 && at == j.size();
+// A rename or a removal is on the disk once the directory is synced. Where
+// the file system cannot sync a directory there is nothing more to do.
+void syncdir() {
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
-std::vector<uint8_t> journal;
+// The journal in place, synced; false with the reason.
+bool writejournal(const std::vector<uint8_t>& j, std::string& why) {
+    // The temporary name is the game's own: whatever is there (a leftover,
+    // or a link someone put there) is removed, never followed, and the file
+    // is made new.
+    ::unlink(journaltemp);
+    const int fd = ::open(journaltemp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = writeall(fd, 0, j.data(), j.size(), why);
+    if (ok && ::fsync(fd) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    ok = closewritten(fd, ok, why);
+    if (ok && std::rename(journaltemp, savejournal) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) ::unlink(journaltemp);
+    syncdir();
+    return ok;
+}
+
+void removejournal() {
+    ::unlink(savejournal);
+    syncdir();
+}
+
+void keepjournalfor(const char* when) {
+    kept = true;
+    std::fprintf(stderr, "turncoat: %s keeps the rest of the change; it is completed %s\n", savejournal, when);
+}
+
+// Completes the change the journal holds. One that cannot be read, is
+// damaged or belongs to other rosters is refused: nothing is written, it
+// stays where it is, and the reason naming it is the result (empty when
+// there was no journal or it was completed).
+std::string completejournal() {
+    std::string why;
+    std::vector<Change> cs;
+    const int fd = ::open(savejournal, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return "";
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    } else {
+        struct stat st {};
+        std::vector<uint8_t> j;
+        if (fstat(fd, &st) != 0)
+            why = std::strerror(errno);
+        else if (S_ISDIR(st.st_mode))
+            why = "it is a directory";
+        else if (!S_ISREG(st.st_mode))
+            why = "it is not a regular file";
+        else if (st.st_size > static_cast<off_t>(journalmost))
+            why = "it is too large for a journal";
+        if (why.empty()) {
+            j.resize(static_cast<size_t>(st.st_size));
+            if (!readall(fd, 0, j.data(), j.size())) why = "it cannot be read";
+        }
+        ::close(fd);
+        if (why.empty() && !readjournal(j, cs)) why = "it is damaged or not a journal of this game";
+        if (why.empty()) belongs(cs, why);
+    }
+    if (!why.empty()) {
+        const std::string text = std::string(savejournal) + ", a title change left unfinished, is refused: " + why +
+                                 ". Nothing was written; remove the file to play without it.";
+        std::fprintf(stderr, "turncoat: %s\n", text.c_str());
+        return text;
+    }
+    kept = false;
+    if (!applychanges(cs)) {
+        keepjournalfor("at the next start");
+        return std::string("The results could not be saved: ") + lastfailure + ". " + savejournal +
+               " keeps them for the next start.";
+    }
+    removejournal();
+    return "";
+}
+
+void completekept() {
+    if (kept) completejournal();
+}
 
 }  // namespace
 
 void beginsaves() {
-    journal.assign(journalmagic, journalmagic + 4);
-    journal.resize(6);
+    changing = true;
+    changefailed = false;
+    changes.clear();
 }
 
-void addsave(int slot, bool enemy, int index) {
-    if (!slotok(slot) || journal.size() < 6) return;
-    const size_t len = static_cast<size_t>(enemy ? enemyblock : playerblock);
-    const size_t at = journal.size();
-    journal.resize(at + 3 + len);
-    journal[at] = enemy ? 1 : 0;
-    put16(&journal[at + 1], static_cast<int16_t>(index));
-    packfields(slot, enemy, &journal[at + 3]);
-    put16(&journal[4], static_cast<int16_t>(get16(&journal[4]) + 1));
-}
+void addsave(int slot, bool enemy, int index) { saverecord(slot, index, enemy); }
 
 bool endsaves() {
-    std::vector<uint8_t> j;
-    j.swap(journal);
-    if (j.size() < 6) return false;
+    if (!changing) return false;
+    changing = false;
+    std::vector<Change> cs;
+    cs.swap(changes);
+    if (cs.empty()) return !changefailed;
+    completekept();
     std::string why;
-    bool journaled = false;
-    const int fd = ::open(journaltemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        why = std::strerror(errno);
-    } else {
-        journaled = writeall(fd, 0, j.data(), j.size(), why);
-        if (journaled && ::fsync(fd) != 0) {
-            why = std::strerror(errno);
-            journaled = false;
-        }
-        journaled = closewritten(fd, journaled, why);
-        if (journaled && std::rename(journaltemp, savejournal) != 0) {
-            why = std::strerror(errno);
-            journaled = false;
-        }
-        if (!journaled) std::remove(journaltemp);
-    }
+    const bool journaled = writejournal(journalof(cs), why);
     if (!journaled) std::fprintf(stderr, "turncoat: could not write %s: %s\n", savejournal, why.c_str());
-    const bool ok = applyjournal(j);
-    if (journaled) std::remove(savejournal);
-    return ok;
+    const bool ok = applychanges(cs);
+    if (journaled && ok) removejournal();
+    if (journaled && !ok) keepjournalfor("before the next save, or at the next start");
+    return ok && !changefailed;
 }
 
-void finishsaves() {
-    std::remove(journaltemp);  // a journal never completed: nothing was written
-    long size = 0;
+bool keepjournal() {
+    changing = false;
+    std::vector<Change> cs;
+    cs.swap(changes);
     std::string why;
-    const int fd = openroster(savejournal, O_RDONLY, size, why);
-    if (fd < 0) return;
-    std::vector<uint8_t> j(static_cast<size_t>(size > 0 && size < 65536 ? size : 0));
-    const bool ok = !j.empty() && readall(fd, 0, j.data(), j.size());
-    ::close(fd);
-    if (!ok || !wholejournal(j)) {
-        std::fprintf(stderr, "turncoat: %s is not a journal of this game; it is left alone\n", savejournal);
-        return;
-    }
-    applyjournal(j);
-    std::remove(savejournal);
+    return writejournal(journalof(cs), why);
+}
+
+std::string finishsaves() {
+    ::unlink(journaltemp);  // a journal never completed: nothing was written
+    kept = false;
+    return completejournal();
 }
 
 bool readyroster(std::vector<uint8_t>& bytes) {
@@ -469,7 +674,11 @@ bool readyroster(std::vector<uint8_t>& bytes) {
     std::string why;
     const int fd = openroster(playerroster, O_RDONLY, size, why);
     if (fd < 0) return false;
-    bytes.resize(static_cast<size_t>(size));
+    // No more than a roster can hold: whatever lies behind its 100 records
+    // is no part of it (as playerrecords counts them), however large the
+    // file.
+    const long most = headerbytes + maxplayers * playerrecsize;
+    bytes.resize(static_cast<size_t>(size < most ? size : most));
     const bool ok = readall(fd, 0, bytes.data(), bytes.size());
     ::close(fd);
     if (!ok) bytes.clear();

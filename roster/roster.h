@@ -88,20 +88,31 @@ bool createrecord(int k, const char* name, int recnum);
 void clearwritefailure();
 const std::string& writefailure();
 
-// Saves that must land together (the title passing from one character to
-// another): beginsaves, then addsave for each record (the stored fields of
-// slot `slot` as they are now, for enemy or player record `index`), then
-// endsaves. The records are first set down in a journal beside the rosters,
-// then written in place, then the journal is removed; a run killed in between
+// Saves that must land together (a match and the title it decides, the title
+// passing from one character to another): beginsaves, then every save up to
+// endsaves joins one change (addsave: the stored fields of slot `slot` as
+// they are now, for enemy or player record `index`; saveplayer and
+// saveyplayer do the same while a change is open, and the loads read the
+// records as the change will leave them). endsaves sets the change down in a
+// journal beside the rosters, then writes the records in place, syncs them,
+// and only then removes the journal; a run killed or cut off in between
 // leaves the journal, and the next start completes the writes before
-// anything reads a roster (finishsaves). Without a journal (a full disk) the
-// records are still written one by one. False when a record write failed
-// (reported like any other save).
+// anything reads a roster (finishsaves). A write that fails keeps the journal
+// (reported like any other save) for the next save or the next start.
+// Without a journal (a full disk) the records are still written one by one.
+// False when a record could not be written.
 void beginsaves();
 void addsave(int slot, bool enemy, int index);
 bool endsaves();
+// The change in hand set down in the journal and ended there, nothing
+// written to the rosters: what a run killed right after leaves.
+bool keepjournal();
 // Completes the writes a killed run left in the journal; called at start-up.
-void finishsaves();
+// A journal that cannot be read, is damaged, or was not made for the records
+// the rosters hold is refused: nothing is written, it is left where it is,
+// and the message naming it (also on the standard error stream) is the
+// result; empty when there was nothing to refuse.
+std::string finishsaves();
 constexpr const char* savejournal = "vembsave.dat";
 
 // Numbers on the roster screens: at most k digits, leading zeros dropped.

@@ -118,45 +118,41 @@ void nextfight() {
     }
 }
 
-// The title settled in one set of writes that lands whole or not at all, so
-// that a run killed at any moment leaves the old holder or the new one, never
-// none and never two: every seat's champion flag (1 for the seat that took
-// the title, 0 for the rest) with the taker's titles taken, and the beaten
-// holder's flag cleared; or, when the holder kept the title, its titles
-// defended. Slot 0 is used to read the records.
-void settletitle(bool kept) {
-    clearwritefailure();
-    struct Told {
-        ~Told() { titlefailure = writefailure(); }
-    } told;
-    beginsaves();
-    if (kept) {
-        loadchamp(0);
-        playertype[0][pt::titlesdefended] = add16(playertype[0][pt::titlesdefended], 1);
-        addsave(0, curchamptype == 0, curchamp);
-        endsaves();
-        return;
-    }
-    bool taken = false;
+// The title's saves, added to the change in hand so that they land whole
+// or not at all, and a run killed at any moment leaves the old holder or the
+// new one, never none and never two: every seat's champion flag (1 for seat
+// `taker`, which took the title, 0 for every other seat whatever the
+// outcome, so that no second holder an older build may have left keeps it),
+// the taker's titles taken and the beaten holder's flag cleared; or, with no
+// taker, the holder's titles defended. Slot 0 is used to read the records.
+void addtitle(int taker) {
     for (int i = 0; i < 8; i++) {
         const int index = tournplayer[i][tp::seatindex];
         if (index < 0) continue;
         loadseat(0, i);
-        const bool takes = tournplayer[i][tp::reached] == 5 && !taken;
-        const int16_t flag = static_cast<int16_t>(tournplayer[i][tp::reached] == 5 ? 1 : 0);
-        if (playertype[0][pt::champion] == flag && !takes) continue;
+        const int16_t flag = static_cast<int16_t>(i == taker ? 1 : 0);
+        if (playertype[0][pt::champion] == flag && i != taker) continue;
         playertype[0][pt::champion] = flag;
-        if (takes) playertype[0][pt::titlestaken] = add16(playertype[0][pt::titlestaken], 1);
-        taken = taken || takes;
+        if (i == taker) playertype[0][pt::titlestaken] = add16(playertype[0][pt::titlestaken], 1);
         addsave(0, tournplayer[i][tp::seattype] != 1, index);
     }
-    if (curchamp != -1) {
-        // The beaten holder loses the title with the same writes.
-        loadchamp(0);
-        playertype[0][pt::champion] = 0;
-        addsave(0, curchamptype == 0, curchamp);
-    }
-    endsaves();
+    if (curchamp == -1) return;
+    loadchamp(0);
+    if (taker < 0)
+        playertype[0][pt::titlesdefended] = add16(playertype[0][pt::titlesdefended], 1);
+    else
+        playertype[0][pt::champion] = 0;  // the beaten holder loses the title with the same writes
+    addsave(0, curchamptype == 0, curchamp);
+}
+
+// The challenger of the title fight in progress.
+int challenger = -1;
+
+// The title fight's outcome, decided in the match's result: the title goes
+// into the same change as the records of the fight, written before the
+// result is shown, so that closing the game on that screen loses nothing.
+void titlefightresult(int decided) {
+    if (decided && challenger >= 0) addtitle(slot0won() ? -1 : challenger);
 }
 
 void challenge() {
@@ -168,7 +164,11 @@ void challenge() {
     if (curchamp == -1) {
         tournplayer[chal][tp::reached] = 5;
         curround = 5;
-        settletitle(false);
+        clearwritefailure();
+        beginsaves();
+        addtitle(chal);
+        endsaves();
+        titlefailure = writefailure();
         return;
     }
     if (curchamptype == 0) {
@@ -183,14 +183,29 @@ void challenge() {
     playertype[0][pt::rosterindex] = curchamp;
     fillslot(1, chal);
     readyfight();
-    if (playfight(4) != 1) return;
-    const bool kept = slot0won();
-    if (kept)
+    int result;
+    {
+        // However the fight ends (a closed window ends the program from
+        // inside it), no later match settles a title.
+        struct Fight {
+            explicit Fight(int chal) {
+                challenger = chal;
+                resultchange = titlefightresult;
+            }
+            ~Fight() {
+                resultchange = nullptr;
+                challenger = -1;
+            }
+        } fight(chal);
+        result = playfight(4);
+    }
+    if (result != 1) return;
+    if (slot0won())
         tournplayer[chal][tp::alive] = 0;
     else
         tournplayer[chal][tp::reached] = 5;
     curround = 5;
-    settletitle(kept);
+    titlefailure = writefailure();
 }
 
 void redrawbracket() {

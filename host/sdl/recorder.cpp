@@ -1,6 +1,8 @@
 #include "host/sdl/recorder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace host {
 
@@ -50,12 +52,22 @@ void SessionRecorder::commit(bool poll) {
     written_frame_ = clock_.frames;
     for (const std::string& l : pending_) write(l);
     pending_.clear();
-    std::fflush(out_);
+    flush();
 }
 
 void SessionRecorder::write(const std::string& line) {
+    if (!failure_.empty()) return;
     std::fputs(line.c_str(), out_);
     std::fputc('\n', out_);
+}
+
+void SessionRecorder::flush() {
+    if (!failure_.empty()) return;
+    errno = 0;
+    if (std::fflush(out_) == 0 && !std::ferror(out_)) return;
+    failure_ = errno ? std::strerror(errno) : "the write failed";
+    std::fprintf(stderr, "turncoat: the recording could not be written: %s; it ends here\n", failure_.c_str());
+    if (on_failure) on_failure(failure_);
 }
 
 void SessionRecorder::finish(const std::string& comment) {
@@ -65,7 +77,7 @@ void SessionRecorder::finish(const std::string& comment) {
     written_frame_ = clock_.frames;
     if (!comment.empty()) write("# " + comment);
     finished_ = true;
-    std::fflush(out_);
+    flush();
 }
 
 }  // namespace host

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,17 @@ public:
     // The last lines: up to the final frame, and why the session ended.
     void finish(const std::string& comment);
 
+    // A write of the recording that failed (a full disk): the system's
+    // reason, said once on the standard error stream and to `on_failure`
+    // (the window shows it); empty while every write worked. Nothing more is
+    // written after it.
+    const std::string& failure() const { return failure_; }
+    std::function<void(const std::string&)> on_failure;
+
 private:
     void commit(bool poll);
     void write(const std::string& line);
+    void flush();
 
     std::FILE* out_;
     std::vector<std::string> pending_;
@@ -70,6 +79,7 @@ private:
     int mx_ = 160, my_ = 100;
     int minx_ = 0, maxx_ = 319, miny_ = 0, maxy_ = 199;
     bool finished_ = false;
+    std::string failure_;
 };
 
 }  // namespace host

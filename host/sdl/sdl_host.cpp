@@ -435,8 +435,9 @@ struct SdlHost::Impl {
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
         std::string base = std::string("screenshots/turncoat-") + stamp;
         std::string path = base + ".png";
-        for (int n = 1; fs::exists(path, ec); ++n) path = base + "-" + std::to_string(n) + ".png";
-        if (write_png(path, page, 320, 200, pal)) {
+        // Made new, never over a file or through a link already there.
+        for (int n = 1; fs::exists(fs::symlink_status(path, ec)); ++n) path = base + "-" + std::to_string(n) + ".png";
+        if (write_png(path, page, 320, 200, pal, true)) {
             std::printf("Screenshot saved as %s\n", path.c_str());
         } else {
             std::printf("Could not save a screenshot as %s\n", path.c_str());
@@ -611,7 +612,13 @@ struct SdlHost::Impl {
 SdlHost::SdlHost() : d(std::make_unique<Impl>()) {}
 SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) {
     d->cfg = config;
-    if (config.record) d->rec = std::make_unique<SessionRecorder>(config.record);
+    if (config.record) {
+        d->rec = std::make_unique<SessionRecorder>(config.record);
+        // A recording that stops (a full disk) is told in the window's title.
+        d->rec->on_failure = [impl = d.get()](const std::string& why) {
+            if (impl->win) SDL_SetWindowTitle(impl->win, ("Turncoat - the recording stopped: " + why).c_str());
+        };
+    }
 }
 
 SdlHost::~SdlHost() {

@@ -36,15 +36,6 @@ void overwrite(const char* name, long offset, std::vector<uint8_t> bytes) {
     ::close(fd);
 }
 
-// The two ways the cache looks at a file (filecache.h), for the cases that
-// hold for both: a way chosen for the scope, watching again after it.
-enum class Way { watched, looked_at };
-const char* wayname(Way w) { return w == Way::watched ? "watched" : "looked at"; }
-struct UseWay {
-    explicit UseWay(Way w) { filecache::testing_disable_watch(w == Way::looked_at); }
-    ~UseWay() { filecache::testing_disable_watch(false); }
-};
-
 // Time stamps of a file written just now cannot tell a second write in the
 // same clock tick from the first; past this, they can.
 void let_settle() { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
@@ -107,8 +98,7 @@ TEST(FileCache, ReadsMadeTogetherLookAtAFileOnceAndAChangeShowsAfterThem) {
 
 TEST(FileCache, AChangedFileIsReadAgainWhicheverWayTheFileIsLookedAt) {
     // Each way a file can change, straight after the first reads (no time
-    // for the stamps to move) and, for a file looked at by its stamps, also
-    // after they had settled.
+    // for the stamps to move) and after they had settled.
     struct Case {
         const char* what;
         void (*change)();
@@ -141,11 +131,11 @@ TEST(FileCache, AChangedFileIsReadAgainWhicheverWayTheFileIsLookedAt) {
          },
          {4, 4, 4, 4}},
     };
-    for (auto [way, settled] : {std::pair{Way::watched, false}, {Way::looked_at, false}, {Way::looked_at, true}}) {
+    for (bool settled : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.what << ", " << wayname(way) << (settled ? ", settled" : ""));
+            SCOPED_TRACE(testing::Message() << c.what << (settled ? ", settled" : ""));
             testsupport::PlayDir dir(false);
-            const UseWay use(way);
+            filecache::forget();
             write("f.dat", {1, 2, 3, 4, 5, 6});
             ASSERT_EQ(::link("f.dat", "h.dat"), 0);
             if (settled) let_settle();
@@ -158,38 +148,55 @@ TEST(FileCache, AChangedFileIsReadAgainWhicheverWayTheFileIsLookedAt) {
     }
 }
 
-TEST(FileCache, AWatchedFileIsTrustedAtOnceAndLookedAtWithoutAStatusCall) {
+TEST(FileCache, AFileWrittenJustNowIsReadAgainUntilItSettlesThenKept) {
     testsupport::PlayDir dir(false);
     filecache::forget();
     write("f.dat", {1, 2, 3, 4, 5, 6});
-    write("other.dat", {1, 1});
-    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
-    uint64_t reads = filecache::disk_reads(), looks = filecache::looks(), stats = filecache::status_calls();
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
-    {
-        const filecache::Together together;
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
-    }
-    EXPECT_EQ(filecache::disk_reads() - reads, 0u) << "written just now, yet trusted";
-    EXPECT_EQ(filecache::looks() - looks, 6u) << "one look a read, one for the reads made together";
-    EXPECT_EQ(filecache::status_calls() - stats, 0u);
-
-    // Another file of the directory saved (as the other roster is): this one
-    // is not read again.
-    write("other.dat", {2, 2});
-    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
-    EXPECT_EQ(filecache::disk_reads() - reads, 0u);
-
-    // This one saved: read again once, then kept again.
-    overwrite("f.dat", 0, {9});
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{9, 2}));
-    EXPECT_EQ(filecache::disk_reads() - reads, 1u);
-    stats = filecache::status_calls();
-    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{9, 2}));
-    EXPECT_EQ(filecache::status_calls() - stats, 0u);
+    uint64_t reads = filecache::disk_reads(), looks = filecache::looks();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(filecache::disk_reads() - reads, 3u) << "written just now: not kept";
+    EXPECT_EQ(filecache::looks() - looks, 3u) << "one look a read";
+    let_settle();
+    reads = filecache::disk_reads();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(filecache::disk_reads() - reads, 1u) << "settled: read once, then kept";
 }
 
-TEST(FileCache, AFileThatIsNotWatchedIsLookedAtByEachRead) {
+// Stamps on the whole second (a file system that keeps no finer ones, or a
+// file given such a time) cannot tell two changes within that second apart:
+// what was read is not kept until the span has passed.
+TEST(FileCache, WholeSecondStampsAreNotTrustedWithinTheirSpan) {
+    testsupport::PlayDir dir(false);
+    filecache::forget();
+    write("t.dat", {1, 2, 3, 4});
+    ASSERT_EQ(::symlink("t.dat", "f.dat"), 0);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{now.tv_sec, 0}, {now.tv_sec, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, "t.dat", times, 0), 0);
+    let_settle();
+    const uint64_t reads = filecache::disk_reads();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(filecache::disk_reads() - reads, 3u) << "each read goes to the file";
+}
+
+// Anything but a regular file in a data file's place reads as missing, at
+// once: a FIFO is never waited on.
+TEST(FileCache, AFifoOrADirectoryInPlaceOfAFileReadsAsMissing) {
+    testsupport::PlayDir dir(false);
+    filecache::forget();
+    write("f.dat", {1, 2, 3, 4});
+    let_settle();
+    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
+    std::remove("f.dat");
+    ASSERT_EQ(::mkfifo("f.dat", 0644), 0);
+    EXPECT_EQ(read("f.dat", 0, 2), std::vector<uint8_t>{}) << "replaced by a FIFO mid-run";
+    std::remove("f.dat");
+    std::filesystem::create_directory("f.dat");
+    EXPECT_EQ(read("f.dat", 0, 2), std::vector<uint8_t>{});
+}
+
+TEST(FileCache, LinksAndNamesWithADirectoryAreLookedAtByEachRead) {
     struct Case {
         const char* what;
         const char* name;
@@ -239,9 +246,9 @@ TEST(FileCache, AFileThatIsNotWatchedIsLookedAtByEachRead) {
         filecache::forget();
         c.make();
         EXPECT_EQ(read(c.name, 0, 2), (std::vector<uint8_t>{1, 2}));
-        const uint64_t stats = filecache::status_calls();
+        const uint64_t looks = filecache::looks();
         EXPECT_EQ(read(c.name, 0, 2), (std::vector<uint8_t>{1, 2}));
-        EXPECT_EQ(filecache::status_calls() - stats, 1u);
+        EXPECT_EQ(filecache::looks() - looks, 1u);
         c.change();
         EXPECT_EQ(read(c.name, 0, 2), c.expect);
     }
@@ -249,10 +256,8 @@ TEST(FileCache, AFileThatIsNotWatchedIsLookedAtByEachRead) {
 
 TEST(FileCache, AfterForgetANameIsTheFileOfTheNewCurrentDirectory) {
     // A program that moves to another directory says so with forget().
-    for (Way way : {Way::watched, Way::looked_at}) {
-        SCOPED_TRACE(wayname(way));
+    {
         testsupport::PlayDir dir(false);
-        const UseWay use(way);
         std::filesystem::create_directory("b");
         write("f.dat", {1, 1});
         write("b/f.dat", {2, 2});
@@ -266,32 +271,7 @@ TEST(FileCache, AfterForgetANameIsTheFileOfTheNewCurrentDirectory) {
     }
 }
 
-TEST(FileCache, ReportsLostToAFullQueueStillDropTheWatchedFiles) {
-    int most = 0;
-    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> most;
-    if (most <= 0 || most > 200000) GTEST_SKIP() << "no queue length to fill";
-    testsupport::PlayDir dir(false);
-    filecache::forget();
-    write("f.dat", {1, 2});
-    write("g.dat", {0});
-    write("h.dat", {0});
-    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{1, 2}));
-    // Reports of two other files in turn (the same report twice in a row is
-    // told once) until the queue is full; then the report of this change is
-    // lost.
-    const int g = ::open("g.dat", O_WRONLY), h = ::open("h.dat", O_WRONLY);
-    const uint8_t b = 1;
-    for (int i = 0; i <= most / 2 + 1; ++i) {
-        ASSERT_EQ(::pwrite(g, &b, 1, 0), 1);
-        ASSERT_EQ(::pwrite(h, &b, 1, 0), 1);
-    }
-    ::close(g);
-    ::close(h);
-    overwrite("f.dat", 0, {9});
-    EXPECT_EQ(read("f.dat", 0, 2), (std::vector<uint8_t>{9, 2}));
-}
-
-TEST(FileCache, AForkedChildDoesNotTakeTheReportsOfItsParent) {
+TEST(FileCache, AChangeMadeByAForkedChildIsSeenByItsParent) {
     testsupport::PlayDir dir(false);
     filecache::forget();
     write("f.dat", {1, 2});

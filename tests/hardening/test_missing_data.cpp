@@ -79,8 +79,15 @@ TEST_P(MissingData, EndsWithStatusOneNamingTheFileBeforeAnyFrame) {
     EXPECT_EQ(r.output.find("frame "), std::string::npos) << "a frame was shown";
 
     std::map<std::string, std::vector<uint8_t>> after;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        // The play directory's lock, taken before anything else: an empty
+        // file that holds nothing.
+        if (e.path().filename() == "turncoat.lock") {
+            EXPECT_TRUE(read_file(e.path().string()).empty());
+            continue;
+        }
         if (e.path().filename() != "test-script.txt") after[e.path().filename().string()] = read_file(e.path().string());
+    }
     EXPECT_TRUE(after == before) << "a file was written, made or removed";
 }
 

@@ -68,10 +68,15 @@ Ended runner(const std::string& dir, const std::string& script, const std::vecto
 
 const std::string menuandleave = "wait 10\nclick 100 100\nwait 20\nkey esc\n";
 
+// Whether another process holds the play directory's lock: a record lock on
+// its lock file.
 bool directorylocked(const std::string& dir) {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = open((dir + "/turncoat.lock").c_str(), O_RDWR);
     if (fd < 0) return false;
-    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    const bool locked = fcntl(fd, F_GETLK, &l) == 0 && l.l_type != F_UNLCK;
     close(fd);
     return locked;
 }
@@ -132,6 +137,57 @@ TEST(PlayDirectory, TheDesktopGameHoldsItAgainstTheRunner) {
     kill(game.pid, SIGKILL);
     finish(game);
     EXPECT_EQ(runner(dir.path(), menuandleave).status, 0);
+}
+
+// What the start-up has to tell (no lock could be taken, as on a network
+// file system without its lock service; a journal that is refused) is said
+// on the standard error stream and on a screen of its own before the title,
+// and the player goes on.
+TEST(PlayDirectory, WhatTheStartUpFoundIsToldOnTheScreenAndThePlayerGoesOn) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        const char* journal;  // put in the play directory first
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no lock",
+         {std::string("LD_PRELOAD=") + TC_NOLOCK, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"},
+         nullptr,
+         "turncoat: The play directory could not be locked (turncoat.lock: No locks available)"},
+        {"a damaged journal", {}, "TCSV damaged", "turncoat: vembsave.dat, a title change left unfinished, is refused"},
+    };
+    const std::string script = "wait 2\nshot notice\nclick 100 100\n" + menuandleave;
+    PlayDir plaindir;
+    {
+        std::ofstream out(plaindir.file("notice.txt"));
+        out << script;
+    }
+    const Ended plain = finish(start(plaindir.path(), {TC_HEADLESS, "--script", plaindir.file("notice.txt"), "--seed",
+                                                       "4", "--shots", plaindir.path()}));
+    EXPECT_EQ(plain.status, 0) << plain.output;
+    const auto title = read_file(plaindir.file("notice.png"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayDir dir;
+        if (c.journal) write_file(dir.file(savejournal), std::vector<uint8_t>(c.journal, c.journal + 12));
+        const auto enemy = read_file(dir.file(enemyroster));
+        const Ended e = finish(start(dir.path(),
+                                     {TC_HEADLESS, "--script", plaindir.file("notice.txt"), "--seed", "4", "--shots",
+                                      dir.path()},
+                                     c.env));
+        EXPECT_EQ(e.status, 0) << e.output;
+        EXPECT_NE(e.output.find(c.says), std::string::npos) << e.output;
+        EXPECT_EQ(plain.output.find(c.says), std::string::npos) << plain.output;
+        // The notice is on the screen before the title.
+        const auto notice = read_file(dir.file("notice.png"));
+        ASSERT_FALSE(notice.empty()) << e.output;
+        EXPECT_NE(notice, title);
+        EXPECT_EQ(read_file(dir.file(enemyroster)), enemy);
+        if (c.journal) {
+            EXPECT_TRUE(testsupport::file_exists(dir.file(savejournal))) << "left where it is";
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -423,6 +479,117 @@ TEST(FailedSave, AFileSizeLimitFailsTheWriteInsteadOfKillingTheGame) {
 }
 
 // ---------------------------------------------------------------------------
+// The desktop game's recording: a new file of its own, opened once the play
+// directory is the game's, never over a file of the game, a link, a FIFO or
+// a device, over a file already there only when asked.
+
+// The desktop game in `dir`, ended as a logout ends it once it holds the
+// directory.
+Ended desktopgame(const std::string& dir, const std::vector<std::string>& args, long fsize = 0) {
+    std::vector<std::string> argv = {gameprogram(), "--mute"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // The settings it writes at the end go into the test's directory.
+    Child game = start(dir, argv, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir}, fsize, 30);
+    for (int i = 0; i < 100 && !directorylocked(dir); i++) {
+        int status = 0;
+        if (waitpid(game.pid, &status, WNOHANG) == game.pid) {
+            // Ended by itself (refused): its output and status as they are.
+            Ended e;
+            e.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            char buf[4096];
+            ssize_t n;
+            while ((n = read(game.out, buf, sizeof buf)) > 0) e.output.append(buf, static_cast<size_t>(n));
+            close(game.out);
+            return e;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(game.pid, SIGTERM);
+    return finish(game);
+}
+
+void makeold(const std::string& p) { write_file(p, std::vector<uint8_t>{'o', 'l', 'd'}); }
+void makerosterlink(const std::string& p) { ASSERT_EQ(symlink("vembrost.dat", p.c_str()), 0); }
+
+TEST(Recording, IsMadeNewAndNeverOverAGameFileALinkAFifoOrADevice) {
+    if (access(gameprogram().c_str(), X_OK) != 0) GTEST_SKIP() << "the desktop game is not built";
+    struct Case {
+        const char* what;
+        const char* option;
+        const char* file;
+        void (*make)(const std::string& path);
+        const char* says;  // nullptr: it records
+    };
+    const Case cases[] = {
+        {"a new file", "--record", "session.txt", nullptr, nullptr},
+        {"a file already there", "--record", "session.txt", makeold, "is there already; --record-over"},
+        {"a file already there, asked to write over it", "--record-over", "session.txt", makeold, nullptr},
+        {"the enemy roster", "--record-over", "vembrost.dat", nullptr, "is a file of the game"},
+        {"the player roster not made yet", "--record", "vembyros.dat", nullptr, "is a file of the game"},
+        {"a picture", "--record-over", "qzback1.pic", nullptr, "is a file of the game"},
+        {"a link to the enemy roster", "--record-over", "other.txt", makerosterlink, "is a file of the game"},
+        {"a FIFO", "--record-over", "fifo.txt", makefifo, "is not a regular file"},
+        {"a device", "--record-over", "/dev/null", nullptr, "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayDir dir;
+        const std::string path = c.file[0] == '/' ? c.file : dir.file(c.file);
+        if (c.make) c.make(path);
+        const auto enemy = read_file(dir.file(enemyroster));
+        const Ended e = desktopgame(dir.path(), {c.option, c.file});
+        EXPECT_EQ(read_file(dir.file(enemyroster)), enemy) << "the roster is untouched";
+        if (c.says) {
+            EXPECT_EQ(e.status, 2) << e.output;
+            EXPECT_NE(e.output.find(c.says), std::string::npos) << e.output;
+            if (c.make == makeold) {
+                EXPECT_EQ(read_file(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+            }
+            EXPECT_FALSE(testsupport::file_exists(dir.file(playerroster)));
+        } else {
+            EXPECT_EQ(e.status, 0) << e.output;
+            const auto rec = read_file(path);
+            EXPECT_EQ(std::string(rec.begin(), rec.end()).rfind("# A session of turncoat", 0), 0u);
+        }
+    }
+}
+
+// A second start in the same play directory is refused before it touches
+// the recording, even when asked to write over it.
+TEST(Recording, ASecondStartNeverTouchesTheFirstOnesRecording) {
+    if (access(gameprogram().c_str(), X_OK) != 0) GTEST_SKIP() << "the desktop game is not built";
+    PlayDir dir;
+    Child first = start(dir.path(), {gameprogram(), "--mute", "--record", "session.txt"},
+                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir.path()}, 0, 30);
+    ASSERT_TRUE(waitlocked(dir.path()));
+    const auto recorded = read_file(dir.file("session.txt"));
+    ASSERT_FALSE(recorded.empty());
+    const Ended second = finish(start(dir.path(), {gameprogram(), "--mute", "--record-over", "session.txt"},
+                                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir.path()},
+                                      0, 30));
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("Turncoat is already running"), std::string::npos) << second.output;
+    EXPECT_EQ(read_file(dir.file("session.txt")), recorded);
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(finish(first).status, 0);
+}
+
+// A recording cut off (the file-size limit stands in for a full disk) is
+// told, not left short without a word.
+TEST(Recording, AFailedWriteIsTold) {
+    if (access(gameprogram().c_str(), X_OK) != 0) GTEST_SKIP() << "the desktop game is not built";
+    PlayDir dir;
+    const Ended e = desktopgame(dir.path(), {"--record", "session.txt"}, 190);
+    EXPECT_EQ(e.status, 0) << e.output;
+    EXPECT_NE(e.output.find("turncoat: the recording could not be written: File too large"), std::string::npos)
+        << e.output;
+    EXPECT_NE(e.output.find("turncoat: the recording session.txt could not be written whole"),
+              std::string::npos)
+        << e.output;
+}
+
+// ---------------------------------------------------------------------------
 // The data check: files of the wrong kind, songs that never end.
 
 struct Kind {
@@ -556,7 +723,7 @@ TEST(RunnerSync, SyncThatCanNeverBeMetEndsWithStatus3NamingTheLine) {
                            {"--trace"});
     EXPECT_EQ(e.status, 3) << e.output.substr(e.output.size() > 2000 ? e.output.size() - 2000 : 0);
     EXPECT_NE(e.output.find("turncoat-headless: line 8: sync has waited 10000 frames for a mouse poll that does not "
-                            "come: it reads only the keyboard, so it waits for a key"),
+                            "come, with nothing new on the screen: it reads only the keyboard, so it waits for a key"),
               std::string::npos)
         << e.output.substr(e.output.size() > 2000 ? e.output.size() - 2000 : 0);
     // Within the bound: the frames traced stop 10,000 after the sync began.

@@ -1,7 +1,9 @@
 // The title passing from one character to another, killed (SIGKILL) at every
-// frame of the title fight and of the bracket after it: once the next start
-// has completed what the journal holds, exactly one character holds the
-// title, the old holder or the new one.
+// frame of the title fight, its result screen and the bracket after it: once
+// the next start has completed what the journal holds, the rosters are
+// either as they were before the title fight or as the whole run leaves
+// them (the fight's win and the title are one change), and exactly one
+// character holds the title.
 //
 // The tournament runs in process; at every frame k from the start of the
 // title fight to the end, two children are forked off: one is killed at
@@ -87,17 +89,27 @@ class Finder : public host::HeadlessHost {
 public:
     using HeadlessHost::HeadlessHost;
     uint64_t titlefight = 0;
+    std::vector<uint8_t> beforefight;  // the enemy roster then
     void present(const uint8_t* page0, const uint8_t* palette) override {
         HeadlessHost::present(page0, palette);
-        if (curround == 4 && titlefight == 0) titlefight = frames();
+        if (curround == 4 && titlefight == 0) {
+            titlefight = frames();
+            beforefight = read_file(enemyroster);
+        }
     }
 };
 
 // Forks the killed children once the title fight begins.
 class Killer : public host::HeadlessHost {
 public:
-    Killer(const std::string& script, uint64_t from, uint64_t to, int shard)
-        : HeadlessHost(script, seed), from_(from), to_(to), shard_(static_cast<uint64_t>(shard)) {}
+    Killer(const std::string& script, uint64_t from, uint64_t to, int shard, std::vector<uint8_t> before,
+           std::vector<uint8_t> after)
+        : HeadlessHost(script, seed),
+          from_(from),
+          to_(to),
+          shard_(static_cast<uint64_t>(shard)),
+          before_(std::move(before)),
+          after_(std::move(after)) {}
     bool child() const { return child_; }
     int children = 0, journals = 0;
     std::vector<std::string> failures;
@@ -118,6 +130,7 @@ public:
 
 private:
     uint64_t from_, to_, shard_, last_ = 0;
+    std::vector<uint8_t> before_, after_;
     bool child_ = false, timed_ = false;
     uint64_t killat_ = 0;
     int delay_us_ = 0;
@@ -173,7 +186,10 @@ private:
         }
         if (testsupport::file_exists(savejournal)) journals++;
         finishsaves();  // as the next start does
-        if (read_file(enemyroster).size() != enemysize) failures.push_back(at + ": the enemy roster changed size");
+        const std::vector<uint8_t> now = read_file(enemyroster);
+        if (now.size() != enemysize) failures.push_back(at + ": the enemy roster changed size");
+        if (now != before_ && now != after_)
+            failures.push_back(at + ": the rosters are neither as before the title fight nor as after the run");
         const std::vector<int> h = holders();
         if (h.size() != 1) {
             std::string list;
@@ -205,10 +221,12 @@ TEST_P(TitleKill, AtEveryFrameOfTheTitleFightAndTheBracketAfterItLeavesOneHolder
     ASSERT_EQ(after.size(), 1u);
     ASSERT_NE(after[0], oldholder) << "with this seed the holder is beaten";
     const uint64_t total = find.frames();
+    const std::vector<uint8_t> finalroster = read_file(enemyroster);
+    ASSERT_NE(find.beforefight, finalroster);
 
     write_file(enemyroster, enemy);
     std::remove(playerroster);
-    Killer killer(script, find.titlefight, total, GetParam());
+    Killer killer(script, find.titlefight, total, GetParam(), find.beforefight, finalroster);
     host::install(&killer);
     kit::reset();
     const int status = game_main();
@@ -264,21 +282,40 @@ TEST(TitleKillChild, PassTheTitle) {
     EXPECT_TRUE(endsaves());
 }
 
-TEST(TitleKill, AtEverySystemCallOfTheChangeLeavesOneHolderAfterTheNextStart) {
-    int status = 0;
-    shell("strace -o /dev/null true 2>/dev/null", status);
-    if (status != 0) GTEST_SKIP() << "strace cannot trace here";
+// The traced runs of this test program in a play directory whose enemy
+// roster has character 5 as its one holder: `enemy` is that roster, `child`
+// the start of the command (strace's trace to `traceto`), `program` this
+// program running only the test `test`.
+struct Traced {
     testsupport::PlayDir dir;
-    std::vector<uint8_t> enemy = read_file(enemyroster);
-    for (int k = 0; k < 18; k++)
-        put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == oldholder ? 1 : 0);
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    // (The leak checker of a sanitizer build cannot work under a tracer.)
-    const std::string child = "cd '" + dir.path() +
-                              "' && TC_TITLE_CHILD=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-                              "strace -o /dev/stdout ";
-    const std::string program = std::string(" '") + self + "' --gtest_filter=TitleKillChild.PassTheTitle";
+    std::vector<uint8_t> enemy;
+    std::string child, program;
+    bool ready = false;
+
+    Traced(const char* traceto, const char* test) {
+        int status = 0;
+        shell("strace -o /dev/null true 2>/dev/null", status);
+        if (status != 0) return;
+        enemy = read_file(enemyroster);
+        for (int k = 0; k < 18; k++)
+            put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == oldholder ? 1 : 0);
+        char self[4096] = {};
+        if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return;
+        // (The leak checker of a sanitizer build cannot work under a tracer.)
+        child = "cd '" + dir.path() +
+                "' && TC_TITLE_CHILD=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -o " + traceto +
+                " ";
+        program = std::string(" '") + self + "' --gtest_filter=TitleKillChild." + test;
+        ready = true;
+    }
+};
+
+TEST(TitleKill, AtEverySystemCallOfTheChangeLeavesOneHolderAfterTheNextStart) {
+    Traced t("/dev/stdout", "PassTheTitle");
+    if (!t.ready) GTEST_SKIP() << "strace cannot trace here";
+    int status = 0;
+    const std::vector<uint8_t>& enemy = t.enemy;
+    const std::string &child = t.child, &program = t.program;
     const std::string calls = "pwrite64,fsync,rename,unlink";
 
     // Which calls there are, numbered per kind as strace's injection counts.
@@ -297,22 +334,74 @@ TEST(TitleKill, AtEverySystemCallOfTheChangeLeavesOneHolderAfterTheNextStart) {
         const int n = ++seen[kind];
         points.push_back({kind, n});
     }
-    // The journal's write, fsync and rename, two record writes, the removal.
-    EXPECT_EQ(points.size(), 6u) << trace;
+    // The old temporary journal's removal, the journal's write, fsync,
+    // rename and the directory's fsync, two record writes each with its
+    // fsync, the journal's removal and the directory's fsync.
+    EXPECT_EQ(points.size(), 11u) << trace;
 
-    for (const auto& [kind, n] : points) {
-        SCOPED_TRACE(kind + " " + std::to_string(n));
-        write_file(enemyroster, enemy);
-        shell(child + "-e trace=" + kind + " -e inject=" + kind + ":signal=KILL:when=" + std::to_string(n) +
-                  program + " >/dev/null 2>&1",
-              status);
-        EXPECT_EQ(status, 128 + SIGKILL) << "killed";
-        finishsaves();  // as the next start does
-        const std::vector<int> h = holders();
-        ASSERT_EQ(h.size(), 1u);
-        EXPECT_TRUE(h[0] == oldholder || h[0] == newholder) << h[0];
-        EXPECT_FALSE(testsupport::file_exists(savejournal));
-        EXPECT_FALSE(testsupport::file_exists("vembsave.tmp"));
+    // Each call killed, or failing with an I/O error (a disk going bad).
+    for (const char* how : {"signal=KILL", "error=EIO"}) {
+        for (const auto& [kind, n] : points) {
+            SCOPED_TRACE(kind + " " + std::to_string(n) + " " + how);
+            write_file(enemyroster, enemy);
+            shell(child + "-e trace=" + kind + " -e inject=" + kind + ":" + how + ":when=" + std::to_string(n) +
+                      program + " >/dev/null 2>&1",
+                  status);
+            if (how[0] == 's') {
+                EXPECT_EQ(status, 128 + SIGKILL) << "killed";
+            }
+            // A change not wholly in the rosters is still in the journal.
+            if (holders() != std::vector<int>{newholder} && read_file(enemyroster) != enemy) {
+                EXPECT_TRUE(testsupport::file_exists(savejournal)) << "half a change and no journal";
+            }
+            finishsaves();  // as the next start does
+            const std::vector<int> h = holders();
+            ASSERT_EQ(h.size(), 1u);
+            EXPECT_TRUE(h[0] == oldholder || h[0] == newholder) << h[0];
+            EXPECT_FALSE(testsupport::file_exists(savejournal));
+            EXPECT_FALSE(testsupport::file_exists("vembsave.tmp"));
+        }
+    }
+}
+
+// Run only as the traced program: the start-up's completion of a journal.
+TEST(TitleKillChild, CompleteTheJournal) {
+    if (!std::getenv("TC_TITLE_CHILD")) GTEST_SKIP() << "run by AFailedWriteWhileTheJournalIsApplied";
+    EXPECT_EQ(finishsaves(), "");
+}
+
+// The journal's application at start-up, with each of its writes and syncs
+// failing in turn, or killed there: the journal stays for the next start,
+// which completes it.
+TEST(TitleKill, AFailedOrKilledWriteWhileTheJournalIsAppliedKeepsItForTheNextStart) {
+    Traced t("/dev/null", "CompleteTheJournal");
+    if (!t.ready) GTEST_SKIP() << "strace cannot trace here";
+    int status = 0;
+    const std::vector<uint8_t>& enemy = t.enemy;
+    const std::string &child = t.child, &program = t.program;
+    for (const char* how : {"error=EIO", "signal=KILL"}) {
+        for (const char* kind : {"pwrite64", "fsync"}) {
+            for (int n = 1; n <= 2; n++) {
+                SCOPED_TRACE(std::string(kind) + " " + std::to_string(n) + " " + how);
+                write_file(enemyroster, enemy);
+                beginsaves();
+                loadplayer(0, newholder);
+                playertype[0][pt::champion] = 1;
+                addsave(0, true, newholder);
+                loadplayer(0, oldholder);
+                playertype[0][pt::champion] = 0;
+                addsave(0, true, oldholder);
+                ASSERT_TRUE(keepjournal());
+                shell(child + "-e trace=" + kind + " -e inject=" + kind + ":" + how + ":when=" + std::to_string(n) +
+                          program + " >/dev/null 2>&1",
+                      status);
+                EXPECT_NE(status, 0) << "the failure is reported, or the run killed";
+                EXPECT_TRUE(testsupport::file_exists(savejournal)) << "kept for the next start";
+                EXPECT_EQ(finishsaves(), "");
+                EXPECT_EQ(holders(), std::vector<int>{newholder});
+                EXPECT_FALSE(testsupport::file_exists(savejournal));
+            }
+        }
     }
 }
 

@@ -323,3 +323,53 @@ TEST(HeadlessScript, ASeedLineReplacesTheGivenSeed) {
     host::HeadlessHost without("wait 1\n", 5);
     EXPECT_EQ(without.clock_seed(), 5u);
 }
+
+// A `sync` is bounded only where the screen has stopped showing anything new:
+// a match between computers that reads only the keyboard (for Escape) and
+// shows a new board every few frames plays on for as long as it lasts; a
+// screen that stands still ends the run 10,000 frames after its last change,
+// saying what the program waits for.
+TEST(HeadlessScript, SyncBoundSparesAScreenThatKeepsChangingAndEndsOneThatStandsStill) {
+    struct Case {
+        const char* what;
+        int reads;  // 0 the keyboard, 1 a song's status, 2 nothing
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a screen reading only the keyboard", 0, "it reads only the keyboard, so it waits for a key"},
+        {"a screen waiting for a song", 1, "it waits for a sound or song to end"},
+        {"a screen reading nothing", 2, "it shows frames without reading the mouse or the keyboard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessHost h("sync\n", 1);
+        std::memset(page, 0, sizeof page);
+        // 52,000 frames of a long match (for the first case): a new board
+        // every 8 frames.
+        for (uint32_t f = 0; f < (c.reads == 0 ? 52000u : 800u); ++f) {
+            if (f % 8 == 0) std::memcpy(page + 1000, &f, sizeof f);
+            ASSERT_NO_THROW(present(h)) << "frame " << f;
+            if (c.reads == 0) h.kbhit();
+            if (c.reads == 1) h.song_playing();
+        }
+        // Then the result stands still.
+        testing::internal::CaptureStderr();
+        uint64_t still = 0;
+        try {
+            for (; still < 20000; ++still) {
+                present(h);
+                if (c.reads == 0) h.kbhit();
+                if (c.reads == 1) h.song_playing();
+            }
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.status, 3);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(still, 9992u) << "ended 10,000 frames after the last new board, 8 frames before these";
+        EXPECT_NE(err.find("line 1: sync has waited 10000 frames for a mouse poll that does not come, with nothing "
+                           "new on the screen: " +
+                           std::string(c.says)),
+                  std::string::npos)
+            << err;
+    }
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "host/headless.h"
@@ -86,4 +87,18 @@ TEST(Png, UnwritableShotEndsTheRunWithStatus2) {
     }
     EXPECT_NE(testing::internal::GetCapturedStderr().find("line 1: cannot write"), std::string::npos);
     EXPECT_FALSE(host::write_png("/nonexistent-dir/x.png", page.data(), 320, 200, pal.data()));
+}
+
+// A screenshot is made new: never over a file there, never through a link.
+TEST(Png, AnExclusiveWriteNeverReplacesOrFollowsWhatIsThere) {
+    testsupport::PlayDir dir(false);
+    std::vector<uint8_t> page(320 * 200, 1), pal(768, 0);
+    testsupport::write_file(dir.file("outside.txt"), std::vector<uint8_t>{'k'});
+    ASSERT_EQ(symlink(dir.file("outside.txt").c_str(), dir.file("link.png").c_str()), 0);
+    testsupport::write_file(dir.file("there.png"), std::vector<uint8_t>{'t'});
+    EXPECT_FALSE(host::write_png(dir.file("link.png"), page.data(), 320, 200, pal.data(), true));
+    EXPECT_FALSE(host::write_png(dir.file("there.png"), page.data(), 320, 200, pal.data(), true));
+    EXPECT_EQ(testsupport::read_file(dir.file("outside.txt")), std::vector<uint8_t>{'k'});
+    EXPECT_EQ(testsupport::read_file(dir.file("there.png")), std::vector<uint8_t>{'t'});
+    EXPECT_TRUE(host::write_png(dir.file("new.png"), page.data(), 320, 200, pal.data(), true));
 }

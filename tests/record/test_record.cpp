@@ -298,3 +298,45 @@ TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
 }
 
 }  // namespace
+
+// A recording that cannot be written on (a full disk: /dev/full) stops, and
+// the window's title says so while the game plays on.
+TEST(SdlRecordedSession, ARecordingThatCannotBeWrittenIsToldInTheWindowsTitle) {
+    testsupport::PlayDir dir;
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (!full) GTEST_SKIP() << "no /dev/full here";
+    host::SdlConfig c;
+    c.scale = 2;
+    c.have_seed = true;
+    c.seed = 4;
+    c.record = full;
+    struct TitleHost : DrivenHost {
+        using DrivenHost::DrivenHost;
+        std::string title;  // of the window, at the last present
+        void present(const uint8_t* page0, const uint8_t* palette) override {
+            DrivenHost::present(page0, palette);
+            for (Uint32 id = 1; id < 64; id++)
+                if (SDL_Window* w = SDL_GetWindowFromID(id)) title = SDL_GetWindowTitle(w);
+        }
+    };
+    testing::internal::CaptureStderr();
+    int status = -1;
+    std::string title;
+    {
+        TitleHost h(c, "click 100 100\nwait 20\nmove 10 10\nwait 5\nkey esc\n");
+        host::install(&h);
+        try {
+            status = game_main();
+        } catch (const host::ProgramExit& e) {
+            status = e.status;
+        }
+        host::install(nullptr);
+        title = h.title;
+    }
+    std::fclose(full);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(title.find("the recording stopped: No space left on device"), std::string::npos) << title;
+    EXPECT_NE(err.find("turncoat: the recording could not be written: No space left on device"), std::string::npos)
+        << err;
+}

@@ -360,20 +360,17 @@ namespace {
 // -------------------------------------------------------------------------
 // Saves that land together: the journal beside the rosters.
 
-// A journal as a killed run leaves it: "TCSV", the count, then per record
-// its roster (1 enemy, 0 player), its index and its field block.
+// A journal as a run killed right after writing it leaves it: every stored
+// field of the records named set to `value`.
 std::vector<uint8_t> journal(const std::vector<std::pair<bool, int>>& records, int16_t value) {
-    std::vector<uint8_t> j = {'T', 'C', 'S', 'V'};
-    auto push16 = [&j](int v) {
-        j.push_back(static_cast<uint8_t>(v & 0xff));
-        j.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
-    };
-    push16(static_cast<int>(records.size()));
+    beginsaves();
     for (const auto& [enemy, index] : records) {
-        j.push_back(enemy ? 1 : 0);
-        push16(index);
-        for (int i = 0; i < (enemy ? 22 : 13); i++) push16(value);
+        fillslot(0, value);
+        addsave(0, enemy, index);
     }
+    EXPECT_TRUE(keepjournal());
+    auto j = read_file(savejournal);
+    std::filesystem::remove(savejournal);
     return j;
 }
 
@@ -400,14 +397,32 @@ TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
         bool applied;
         bool kept;  // the journal is left where it is
     };
+    write_file(enemyroster, enemyfile(4));
+    write_file(playerroster, playerfile(3));
     const auto whole = journal({{true, 1}, {false, 2}}, 33);
     const std::vector<uint8_t> cut(whole.begin(), whole.end() - 1);
     auto foreign = whole;
     foreign[0] = 'X';
+    // One byte of a new value changed: the checksum finds it.
+    auto flipped = whole;
+    flipped[whole.size() - 20] ^= 0x80;
+    // The index of the second record moved to another character (the
+    // checksum made right again: only the rosters can tell).
+    std::vector<uint8_t> moved;
+    {
+        write_file(playerroster, playerfile(4));
+        auto p = playerfile(4);
+        std::copy_n(playerfile(4).begin() + static_cast<long>(records::playerat(2)), 46,
+                    p.begin() + static_cast<long>(records::playerat(3)));
+        write_file(playerroster, p);
+        moved = journal({{true, 1}, {false, 3}}, 33);
+    }
     const Case cases[] = {
         {"a whole journal", whole, true, false},
         {"a journal cut short", cut, false, true},
         {"a file that is no journal", foreign, false, true},
+        {"a journal with a byte changed", flipped, false, true},
+        {"a journal naming another character's record", moved, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -416,11 +431,15 @@ TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
         write_file(playerroster, p0);
         write_file(savejournal, c.file);
         ::testing::internal::CaptureStderr();
-        finishsaves();
+        const std::string notice = finishsaves();
         const std::string err = ::testing::internal::GetCapturedStderr();
         const auto e = read_file(enemyroster), p = read_file(playerroster);
         EXPECT_EQ(testsupport::file_exists(savejournal), c.kept);
         EXPECT_EQ(err.empty(), !c.kept) << err;
+        EXPECT_EQ(notice.empty(), !c.kept) << notice;
+        if (c.kept) {
+            EXPECT_NE(notice.find("vembsave.dat"), std::string::npos) << "names the journal: " << notice;
+        }
         if (c.applied) {
             for (int i = 0; i < 22; i++) EXPECT_EQ(get16(e, records::enemyat(1) + 20 + 2 * i), 33);
             for (int i = 0; i < 13; i++) EXPECT_EQ(get16(p, records::playerat(2) + 20 + 2 * i), 33);
@@ -440,6 +459,78 @@ TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
     finishsaves();
     EXPECT_FALSE(testsupport::file_exists("vembsave.tmp"));
     EXPECT_EQ(read_file(enemyroster), enemyfile(4));
+}
+
+// A journal left beside other rosters (a fresh start after a killed run)
+// would bring back the careers and the title it was made for: it is refused,
+// and nothing is written.
+TEST_F(RosterFiles, AJournalBesideFreshRostersIsRefused) {
+    write_file(enemyroster, enemyfile(4));
+    write_file(playerroster, playerfile(3));
+    const auto j = journal({{true, 1}, {false, 2}}, 33);
+    auto fresh = enemyfile(4);
+    for (int i = 0; i < 22; i++) put16(fresh, records::enemyat(1) + 20 + 2 * i, 0);
+    write_file(enemyroster, fresh);
+    std::filesystem::remove(playerroster);
+    write_file(savejournal, j);
+    ::testing::internal::CaptureStderr();
+    const std::string notice = finishsaves();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(notice.find("vembsave.dat"), std::string::npos) << notice;
+    EXPECT_EQ(read_file(enemyroster), fresh);
+    EXPECT_FALSE(testsupport::file_exists(playerroster));
+    EXPECT_TRUE(testsupport::file_exists(savejournal));
+}
+
+// A journal of the wrong kind is named and left alone, and never waits.
+TEST_F(RosterFiles, AJournalThatIsNoFileIsRefusedByName) {
+    write_file(enemyroster, enemyfile(4));
+    const auto whole = journal({{true, 1}}, 33);
+    struct Case {
+        const char* what;
+        void (*make)();
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a FIFO", [] { ASSERT_EQ(mkfifo(savejournal, 0644), 0); }, "not a regular file"},
+        {"a directory", [] { std::filesystem::create_directory(savejournal); }, "a directory"},
+        {"a link loop", [] { std::filesystem::create_symlink(savejournal, savejournal); }, "symbolic link"},
+        {"a link to a journal",
+         [] {
+             std::filesystem::rename(savejournal, "elsewhere.dat");
+             std::filesystem::create_symlink("elsewhere.dat", savejournal);
+         },
+         "symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(savejournal, whole);
+        if (std::string(c.what) != "a link to a journal") std::filesystem::remove(savejournal);
+        c.make();
+        ::testing::internal::CaptureStderr();
+        const std::string notice = finishsaves();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(notice.find("vembsave.dat"), std::string::npos) << notice;
+        EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
+        EXPECT_NE(err.find("vembsave.dat"), std::string::npos) << err;
+        EXPECT_EQ(read_file(enemyroster), enemyfile(4));
+        std::filesystem::remove_all(savejournal);
+        std::filesystem::remove("elsewhere.dat");
+    }
+}
+
+// The temporary journal is made new, never through a link put in its place.
+TEST_F(RosterFiles, TheTemporaryJournalNeverFollowsALink) {
+    write_file(enemyroster, enemyfile(4));
+    write_file("outside.txt", std::vector<uint8_t>{'k', 'e', 'e', 'p'});
+    std::filesystem::create_symlink("outside.txt", "vembsave.tmp");
+    beginsaves();
+    fillslot(0, 33);
+    addsave(0, true, 1);
+    EXPECT_TRUE(endsaves());
+    EXPECT_EQ(read_file("outside.txt"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(get16(read_file(enemyroster), records::enemyat(1) + 20), 33);
+    EXPECT_FALSE(std::filesystem::is_symlink("vembsave.tmp"));
 }
 
 }  // namespace

@@ -337,12 +337,13 @@ bool setimmutable(const std::string& path, bool on) {
 }  // namespace
 
 // A roster that cannot be removed is never reported as gone: the program
-// shuts down, says why on the error stream, waits for two keys and ends.
+// says why in the window (a key ends that screen), then shuts down, says why
+// on the error stream, waits for two keys and ends.
 TEST(DeleteRoster, AFailedRemovalEndsTheProgram) {
     const struct {
         const char* keys;
         int status;
-    } cases[] = {{"type ab\n", 0}, {"type a\n", 3}};  // 3: still waiting for a second key
+    } cases[] = {{"type abc\n", 0}, {"type ab\n", 3}};  // 3: still waiting for a last key
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         PlayDir dir;
@@ -360,6 +361,13 @@ TEST(DeleteRoster, AFailedRemovalEndsTheProgram) {
         EXPECT_EQ(roster(), before);
         EXPECT_NE(err.find(std::string("vembyros.dat: ") + std::strerror(EPERM)), std::string::npos) << err;
         EXPECT_FALSE(kit::graphics_mode) << "the text screen is back";
+        // The window's last screen: the reason, in the editor's colour, on
+        // the line above the confirmation's (rows 23..30, which it leaves
+        // empty).
+        int told = 0;
+        for (int y = 23; y <= 30; y++)
+            for (int x = 0; x < 320; x++) told += r.host->page0()[y * 320 + x] == 14;
+        EXPECT_GT(told, 50) << "the reason was shown in the window";
     }
 }
 

@@ -1,5 +1,8 @@
 // The hall of fame: ranking, colours, the champion mark, the fresh click and
 // the clean-up of retired characters that fell out of the ten.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "match/state.h"
 #include "roster/test_screens.h"
 
@@ -115,4 +118,26 @@ TEST(ViewHall, MoreThanAHundredRecordsStayWithinTheTables) {
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(textmismatch(r.page0(), 20, 70, "P99", 14), 0);
     EXPECT_EQ(roster(), before) << "record 119 lies outside the roster the screens read";
+}
+
+// A roster file far larger than any roster (sparse, so it costs no disk):
+// the hall of fame reads no more than a roster can hold, ranks the records
+// there as always, and leaves the rest of the file alone.
+TEST(ViewHall, AHugeRosterFileIsReadOnlyAsFarAsARosterGoes) {
+    PlayDir dir;
+    auto recs = inuse(3);
+    recs[2].score = 50;
+    const auto before = playerfile(3, recs);
+    writeroster(before);
+    const long long huge = 16LL << 30;  // 16 GB
+    ASSERT_EQ(truncate(dir.file(playerroster).c_str(), huge), 0);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(readyroster(bytes));
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(headersize() + 100 * recordsize(false)));
+    ScreenRun r = runscreen("wait 2\npress left\n", viewhall);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_EQ(textmismatch(r.page0(), 20, 70, "P2", 14), 0) << "the best of the three";
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file(playerroster).c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, huge);
 }

@@ -615,6 +615,51 @@ TEST_F(WholeTournament, WithoutAHolderTheBracketWinnerTakesTheTitleWithoutAFight
     EXPECT_TRUE(headlinesays(name, 8)) << name;
 }
 
+// Fills the board of a running match so that slot 0 wins it by shut-out.
+void forceslot0win() {
+    int n = 0;
+    for (int x = 0; x < 9; x++)
+        for (int y = 0; y < 9; y++)
+            if (board[x][y] != -2) {
+                board[x][y] = 0;
+                n++;
+            }
+    score[0] = static_cast<int16_t>(n);
+    score[1] = 0;
+}
+
+// A roster with two holders, as older builds could leave one: the holder
+// (character 0, never seated) keeps the title, and the seated character
+// that also had the flag loses it, as every seat's flag is set.
+TEST_F(WholeTournament, TheHolderKeepsTheTitleAndASeatedSecondHolderLosesIt) {
+    for (int k = 0; k < 18; k++) setenemy(k, e_champion, k == 0 ? 1 : 0);
+    h.input = [](int) { return Poll{160, 100, 2}; };
+    srand15(3);
+    ASSERT_EQ(setuptplayers(), 1);
+    const int second = tournplayer[0][tp::seatindex];
+    ASSERT_NE(second, 0);
+    setenemy(second, e_champion, 1);
+    const auto before = read_file(enemyroster);
+    bool forced = false;
+    h.input = [](int n) { return Poll{160, 186, n % 2 ? 1 : 0}; };
+    h.key = [&]() {
+        if (curround == 4 && inmatch() && kit::mouse_minx == 69 && !forced) {
+            forced = true;
+            forceslot0win();
+        }
+        return curround == 5 && !inmatch() ? 27 : -1;
+    };
+    tournament();
+    ASSERT_TRUE(forced);
+    const auto after = read_file(enemyroster);
+    EXPECT_EQ(get16(after, erec(0) + e_champion), 1);
+    EXPECT_EQ(get16(after, erec(0) + e_defended), get16(before, erec(0) + e_defended) + 1);
+    int champions = 0;
+    for (int k = 0; k < 18; k++) champions += get16(after, erec(k) + e_champion);
+    EXPECT_EQ(champions, 1) << "character " << second << " keeps a title it never won";
+    EXPECT_EQ(get16(after, erec(second) + e_champion), 0);
+}
+
 // Title counts at the top of their 16 bits stay there, as every record
 // counter does: taken with no holder, taken from holder 17 or defended by it.
 TEST_F(WholeTournament, TitleCountsAtTheirTopStayThere) {

@@ -37,7 +37,7 @@ std::string parse_options(const std::vector<std::string>& args, Options& out) {
                 a.resize(eq);
             }
         }
-        auto takes_value = a == "--scale" || a == "--seed" || a == "--record";
+        auto takes_value = a == "--scale" || a == "--seed" || a == "--record" || a == "--record-over";
         bool known = takes_value || a == "--help" || a == "-h" || a == "--version" || a == "--fullscreen" ||
                      a == "--window" || a == "--mute";
         if (!known && a.size() > 1 && a[0] == '-') return "turncoat: unknown option '" + args[i] + "'" + see_help;
@@ -73,9 +73,10 @@ std::string parse_options(const std::vector<std::string>& args, Options& out) {
             auto v = whole_number(value, 0, 0xFFFFFFFFu);
             if (!v) return "turncoat: --seed needs a number from 0 to 4294967295, not '" + value + "'" + see_help;
             out.seed = static_cast<uint32_t>(*v);
-        } else if (a == "--record") {
-            if (value.empty()) return std::string("turncoat: --record needs a file name") + see_help;
+        } else if (a == "--record" || a == "--record-over") {
+            if (value.empty()) return "turncoat: " + a + " needs a file name" + see_help;
             out.record = value;
+            out.record_over = a == "--record-over";
         } else {
             return "turncoat: unexpected argument '" + a + "'" + see_help;
         }
@@ -99,7 +100,9 @@ std::string help_text(const std::string& play_dir, const std::string& settings) 
            "                    for a session that can be played again exactly\n"
            "  --record FILE     write the whole session to FILE, as a script that\n"
            "                    'turncoat-headless --script FILE' replays; attach it to a\n"
-           "                    bug report\n"
+           "                    bug report; FILE must not be there yet\n"
+           "  --record-over FILE  the same, writing over FILE when it is there (never\n"
+           "                    over a file of the game, a link, a FIFO or a device)\n"
            "  --help            show this help and exit\n"
            "  --version         show the version and exit\n"
            "\n"

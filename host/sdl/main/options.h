@@ -17,6 +17,7 @@ struct Options {
     bool mute = false;               // --mute: no sound device at all
     std::optional<uint32_t> seed;    // --seed N: the random generator's seed
     std::string record;              // --record FILE: the session as a runner script
+    bool record_over = false;        // --record-over FILE: the same, over a file already there
 };
 
 constexpr int max_scale = 12;

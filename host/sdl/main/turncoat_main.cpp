@@ -1,6 +1,12 @@
 // The game on the SDL2 host, with the desktop program's command line and
 // settings file.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -8,9 +14,81 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "roster/roster.h"
 #include "host/sdl/main/options.h"
 #include "host/sdl/main/settings.h"
 #include "host/sdl/sdl_host.h"
+
+namespace {
+
+// The files of the play directory (the current one) that the game reads or
+// writes.
+bool gamename(const std::string& name) {
+    for (const char* own : {enemyroster, playerroster, savejournal, "vembsave.tmp", "turncoat.lock"})
+        if (name == own) return true;
+    const size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    return ext == ".pic" || ext == ".dwd" || ext == ".dwm";
+}
+
+bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether `path` names a file of the game: by its name in the play
+// directory (also one not made yet), or as another name (a link) for one.
+bool gamefile(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat d {}, here {}, target {};
+    if (::stat(".", &here) != 0) return false;
+    if (::stat(dir.c_str(), &d) == 0 && same(d, here) && gamename(path.substr(slash + 1))) return true;
+    if (::stat(path.c_str(), &target) != 0) return false;
+    bool found = false;
+    if (DIR* scan = ::opendir(".")) {
+        while (const dirent* e = ::readdir(scan)) {
+            struct stat st {};
+            if (gamename(e->d_name) && ::lstat(e->d_name, &st) == 0 && same(st, target)) found = true;
+        }
+        ::closedir(scan);
+    }
+    return found;
+}
+
+// The recording's file, made new (or written over when the player asked for
+// it), only ever a regular file of its own; nullptr with the reason.
+std::FILE* openrecording(const std::string& path, bool over, std::string& why) {
+    if (gamefile(path)) {
+        why = path + " is a file of the game";
+        return nullptr;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (!over) {
+            why = path + " is there already; --record-over " + path + " writes over it";
+            return nullptr;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            why = path + (S_ISLNK(st.st_mode) ? " is a symbolic link" : " is not a regular file");
+            return nullptr;
+        }
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (over ? 0 : O_EXCL),
+                          0644);
+    if (fd < 0) {
+        why = "cannot write " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+        why = path + " is not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "w");
+    if (!f) ::close(fd);
+    if (!f) why = "cannot write " + path + ": " + std::strerror(errno);
+    return f;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
@@ -48,10 +126,15 @@ int main(int argc, char** argv) {
 
     std::FILE* record = nullptr;
     if (!options.record.empty()) {
-        record = std::fopen(options.record.c_str(), "w");
+        // A write past the file-size limit fails and is told, as a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        // Only the game that holds the play directory records: a second start
+        // never touches the first one's recording.
+        if (!lockplaydir()) return 1;
+        std::string why;
+        record = openrecording(options.record, options.record_over, why);
         if (!record) {
-            std::fprintf(stderr, "turncoat: --record: cannot write %s: %s (see turncoat --help)\n",
-                         options.record.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "turncoat: --record: %s (see turncoat --help)\n", why.c_str());
             return 2;
         }
         // The replay needs the seed in the file: one is drawn now when none
@@ -67,7 +150,12 @@ int main(int argc, char** argv) {
                      "#   turncoat-headless --script FILE\n"
                      "seed %u\n",
                      desktop::version_text().c_str(), static_cast<unsigned>(config.seed));
-        std::fflush(record);
+        if (std::fflush(record) != 0) {
+            std::fprintf(stderr, "turncoat: --record: cannot write %s: %s\n", options.record.c_str(),
+                         std::strerror(errno));
+            std::fclose(record);
+            return 2;
+        }
         config.record = record;
     }
 
@@ -88,7 +176,7 @@ int main(int argc, char** argv) {
         scale = h.window_scale();
         no_sound = h.audio_failed();
     }
-    if (record && std::fclose(record) != 0) {
+    if (record && (std::ferror(record) | (std::fclose(record) != 0))) {
         std::fprintf(stderr, "turncoat: the recording %s could not be written whole\n", options.record.c_str());
     }
     if (no_sound && (status & 0xFF) == 255) {
