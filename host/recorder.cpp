@@ -63,10 +63,15 @@ std::vector<TimedInput> session_input(const std::vector<ScriptLine>& lines) {
     for (const ScriptLine& l : lines) {
         switch (l.op) {
             case ScriptOp::wait:
-                at.frame += static_cast<uint64_t>(l.a);
-                at.poll = false;
+                if (l.a > 0) {
+                    at.frame += static_cast<uint64_t>(l.a);
+                    at.poll = false;
+                }
                 break;
-            case ScriptOp::sync: at.poll = true; break;
+            case ScriptOp::sync:
+                if (at.poll) throw ScriptError{l.line, "line " + std::to_string(l.line) + ": a second sync in one frame"};
+                at.poll = true;
+                break;
             case ScriptOp::move: out.push_back({at, InputEvent::move(l.a, l.b)}); break;
             case ScriptOp::press: out.push_back({at, InputEvent::press(l.a)}); break;
             case ScriptOp::release: out.push_back({at, InputEvent::release(l.a)}); break;

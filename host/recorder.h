@@ -45,8 +45,10 @@ private:
 
 // A recorded session's input, for an input core to be fed (a replay on any
 // host): the `wait`, `sync`, `move`, `press`, `release` and `key` steps as
-// the points they take effect at; `seed` and `shot` lines are no input.
-// Throws ScriptError for a `wait-ms`, which no count of frames can say.
+// the points they take effect at; `seed` and `shot` lines are no input. A
+// `sync` is taken to be met in the frame its `wait` ended, as it always is
+// in a recording of the same program. Throws ScriptError for what no point
+// can say: a `wait-ms`, or a second `sync` before the next frame.
 std::vector<TimedInput> session_input(const std::vector<ScriptLine>& lines);
 
 }  // namespace host
