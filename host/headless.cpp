@@ -330,4 +330,6 @@ void HeadlessHost::console_write(const std::string& text) {
 
 void HeadlessHost::console_waitkey() {}
 
+InputCore* HeadlessHost::input_core() { return &d->core; }
+
 }  // namespace host

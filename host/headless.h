@@ -93,6 +93,7 @@ public:
     bool song_playing() override;
     void console_write(const std::string& text) override;
     void console_waitkey() override;
+    InputCore* input_core() override;
 
     // When false, audio_open() fails (no usable device); default true.
     void set_audio_available(bool on);

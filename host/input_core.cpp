@@ -5,19 +5,31 @@ namespace host {
 bool InputCore::start() {
     if (started_) return false;
     started_ = true;
+    if (listener_) take_pointer();
     at({clock.frames, false}, false);
     return true;
 }
 
 void InputCore::frame(bool by_mouse_poll) {
     start();
+    if (listener_ || by_mouse_poll) take_pointer();
     ++clock.frames;
     at({clock.frames, false}, by_mouse_poll);
 }
 
 void InputCore::poll() {
     start();
+    take_pointer();
     at({clock.frames, true}, true);
+}
+
+void InputCore::take_pointer() {
+    int x, y;
+    if (!pointer_ || !pointer_(x, y)) return;
+    if (x == pointer_x_ && y == pointer_y_) return;
+    pointer_x_ = x;
+    pointer_y_ = y;
+    input(InputEvent::move(x, y));
 }
 
 void InputCore::input(const InputEvent& e) {

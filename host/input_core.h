@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "host/virtual_clock.h"
@@ -112,6 +113,18 @@ public:
     // With a listener, live input waits for the next point; nullptr: at once.
     void listen(InputListener* l) { listener_ = l; }
     bool gated() const { return listener_ != nullptr; }
+    // The program keeps the runner's steps: its input is recorded, or fed
+    // from elsewhere and not all used yet. A host then waits frame by frame
+    // and answers status polls from the runner's clock, so every decision
+    // falls where it falls in the runner.
+    bool in_step() const { return listener_ != nullptr || !fed_.empty(); }
+
+    // Where the host's own pointer is now, in screen pixels; false when it
+    // has none to tell (no window, nothing seen yet). The core takes it at
+    // every mouse poll, and while gated at every frame boundary too, as the
+    // runner runs its `move` lines there; as a mouse does, it moves the
+    // pointer only when it moved (so input fed from elsewhere stays put).
+    void take_pointer_from(std::function<bool(int& x, int& y)> source) { pointer_ = std::move(source); }
 
     // The game's limits for its pointer (inclusive screen pixels).
     void set_limits(int minx, int maxx, int miny, int maxy);
@@ -147,6 +160,7 @@ public:
 private:
     void at(const InputPoint& p, bool mouse_poll);
     void apply(const InputEvent& e);
+    void take_pointer();
 
     bool presented_since_poll_ = true;
     bool input_read_since_key_poll_ = true;
@@ -157,6 +171,10 @@ private:
     std::deque<uint8_t> keys_;
     int minx_ = 0, maxx_ = 319, miny_ = 0, maxy_ = 199;
 
+    std::function<bool(int&, int&)> pointer_;
+    // Where the host's pointer was last taken; taken to start where the
+    // program's does.
+    int pointer_x_ = 160, pointer_y_ = 100;
     InputListener* listener_ = nullptr;
     std::vector<InputEvent> waiting_;  // live input for the next point
     std::deque<TimedInput> fed_;

@@ -493,26 +493,15 @@ struct SdlHost::Impl {
     void key_in(uint8_t k) { core.input(InputEvent::key(k)); }
 
     // ---- the points where input takes effect -----------------------------
-    // The pointer as the window has it; a recording takes it at every frame
-    // boundary too, as the runner runs its lines there.
-    void feed_pointer() {
-        if (!win) return;
-        int x, y;
-        game_pointer(x, y);
-        core.input(InputEvent::move(x, y));
-    }
-
     // The program's first look at the screen or the input: frame 0.
     void start() {
         if (core.started()) return;
         rec_base = ticks();
-        if (core.gated()) feed_pointer();
         core.start();
     }
 
     void frame(bool by_mouse_poll = false) {
         start();
-        if (core.gated() || by_mouse_poll) feed_pointer();
         core.frame(by_mouse_poll);
     }
 
@@ -580,9 +569,14 @@ struct SdlHost::Impl {
     }
 };
 
-SdlHost::SdlHost() : d(std::make_unique<Impl>()) {}
+SdlHost::SdlHost() : SdlHost(SdlConfig{}) {}
 SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) {
     d->cfg = config;
+    d->core.take_pointer_from([impl = d.get()](int& x, int& y) {
+        if (!impl->win) return false;
+        impl->game_pointer(x, y);
+        return true;
+    });
     if (config.record) {
         d->rec = std::make_unique<SessionRecorder>(config.record);
         d->core.listen(d->rec.get());
@@ -656,7 +650,7 @@ void SdlHost::present(const uint8_t* page0, const uint8_t* palette) {
     d->core.present();
     d->idle_presents = same && !d->input_seen ? d->idle_presents + 1 : 0;
     d->input_seen = false;
-    if (d->paced && d->win && !d->rec && d->idle_presents > Impl::idle_after)
+    if (d->paced && d->win && !d->core.in_step() && d->idle_presents > Impl::idle_after)
         d->wait_idle();
     else
         d->pace();
@@ -679,19 +673,17 @@ void SdlHost::mouse(int& x, int& y, int& buttons) {
     if (lone) {
         d->idle_presents = d->input_seen ? 0 : d->idle_presents + 1;
         d->input_seen = false;
-        if (d->paced && d->win && !d->rec && d->idle_presents > Impl::idle_after)
+        if (d->paced && d->win && !d->core.in_step() && d->idle_presents > Impl::idle_after)
             d->wait_idle();
         else
             d->pace();
     }
     d->poll_point();
     d->start();
-    if (lone) {
+    if (lone)
         d->frame(true);
-    } else {
-        d->feed_pointer();
+    else
         d->core.poll();
-    }
     d->core.read_mouse(x, y, buttons);
 }
 
@@ -701,8 +693,8 @@ bool SdlHost::kbhit() {
     if (d->core.has_key()) return true;
     if (d->core.empty_key_poll()) {
         // A loop that only polls the keyboard. The runner counts each such
-        // poll as a frame; a recorded one is paced like one.
-        if (d->rec) {
+        // poll as a frame; a recorded or replayed one is paced like one.
+        if (d->core.in_step()) {
             d->pace();
         } else {
             sleep_us(1000);
@@ -718,7 +710,7 @@ int SdlHost::getch() {
         // No window to type into: the console's key, if there is one.
         return wait_terminal_key();
     }
-    if (d->rec) {
+    if (d->core.in_step()) {
         // As the runner waits: frame by frame until a key has arrived.
         d->poll_point();
         d->start();
@@ -805,7 +797,7 @@ void SdlHost::sample_stop() {
 constexpr int64_t status_poll_us = 10000;
 
 bool SdlHost::sample_playing() {
-    if (d->rec) {
+    if (d->core.in_step()) {
         bool on = d->core.clock.sample_playing();
         d->rec_keep_time();
         d->poll_point();
@@ -826,7 +818,7 @@ void SdlHost::song_stop() {
 }
 
 bool SdlHost::song_playing() {
-    if (d->rec) {
+    if (d->core.in_step()) {
         bool on = d->core.clock.song_playing();
         d->rec_keep_time();
         d->poll_point();
@@ -859,5 +851,7 @@ void SdlHost::console_waitkey() {
     // dropped.
     d->core.discard_unread();
 }
+
+InputCore* SdlHost::input_core() { return &d->core; }
 
 }  // namespace host

@@ -64,6 +64,7 @@ public:
     bool song_playing() override;
     void console_write(const std::string& text) override;
     void console_waitkey() override;
+    InputCore* input_core() override;
 
     // Pacing of presents and of lone mouse polls to 70 Hz, and real delays
     // (on by default; tests and benchmarks switch it off).

@@ -342,20 +342,45 @@ struct WebHost::Impl {
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, nullptr);
     }
 
-    // The pointer on the 320 x 200 screen, through the desktop's viewport,
-    // into the core (which keeps it mid-screen until the page has one).
-    void feed_pointer() {
-        if (!pointer_seen) return;
+    // The pointer on the 320 x 200 screen, through the desktop's viewport
+    // (none until the page has seen one: the core keeps it mid-screen).
+    bool screen_point(int& x, int& y) {
+        if (!pointer_seen) return false;
         double ratio = tc_device_ratio();
-        int wx = static_cast<int>(cx * ratio), wy = static_cast<int>(cy * ratio), x, y;
+        int wx = static_cast<int>(cx * ratio), wy = static_cast<int>(cy * ratio);
         window_to_screen(viewport_rect(tc_canvas_width(), tc_canvas_height()), wx, wy, x, y);
-        core.input(InputEvent::move(x, y));
+        return true;
+    }
+
+    // ---- keeping the runner's steps (host/input_core.h) --------------------
+    double step_base = 0;  // the wall clock (ms) at the runner's time 0
+
+    // The program's first look at the screen or the input: frame 0.
+    void start() {
+        if (core.started()) return;
+        step_base = now_ms();
+        core.start();
+    }
+
+    void frame(bool by_mouse_poll = false) {
+        start();
+        core.frame(by_mouse_poll);
+    }
+
+    // A status poll in step answers from the runner's clock; real time is
+    // held to it (within a frame), so what is heard ends about when the
+    // clock says.
+    bool in_step_status(bool on) {
+        sleep(std::clamp(step_base + static_cast<double>(core.clock.now_us()) / 1000.0 - now_ms(), 0.0, 15.0));
+        refresh();
+        return on;
     }
 };
 
 WebHost::WebHost(bool have_seed, uint32_t seed) : d(std::make_unique<Impl>()) {
     d->have_seed = have_seed;
     d->seed = seed;
+    d->core.take_pointer_from([impl = d.get()](int& x, int& y) { return impl->screen_point(x, y); });
     d->listen();
 }
 
@@ -385,7 +410,7 @@ void WebHost::present(const uint8_t* page0, const uint8_t* palette) {
     d->pace(same);
     if (!same) d->render();
     else d->refresh();
-    d->core.frame();
+    d->frame();
 }
 
 void WebHost::palette_changed(const uint8_t* palette) {
@@ -402,9 +427,9 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
         d->refresh();
     }
     d->check_touch();
-    d->feed_pointer();
+    d->start();
     if (lone)
-        d->core.frame(true);
+        d->frame(true);
     else
         d->core.poll();
     d->core.read_mouse(x, y, buttons);
@@ -416,20 +441,28 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
 }
 
 bool WebHost::kbhit() {
-    d->core.start();
+    d->start();
     if (d->core.has_key()) return true;
     if (d->core.empty_key_poll()) {
         // A loop that only polls the keyboard: it goes at the frames' pace
         // (a key wakes it at once).
         d->pace(true);
         d->refresh();
-        d->core.frame();
+        d->frame();
     }
     return d->core.has_key();
 }
 
 int WebHost::getch() {
+    d->start();
     while (!d->core.has_key()) {
+        if (d->core.in_step()) {
+            // As the runner waits: frame by frame until a key has arrived.
+            d->pace(true);
+            d->refresh();
+            d->frame();
+            continue;
+        }
         d->sleep(10);
         d->refresh();
     }
@@ -439,6 +472,7 @@ int WebHost::getch() {
 void WebHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) { d->core.set_limits(minx, maxx, miny, maxy); }
 
 void WebHost::delay(int ms) {
+    d->core.clock.delay(ms);
     double end = now_ms() + std::max(0, ms);
     do {
         d->sleep(std::min(end - now_ms(), 20.0));
@@ -456,6 +490,7 @@ bool WebHost::audio_open() {
 }
 
 void WebHost::audio_close() {
+    d->core.clock.audio_close();
     sample_stop();
     song_stop();
     d->audio = false;
@@ -464,6 +499,7 @@ void WebHost::audio_close() {
 void WebHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
     if (!d->audio) return;
     sample_stop();
+    d->core.clock.sample_play(length, rate);
     if (!pcm || length == 0 || rate <= 0 || length > 0x7FFFFFFF) return;
     tc_sample_play(pcm, static_cast<int>(length), rate);
     d->status.sample_play(now_us(), length, rate);
@@ -471,6 +507,7 @@ void WebHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
 
 void WebHost::sample_stop() {
     tc_sample_stop();
+    d->core.clock.sample_stop();
     d->status.sample_stop();
 }
 
@@ -478,6 +515,7 @@ void WebHost::sample_stop() {
 // sleep per poll keeps such a wait cheap, and an end is still seen within a
 // 70 Hz frame.
 bool WebHost::sample_playing() {
+    if (d->core.in_step()) return d->in_step_status(d->core.clock.sample_playing());
     d->sleep(10);
     d->refresh();
     return d->status.sample_playing(now_us());
@@ -488,16 +526,19 @@ bool WebHost::song_play(const MidiSong& song, int count) {
     // A pass lasts as long as the song rendered for the page.
     const uint64_t pass_us = song_frames(song, 22050) * 1000000 / 22050;
     tc_song_play(song_key(song).c_str(), count);
+    d->core.clock.song_play(song.length_us, count);
     d->status.song_play(now_us(), pass_us, count);
     return true;
 }
 
 void WebHost::song_stop() {
     tc_song_stop();
+    d->core.clock.song_stop();
     d->status.song_stop();
 }
 
 bool WebHost::song_playing() {
+    if (d->core.in_step()) return d->in_step_status(d->core.clock.song_playing());
     d->sleep(10);
     d->refresh();
     return d->status.song_playing(now_us());
@@ -511,5 +552,7 @@ void WebHost::console_waitkey() {
     while (!d->any_press) d->sleep(10);
     d->core.discard_unread();
 }
+
+InputCore* WebHost::input_core() { return &d->core; }
 
 }  // namespace host

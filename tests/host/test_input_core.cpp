@@ -192,6 +192,36 @@ TEST(InputCore, ThePointerStartsMidScreenAndStaysInsideTheLimits) {
     EXPECT_EQ(core.x(), 100);
 }
 
+TEST(InputCore, TheHostsPointerIsTakenAtThePollsWhenItMoved) {
+    InputCore core;
+    int hx = 50, hy = 60, taken = 0;
+    core.take_pointer_from([&](int& x, int& y) {
+        ++taken;
+        x = hx;
+        y = hy;
+        return true;
+    });
+    core.present();
+    core.frame();
+    EXPECT_EQ(taken, 0) << "live, a present does not look at the pointer";
+    EXPECT_FALSE(core.mouse_poll());
+    core.poll();
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(core.x(), 50);
+    // Input fed from elsewhere moves the pointer; the host's own, still
+    // where it was, does not take it back.
+    core.feed({{1, true}, InputEvent::move(200, 20)});
+    ASSERT_TRUE(core.mouse_poll());
+    core.frame(true);
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(core.x(), 200);
+    hx = 51;
+    EXPECT_TRUE(core.mouse_poll());
+    core.frame(true);
+    EXPECT_EQ(core.x(), 51) << "the host's pointer moved";
+    EXPECT_EQ(core.y(), 60);
+}
+
 namespace {
 struct Heard : host::InputListener {
     std::vector<std::pair<InputPoint, std::vector<InputEvent>>> points;
