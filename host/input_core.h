@@ -105,6 +105,9 @@ public:
     void frame(bool by_mouse_poll = false);
     // A mouse poll inside the current frame.
     void poll();
+    // The point of a mouse poll mouse_poll() has judged: a frame of its own
+    // when `lone`, else a poll inside the frame.
+    void mouse_point(bool lone) { lone ? frame(true) : poll(); }
 
     // ---- input in ------------------------------------------------------
     void input(const InputEvent& e);

@@ -500,9 +500,9 @@ struct SdlHost::Impl {
         core.start();
     }
 
-    void frame(bool by_mouse_poll = false) {
+    void frame() {
         start();
-        core.frame(by_mouse_poll);
+        core.frame();
     }
 
     // Status polls answer from the runner's clock; real time is held to it
@@ -680,10 +680,7 @@ void SdlHost::mouse(int& x, int& y, int& buttons) {
     }
     d->poll_point();
     d->start();
-    if (lone)
-        d->frame(true);
-    else
-        d->core.poll();
+    d->core.mouse_point(lone);
     d->core.read_mouse(x, y, buttons);
 }
 

@@ -362,9 +362,9 @@ struct WebHost::Impl {
         core.start();
     }
 
-    void frame(bool by_mouse_poll = false) {
+    void frame() {
         start();
-        core.frame(by_mouse_poll);
+        core.frame();
     }
 
     // A status poll in step answers from the runner's clock; real time is
@@ -428,10 +428,7 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
     }
     d->check_touch();
     d->start();
-    if (lone)
-        d->frame(true);
-    else
-        d->core.poll();
+    d->core.mouse_point(lone);
     d->core.read_mouse(x, y, buttons);
     if (d->drag_pending) {
         d->drag_pending = false;

@@ -41,10 +41,7 @@ struct CoreHost {
                 core.frame();
                 return "P";
             case 'M': {
-                if (core.mouse_poll())
-                    core.frame(true);
-                else
-                    core.poll();
+                core.mouse_point(core.mouse_poll());
                 int x, y, b;
                 core.read_mouse(x, y, b);
                 return "M" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(b);
