@@ -69,7 +69,8 @@ std::vector<TimedInput> session_input(const std::vector<ScriptLine>& lines) {
                 }
                 break;
             case ScriptOp::sync:
-                if (at.poll) throw ScriptError{l.line, "line " + std::to_string(l.line) + ": a second sync in one frame"};
+                if (at.poll)
+                    throw ScriptError{l.line, "line " + std::to_string(l.line) + ": a second sync in one frame"};
                 at.poll = true;
                 break;
             case ScriptOp::move: out.push_back({at, InputEvent::move(l.a, l.b)}); break;
