@@ -369,9 +369,11 @@ struct WebHost::Impl {
 
     // A status poll in step answers from the runner's clock; real time is
     // held to it (within a frame), so what is heard ends about when the
-    // clock says.
+    // clock says. Behind it, the poll goes on at once (a sleep of the
+    // browser's shortest would hold the clock back instead).
     bool in_step_status(bool on) {
-        sleep(std::clamp(step_base + static_cast<double>(core.clock.now_us()) / 1000.0 - now_ms(), 0.0, 15.0));
+        const double lead = step_base + static_cast<double>(core.clock.now_us()) / 1000.0 - now_ms();
+        if (lead > 0) sleep(std::min(lead, 15.0));
         refresh();
         return on;
     }
