@@ -6,10 +6,10 @@
 #include <deque>
 #include <unordered_set>
 
+#include "host/input_core.h"
 #include "host/midi.h"
 #include "host/png.h"
 #include "host/script.h"
-#include "host/virtual_clock.h"
 
 namespace host {
 
@@ -47,20 +47,12 @@ struct HeadlessHost::Impl {
     uint32_t seed = 0;
     std::string shots_dir = ".";
     bool trace = false;
-    int minx = 0, maxx = 319, miny = 0, maxy = 199;
 
-    VirtualClock clock;
+    // The frames, the clock and the input the program reads.
+    InputCore core;
+    VirtualClock& clock = core.clock;
     uint64_t& frames = clock.frames;  // the frame count is the clock's
     uint64_t polls = 0;
-    // The start counts as a present: a first poll with nothing before it is
-    // not a frame of its own.
-    bool presented_since_poll = true;
-    bool input_read_since_kbhit = true;  // a present or mouse poll since the last empty kbhit
-
-    // The pointer starts where a mouse driver's reset puts it: mid-screen.
-    int mx = 160, my = 100;
-    int held = 0, latched = 0;
-    std::deque<uint8_t> keys;
 
     alignas(64) uint8_t page0[320 * 200] = {};  // rows on whole cache lines, as the kit's
     uint8_t palette[768] = {};
@@ -80,7 +72,6 @@ struct HeadlessHost::Impl {
     uint64_t finished_frame = 0;
     uint64_t next_exhaustion = 0;
     bool exhausted = false;
-    bool started = false;
 
     uint64_t now() const { return clock.now_us(); }
 
@@ -116,11 +107,6 @@ struct HeadlessHost::Impl {
         return true;
     }
 
-    void clamp_pointer() {
-        mx = mx < minx ? minx : mx > maxx ? maxx : mx;
-        my = my < miny ? miny : my > maxy ? maxy : my;
-    }
-
     void run(const ScriptLine& l) {
         switch (l.op) {
             case ScriptOp::wait:
@@ -139,21 +125,10 @@ struct HeadlessHost::Impl {
                 sync_from = frames;
                 sync_keyreads = sync_statuspolls = 0;
                 break;
-            case ScriptOp::move:
-                mx = l.a;
-                my = l.b;
-                clamp_pointer();
-                break;
-            case ScriptOp::press:
-                held |= l.a;
-                latched |= l.a;
-                break;
-            case ScriptOp::release:
-                held &= ~l.a;
-                break;
-            case ScriptOp::key:
-                keys.push_back(static_cast<uint8_t>(l.a));
-                break;
+            case ScriptOp::move: core.input(InputEvent::move(l.a, l.b)); break;
+            case ScriptOp::press: core.input(InputEvent::press(l.a)); break;
+            case ScriptOp::release: core.input(InputEvent::release(l.a)); break;
+            case ScriptOp::key: core.input(InputEvent::key(l.a)); break;
             case ScriptOp::seed: break;  // taken when the script was read
             case ScriptOp::shot: {
                 std::string path = shots_dir + "/" + l.text + ".png";
@@ -185,14 +160,12 @@ struct HeadlessHost::Impl {
     // The program's first look at the screen or the input is the boundary of
     // frame 0: the script's first lines take effect before it.
     void start() {
-        if (started) return;
-        started = true;
-        run_pending();
+        if (core.start()) run_pending();
     }
 
-    void frame() {
+    void frame(bool by_mouse_poll = false) {
         start();
-        ++frames;
+        core.frame(by_mouse_poll);
         polls_since_frame = 0;
         if (trace) {
             const uint32_t h = pagehash(page0);
@@ -249,11 +222,7 @@ void HeadlessHost::restart_poll_count() {
     d->stuck_told = false;
 }
 void HeadlessHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
-    d->minx = minx;
-    d->maxx = maxx;
-    d->miny = miny;
-    d->maxy = maxy;
-    d->clamp_pointer();
+    d->core.set_limits(minx, maxx, miny, maxy);
 }
 void HeadlessHost::set_audio_available(bool on) { d->audio_available = on; }
 
@@ -301,8 +270,7 @@ void HeadlessHost::present(const uint8_t* page0, const uint8_t* palette) {
     if (change) d->serial = change->serial;
     std::memcpy(d->palette, palette, sizeof d->palette);
     d->start();
-    d->presented_since_poll = true;
-    d->input_read_since_kbhit = true;
+    d->core.present();
     d->frame();
 }
 
@@ -311,38 +279,33 @@ void HeadlessHost::palette_changed(const uint8_t* palette) { std::memcpy(d->pale
 void HeadlessHost::mouse(int& x, int& y, int& buttons) {
     d->start();
     ++d->polls;
-    d->input_read_since_kbhit = true;
     // A poll with no present since the last one is a frame of its own (a
     // loop that only waits for a button).
-    if (!d->presented_since_poll) d->frame();
-    d->presented_since_poll = false;
+    if (d->core.mouse_poll())
+        d->frame(true);
+    else
+        d->core.poll();
     d->run_pending();
-    x = d->mx;
-    y = d->my;
-    buttons = d->held | d->latched;
-    d->latched = 0;
+    d->core.read_mouse(x, y, buttons);
 }
 
 bool HeadlessHost::kbhit() {
     d->start();
     ++d->sync_keyreads;
-    if (!d->keys.empty()) return true;
+    if (d->core.has_key()) return true;
     // A loop that polls only the keyboard still moves on frame by frame.
-    if (!d->input_read_since_kbhit) d->frame();
-    d->input_read_since_kbhit = false;
-    return !d->keys.empty();
+    if (d->core.empty_key_poll()) d->frame();
+    return d->core.has_key();
 }
 
 int HeadlessHost::getch() {
     d->start();
     ++d->sync_keyreads;
-    while (d->keys.empty()) {
+    while (!d->core.has_key()) {
         if (d->exhausted) return 27;
         d->frame();
     }
-    int k = d->keys.front();
-    d->keys.pop_front();
-    return k;
+    return d->core.take_key();
 }
 
 void HeadlessHost::delay(int ms) { d->clock.delay(ms); }
@@ -386,5 +349,7 @@ void HeadlessHost::console_write(const std::string& text) {
 }
 
 void HeadlessHost::console_waitkey() {}
+
+InputCore* HeadlessHost::input_core() { return &d->core; }
 
 }  // namespace host

@@ -2,9 +2,10 @@
 // no window and no audio device, page 0 written as PNG on request.
 //
 // Frames: a frame is one present, or one mouse poll that comes with no present
-// since the previous mouse poll. Every frame advances the clock by 1/70 s,
-// delay(ms) by ms, every sound or song status poll by 1 ms. Sounds and songs
-// end after their real length on this clock.
+// since the previous mouse poll (the rules every host keeps, host/input_core.h).
+// Every frame advances the clock by 1/70 s, delay(ms) by ms, every sound or
+// song status poll by 1 ms. Sounds and songs end after their real length on
+// this clock.
 //
 // The script's first lines run when the program first presents or reads
 // input (frame 0); later lines at every frame boundary and every mouse poll.
@@ -96,6 +97,7 @@ public:
     bool song_playing() override;
     void console_write(const std::string& text) override;
     void console_waitkey() override;
+    InputCore* input_core() override;
 
     // When false, audio_open() fails (no usable device); default true.
     void set_audio_available(bool on);

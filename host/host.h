@@ -20,6 +20,7 @@ struct ProgramExit {
 };
 
 struct MidiSong;  // host/midi.h
+class InputCore;  // host/input_core.h
 
 // A set of the 200 rows of a page: row y is bit y % 64 of bits[y / 64]
 // (bits past row 199 stay clear).
@@ -148,6 +149,12 @@ public:
     // Wait for a key on the console ("Press any key"); returns at once when
     // there is nobody to press one.
     virtual void console_waitkey() = 0;
+
+    // ---- input from elsewhere ------------------------------------------
+    // The frames and input the program reads, for a recorder to listen to
+    // or a recorded session or remote player to be fed through; nullptr for
+    // a host without one.
+    virtual InputCore* input_core() { return nullptr; }
 };
 
 // The host in place before one is installed: no window, no input, no sound.

@@ -1,8 +1,8 @@
-// The 70 Hz beat of the window's presents, on the program's own clock (a
-// counter of `freq` ticks a second), not the display's vsync. Deadlines are
-// counted from the start of the beat, so sleeping a little long never drifts;
-// a program that falls more than a frame behind starts a fresh beat rather
-// than rushing to catch up.
+// The 70 Hz beat of the presents, on the program's own clock (a counter of
+// `freq` ticks a second), not the display's vsync. Deadlines are counted from
+// the start of the beat, so sleeping a little long never drifts; a program
+// that falls more than a frame behind starts a fresh beat rather than rushing
+// to catch up. The desktop window and the browser tab keep the same beat.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ struct Pacer {
 
     // Ticks to wait before showing the frame due at `now` (0: show it at once).
     uint64_t wait(uint64_t now) {
-        uint64_t deadline = base + n * freq / 70;
+        uint64_t deadline = due();
         if (!running || now > deadline + freq / 70) {
             running = true;
             base = now;
@@ -27,6 +27,13 @@ struct Pacer {
         ++n;
         return now < deadline ? deadline - now : 0;
     }
+
+    // The tick the next frame is due at (while the beat runs).
+    uint64_t due() const { return base + n * freq / 70; }
+
+    // The next frame starts a fresh beat: after a wait of its own (an idle
+    // window), or when input asks a beat that ran ahead back to the clock.
+    void restart() { running = false; }
 };
 
 }  // namespace host

@@ -11,6 +11,9 @@
 #   kit       the graphics kit knows the host by its interface only, and no
 #             game folder includes a host implementation
 #   png       write_png has its own header, not the headless host's
+#   input     what counts as a frame and the press read once after its
+#             release are the input core's alone (host/input_core.h): no
+#             host keeps flags or a latch of its own
 #   roster    nothing below the roster files includes roster/: the common
 #             code, the match state, the graphics kit and the sound kit (the
 #             board screen gets the faces' place handed down, setfaces)
@@ -56,6 +59,10 @@ png)
   { grep -n 'write_png' host/headless.h
     grep -q 'bool write_png' host/png.h || echo "host/png.h: no write_png"; } |
     fail_if_any "write_png is not in host/png.h alone"
+  ;;
+input)
+  offending '(presented|read)_since|latched' host --exclude='input_core.*' |
+    fail_if_any "a host keeps its own frame flags or button latch"
   ;;
 roster)
   offending "${quoted}roster/" common screen sound match/state.h match/state.cpp |

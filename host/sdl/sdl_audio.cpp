@@ -41,7 +41,7 @@
 #include <thread>
 #include <utility>
 
-#include "host/sdl/synth.h"
+#include "host/synth.h"
 
 namespace host {
 

@@ -10,17 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "host/colour.h"
 #include "host/cp437.h"
+#include "host/input_core.h"
 #include "host/midi.h"
 #include "host/pacer.h"
 #include "host/png.h"
-#include "host/sdl/recorder.h"
+#include "host/recorder.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/viewport.h"
 
@@ -72,9 +72,10 @@ struct SdlHost::Impl {
     int win_scale = 3;
     bool audio_failed = false;
 
-    // The game's pointer limits; narrower than the screen during a match.
-    int minx = 0, maxx = 319, miny = 0, maxy = 199;
-    bool confined() const { return minx > 0 || maxx < 319 || miny > 0 || maxy < 199; }
+    // Frames, the buttons, the keys and the game's pointer (inside the
+    // game's limits, narrower than the screen during a match).
+    InputCore core;
+    bool confined() const { return core.confined(); }
 
     bool video = false;  // SDL's video subsystem is up
     SDL_Window* win = nullptr;
@@ -98,25 +99,16 @@ struct SdlHost::Impl {
     uint8_t pal[768] = {};
 
     int wx = 0, wy = 0;  // pointer in window coordinates
-    int held = 0, latched = 0;
-    std::deque<uint8_t> keys;
 
-    // Recording: input reaches the program only where the runner would run
-    // script lines; until then it waits here.
+    // Recording: the recorder listens to the core, so input reaches the
+    // program only where the runner would run script lines.
     std::unique_ptr<SessionRecorder> rec;
-    bool rec_started = false;
-    std::deque<std::pair<int, bool>> pending_buttons;  // bit, down
-    std::deque<uint8_t> pending_keys;
-    int vis_x = 160, vis_y = 100;  // the pointer as the program reads it
-    uint64_t rec_base = 0;          // the real tick of virtual time 0
+    uint64_t rec_base = 0;  // the real tick of virtual time 0
     bool any_press = false;  // a key or button went down (for the console's key wait)
 
     bool paced = true;
     uint64_t freq = SDL_GetPerformanceFrequency();
     Pacer pacer{freq};
-
-    bool presented_since_poll = true;
-    bool input_read_since_kbhit = true;
 
     bool quit_requested = false;
     bool quit_thrown = false;
@@ -412,7 +404,7 @@ struct SdlHost::Impl {
     // scrolling: the pointer stays on the edge).
     void game_pointer(int& x, int& y) {
         pointer_on_screen(x, y);
-        int cx = std::clamp(x, minx, maxx), cy = std::clamp(y, miny, maxy);
+        int cx = core.clamp_x(x), cy = core.clamp_y(y);
         if (win && confined() && (cx != x || cy != y)) {
             int tx, ty;
             screen_to_window(cx, cy, tx, ty);
@@ -469,11 +461,7 @@ struct SdlHost::Impl {
                 wy = e.button.y;
                 if (!bit) break;
                 if (e.type == SDL_MOUSEBUTTONDOWN) any_press = true;
-                if (rec) {
-                    pending_buttons.emplace_back(bit, e.type == SDL_MOUSEBUTTONDOWN);
-                } else {
-                    button(bit, e.type == SDL_MOUSEBUTTONDOWN);
-                }
+                button(bit, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }
             case SDL_KEYDOWN: {
@@ -501,55 +489,28 @@ struct SdlHost::Impl {
         }
     }
 
-    void button(int bit, bool down) {
-        if (down) {
-            held |= bit;
-            latched |= bit;  // a tap released before the next poll still counts
-        } else {
-            held &= ~bit;
-        }
-    }
+    void button(int bit, bool down) { core.input(down ? InputEvent::press(bit) : InputEvent::release(bit)); }
 
-    void key_in(uint8_t k) { (rec ? pending_keys : keys).push_back(k); }
+    void key_in(uint8_t k) { core.input(InputEvent::key(k)); }
 
-    // ---- recording -------------------------------------------------------
-    // The runner runs script lines at every frame boundary and every mouse
-    // poll: the input that came meanwhile reaches the program there, and is
-    // written down as lines that make the runner do the same.
-    void apply_input(bool at_poll) {
-        for (auto [bit, down] : pending_buttons) {
-            button(bit, down);
-            down ? rec->press(bit) : rec->release(bit);
-        }
-        pending_buttons.clear();
-        for (uint8_t k : pending_keys) {
-            keys.push_back(k);
-            rec->key(k);
-        }
-        pending_keys.clear();
-        if (win) game_pointer(vis_x, vis_y);
-        rec->pointer(vis_x, vis_y);
-        at_poll ? rec->at_poll() : rec->at_boundary();
-    }
-
+    // ---- the points where input takes effect -----------------------------
     // The program's first look at the screen or the input: frame 0.
-    void rec_start() {
-        if (rec_started) return;
-        rec_started = true;
+    void start() {
+        if (core.started()) return;
         rec_base = ticks();
-        apply_input(false);
+        core.start();
     }
 
-    void rec_frame() {
-        rec->frame();
-        apply_input(false);
+    void frame() {
+        start();
+        core.frame();
     }
 
     // Status polls answer from the runner's clock; real time is held to it
     // (within a frame), so the song heard ends about when the clock says.
     void rec_keep_time() {
         if (!paced) return;
-        uint64_t target = rec_base + rec->now_us() * freq / 1000000;
+        uint64_t target = rec_base + core.clock.now_us() * freq / 1000000;
         uint64_t now = ticks();
         if (now < target) sleep_us(std::min<int64_t>(static_cast<int64_t>((target - now) * 1000000 / freq), 15000));
     }
@@ -609,11 +570,17 @@ struct SdlHost::Impl {
     }
 };
 
-SdlHost::SdlHost() : d(std::make_unique<Impl>()) {}
+SdlHost::SdlHost() : SdlHost(SdlConfig{}) {}
 SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) {
     d->cfg = config;
+    d->core.take_pointer_from([impl = d.get()](int& x, int& y) {
+        if (!impl->win) return false;
+        impl->game_pointer(x, y);
+        return true;
+    });
     if (config.record) {
         d->rec = std::make_unique<SessionRecorder>(config.record);
+        d->core.listen(d->rec.get());
         // A recording that stops (a full disk) is told in the window's title.
         d->rec->on_failure = [impl = d.get()](const std::string& why) {
             if (impl->win) SDL_SetWindowTitle(impl->win, ("Turncoat - the recording stopped: " + why).c_str());
@@ -622,7 +589,8 @@ SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) {
 }
 
 SdlHost::~SdlHost() {
-    if (d->rec) d->rec->finish(d->quit_requested ? "the window was closed here" : "the program ended here");
+    if (d->rec)
+        d->rec->finish(d->core.frames(), d->quit_requested ? "the window was closed here" : "the program ended here");
     d->audio.close();
     d->close_window();
     bool video = d->video;
@@ -654,20 +622,11 @@ int SdlHost::window_scale() const {
 bool SdlHost::audio_failed() const { return d->audio_failed; }
 const uint8_t* SdlHost::page0() const { return d->page; }
 const uint8_t* SdlHost::palette() const { return d->pal; }
-uint64_t SdlHost::recorded_frames() const { return d->rec ? d->rec->frames() : 0; }
+uint64_t SdlHost::recorded_frames() const { return d->rec ? d->core.frames() : 0; }
 
 void SdlHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
-    d->minx = minx;
-    d->maxx = maxx;
-    d->miny = miny;
-    d->maxy = maxy;
+    d->core.set_limits(minx, maxx, miny, maxy);
     d->apply_grab();
-    if (d->rec) {
-        // The runner clamps its pointer at once; the program's pointer too.
-        d->rec->set_limits(minx, maxx, miny, maxy);
-        d->vis_x = std::clamp(d->vis_x, minx, maxx);
-        d->vis_y = std::clamp(d->vis_y, miny, maxy);
-    }
 }
 
 bool SdlHost::read_window(std::vector<uint32_t>& pixels, int& width, int& height) {
@@ -693,20 +652,16 @@ void SdlHost::present(const uint8_t* page0, const uint8_t* palette) {
     const bool recolour = d->palette_dirty || std::memcmp(d->pal, palette, sizeof d->pal) != 0;
     const bool same = !recolour && std::memcmp(d->page, page0, sizeof d->page) == 0;
     std::memcpy(d->pal, palette, sizeof d->pal);
-    d->presented_since_poll = true;
-    d->input_read_since_kbhit = true;
+    d->core.present();
     d->idle_presents = same && !d->input_seen ? d->idle_presents + 1 : 0;
     d->input_seen = false;
-    if (d->paced && d->win && !d->rec && d->idle_presents > Impl::idle_after)
+    if (d->paced && d->win && !d->core.in_step() && d->idle_presents > Impl::idle_after)
         d->wait_idle();
     else
         d->pace();
     if (!same) d->draw(recolour, page0);
     d->poll_point();
-    if (d->rec) {
-        d->rec_start();
-        d->rec_frame();
-    }
+    d->frame();
 }
 
 void SdlHost::palette_changed(const uint8_t* palette) {
@@ -719,82 +674,66 @@ void SdlHost::mouse(int& x, int& y, int& buttons) {
     // only waits: let it wait for the next tick instead of spinning.
     // Such a loop that has seen no input for half a second waits for an
     // event as a waiting screen does.
-    const bool lone = !d->presented_since_poll;
+    const bool lone = d->core.mouse_poll();
     if (lone) {
         d->idle_presents = d->input_seen ? 0 : d->idle_presents + 1;
         d->input_seen = false;
-        if (d->paced && d->win && !d->rec && d->idle_presents > Impl::idle_after)
+        if (d->paced && d->win && !d->core.in_step() && d->idle_presents > Impl::idle_after)
             d->wait_idle();
         else
             d->pace();
     }
-    d->presented_since_poll = false;
-    d->input_read_since_kbhit = true;
     d->poll_point();
-    if (d->rec) {
-        d->rec_start();
-        if (lone) {
-            d->rec_frame();
-        } else {
-            d->apply_input(true);
-        }
-        x = d->vis_x;
-        y = d->vis_y;
-    } else {
-        d->game_pointer(x, y);
-    }
-    buttons = d->held | d->latched;
-    d->latched = 0;
+    d->start();
+    d->core.mouse_point(lone);
+    d->core.read_mouse(x, y, buttons);
 }
 
 bool SdlHost::kbhit() {
     d->poll_point();
-    if (d->rec) d->rec_start();
-    if (!d->keys.empty()) return true;
-    if (!d->input_read_since_kbhit) {
+    d->start();
+    if (d->core.has_key()) return true;
+    if (d->core.empty_key_poll()) {
         // A loop that only polls the keyboard. The runner counts each such
-        // poll as a frame; a recorded one is paced like one.
-        if (d->rec) {
+        // poll as a frame; a recorded or replayed one is paced like one.
+        if (d->core.in_step()) {
             d->pace();
         } else {
             sleep_us(1000);
         }
         d->poll_point();
-        if (d->rec) d->rec_frame();
+        d->frame();
     }
-    d->input_read_since_kbhit = false;
-    return !d->keys.empty();
+    return d->core.has_key();
 }
 
 int SdlHost::getch() {
-    if (!d->win && d->keys.empty()) {
+    if (!d->win && !d->core.has_key()) {
         // No window to type into: the console's key, if there is one.
         return wait_terminal_key();
     }
-    if (d->rec) {
+    if (d->core.in_step()) {
         // As the runner waits: frame by frame until a key has arrived.
         d->poll_point();
-        d->rec_start();
-        while (d->keys.empty()) {
+        d->start();
+        while (!d->core.has_key()) {
             d->pace();
             d->poll_point();
-            d->rec_frame();
+            d->frame();
         }
     }
     while (true) {
         d->poll_point();
-        if (!d->keys.empty()) break;
+        if (d->core.has_key()) break;
         // The event that ends the wait is taken at once, not after the
         // pump's 2 ms.
         if (SDL_WaitEventTimeout(nullptr, 10)) d->pump(true);
     }
-    int k = d->keys.front();
-    d->keys.pop_front();
-    return k;
+    return d->core.take_key();
 }
 
 void SdlHost::delay(int ms) {
-    if (d->rec) d->rec->delay(ms);
+    d->core.clock.delay(ms);
     if (ms <= 0 || !d->paced) {  // unpaced (tests): no real waits at all
         d->poll_point();
         return;
@@ -841,16 +780,16 @@ bool SdlHost::audio_open() {
 }
 
 void SdlHost::audio_close() {
-    if (d->rec) d->rec->audio_close();
+    d->core.clock.audio_close();
     d->audio.close();
 }
 
 void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
-    if (d->rec) d->rec->sample_play(length, rate);
+    d->core.clock.sample_play(length, rate);
     d->audio.sample_play(pcm, length, rate);
 }
 void SdlHost::sample_stop() {
-    if (d->rec) d->rec->sample_stop();
+    d->core.clock.sample_stop();
     d->audio.sample_stop();
 }
 
@@ -860,8 +799,8 @@ void SdlHost::sample_stop() {
 constexpr int64_t status_poll_us = 10000;
 
 bool SdlHost::sample_playing() {
-    if (d->rec) {
-        bool on = d->rec->sample_playing();
+    if (d->core.in_step()) {
+        bool on = d->core.clock.sample_playing();
         d->rec_keep_time();
         d->poll_point();
         return on;
@@ -872,17 +811,17 @@ bool SdlHost::sample_playing() {
 }
 
 bool SdlHost::song_play(const MidiSong& song, int count) {
-    if (d->rec) d->rec->song_play(song.length_us, count);
+    d->core.clock.song_play(song.length_us, count);
     return d->audio.song_play(song, count);
 }
 void SdlHost::song_stop() {
-    if (d->rec) d->rec->song_stop();
+    d->core.clock.song_stop();
     d->audio.song_stop();
 }
 
 bool SdlHost::song_playing() {
-    if (d->rec) {
-        bool on = d->rec->song_playing();
+    if (d->core.in_step()) {
+        bool on = d->core.clock.song_playing();
         d->rec_keep_time();
         d->poll_point();
         return on;
@@ -909,15 +848,12 @@ void SdlHost::console_waitkey() {
         SDL_WaitEventTimeout(nullptr, 10);
         d->pump(true);
     }
-    if (d->rec) {
-        // The runner does not wait here: the key that ends the wait is not
-        // part of the session, and nothing the program holds is dropped.
-        d->pending_keys.clear();
-        d->pending_buttons.clear();
-        return;
-    }
-    d->keys.clear();
-    d->latched = 0;
+    // While recording, the runner does not wait here: the key that ends the
+    // wait is not part of the session, and nothing the program holds is
+    // dropped.
+    d->core.discard_unread();
 }
+
+InputCore* SdlHost::input_core() { return &d->core; }
 
 }  // namespace host

@@ -27,7 +27,7 @@ struct SdlConfig {
     int effects_volume = 100;
     bool have_seed = false;   // the random generator's seed instead of the clock
     uint32_t seed = 0;
-    // Where the session is recorded as a runner script (host/sdl/recorder.h),
+    // Where the session is recorded as a runner script (host/recorder.h),
     // after a header the caller has written; nullptr: not recorded. Stays
     // the caller's to close, after the host is gone.
     std::FILE* record = nullptr;
@@ -64,6 +64,7 @@ public:
     bool song_playing() override;
     void console_write(const std::string& text) override;
     void console_waitkey() override;
+    InputCore* input_core() override;
 
     // Pacing of presents and of lone mouse polls to 70 Hz, and real delays
     // (on by default; tests and benchmarks switch it off).

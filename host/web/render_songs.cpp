@@ -1,5 +1,5 @@
 // Renders the game's songs ahead of time for the browser edition, which has
-// no synthesizer: FluidSynth with the desktop's settings (host/sdl/synth.h)
+// no synthesizer: FluidSynth with the desktop's settings (host/synth.h)
 // and event dispatch, so a song sounds as it does in the window.
 //
 //   render-songs SOUNDFONT OUTDIR FILE.dwm...
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "host/midi.h"
+#include "host/synth.h"
 #include "host/web/song_key.h"
-#include "host/sdl/synth.h"
 
 namespace {
 

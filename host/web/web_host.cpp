@@ -6,13 +6,15 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <vector>
 
 #include "host/colour.h"
 #include "host/cp437.h"
+#include "host/input_core.h"
 #include "host/midi.h"
+#include "host/pacer.h"
 #include "host/viewport.h"
+#include "host/virtual_clock.h"
 #include "host/web/song_key.h"
 
 // ---- the page's side (host/web/shell/page.js) ------------------------------
@@ -86,6 +88,7 @@ constexpr double long_press_ms = 500;
 constexpr double drag_threshold_css = 8;  // a finger moved this far drags
 
 double now_ms() { return emscripten_get_now(); }
+uint64_t now_us() { return static_cast<uint64_t>(emscripten_get_now() * 1000.0); }
 
 }  // namespace
 
@@ -100,13 +103,12 @@ struct WebHost::Impl {
     bool palette_dirty = false;
     int drawn_w = -1, drawn_h = -1;  // the canvas size the picture was last drawn at
 
-    // Pointer in the canvas's CSS pixels, buttons as the kit reads them.
+    // Frames, the buttons, the keys and the game's pointer.
+    InputCore core;
+    // Pointer in the canvas's CSS pixels.
     double cx = 0, cy = 0;
     bool pointer_seen = false;
-    int held = 0, latched = 0;
     bool any_press = false;
-    int minx = 0, maxx = 319, miny = 0, maxy = 199;
-    std::deque<int> keys;
 
     // The finger being followed: a tap is a left click, a drag a left drag,
     // a long press a right click.
@@ -129,25 +131,19 @@ struct WebHost::Impl {
         }
     }
 
-    // The 70 Hz beat: when the next frame is due (ms), as the desktop's
-    // pacer keeps it. A still picture with no input lets the game run up to
-    // three frames ahead and sleep them off at once, which keeps the frame
-    // count and the time in step while waking the browser a third as often;
-    // input (which also cuts a sleep short) brings the beat back to the clock.
-    static constexpr double frame_ms = 1000.0 / 70.0;
+    // The 70 Hz beat on the wall clock in microseconds, as the desktop
+    // keeps it. A still picture with no input lets the game run up to three
+    // frames ahead and sleep them off at once, which keeps the frame count
+    // and the time in step while waking the browser a third as often; input
+    // (which also cuts a sleep short) brings the beat back to the clock.
     static constexpr int still_batch = 4;
-    double next_due = 0;
-    bool beat = false;
+    Pacer pacer{1000000};
     bool input_seen = false;  // an input event since the last frame
-    bool presented_since_poll = false;
-    bool input_read_since_kbhit = false;
 
     // Sound status on the wall clock, so the game keeps its timing whether
     // or not the browser lets it be heard.
     bool audio = false;
-    double sample_end = 0;
-    bool song_on = false, song_forever = false;
-    double song_end = 0;
+    SoundStatus status;
 
     // Every call that may wait comes through here: the rosters are saved if
     // they changed, then the browser has its turn for `ms` milliseconds.
@@ -165,27 +161,20 @@ struct WebHost::Impl {
 
     // Waits for the frame that is due; `still`: the picture has not changed.
     void pace(bool still) {
-        double now = now_ms();
-        if (!beat || now > next_due + frame_ms) {
-            // The first frame, or more than a frame behind: a fresh beat
-            // rather than a rush to catch up.
-            beat = true;
-            next_due = now;
-        }
+        const uint64_t now = now_us(), frame = pacer.freq / 70;
         if (page_event) {
             page_event = false;
             input_seen = true;
         }
-        if (input_seen && next_due > now + frame_ms) next_due = now;
+        if (input_seen && pacer.running && pacer.due() > now + frame) pacer.restart();
         bool quiet = still && !input_seen;
         input_seen = false;
-        double lead = next_due - now;
-        next_due += frame_ms;
-        if (quiet && lead < (still_batch - 1) * frame_ms) {
+        const uint64_t lead = pacer.wait(now);
+        if (quiet && lead < (still_batch - 1) * frame) {
             persist();
             return;
         }
-        sleep(lead);
+        sleep(static_cast<double>(lead) / 1000.0);
     }
 
     // ---- picture ---------------------------------------------------------
@@ -214,17 +203,21 @@ struct WebHost::Impl {
     // ---- input -----------------------------------------------------------
     void press(int bit) {
         input_seen = true;
-        held |= bit;
-        latched |= bit;  // a tap released before the next poll still counts
+        core.input(InputEvent::press(bit));
         any_press = true;
+    }
+    void release(int bit) { core.input(InputEvent::release(bit)); }
+    // A tap or a long press: down for one poll.
+    void tap(int bit) {
+        press(bit);
+        release(bit);
     }
 
     // A finger held still long enough is a right click, once.
     void check_touch() {
         if (touching && !touch_drag && !touch_long && now_ms() - touch_t0 >= long_press_ms) {
             touch_long = true;
-            latched |= 2;
-            any_press = true;
+            tap(2);
         }
     }
 
@@ -236,7 +229,7 @@ struct WebHost::Impl {
         d->pointer_seen = true;
         int bit = e->button == 0 ? 1 : e->button == 2 ? 2 : 0;
         if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && bit) d->press(bit);
-        if (type == EMSCRIPTEN_EVENT_MOUSEUP && bit) d->held &= ~bit;
+        if (type == EMSCRIPTEN_EVENT_MOUSEUP && bit) d->release(bit);
         return type != EMSCRIPTEN_EVENT_MOUSEMOVE;
     }
 
@@ -244,7 +237,7 @@ struct WebHost::Impl {
     static EM_BOOL on_window_mouseup(int, const EmscriptenMouseEvent* e, void* self) {
         auto* d = static_cast<Impl*>(self);
         int bit = e->button == 0 ? 1 : e->button == 2 ? 2 : 0;
-        d->held &= ~bit;
+        if (bit) d->release(bit);
         return false;
     }
 
@@ -281,10 +274,9 @@ struct WebHost::Impl {
                 d->finger_at(t.targetX, t.targetY);  // end or cancel
                 d->check_touch();
                 if (d->touch_drag) {
-                    d->held &= ~1;
+                    d->release(1);
                 } else if (!d->touch_long && type == EMSCRIPTEN_EVENT_TOUCHEND) {
-                    d->latched |= 1;  // a tap: down for one poll
-                    d->any_press = true;
+                    d->tap(1);
                 }
                 d->touching = false;
                 d->touch_id = -1;
@@ -310,7 +302,7 @@ struct WebHost::Impl {
         else if (key == "Enter") code = 13;
         else if (key == "Backspace") code = 8;
         if (code >= 0) {
-            d->keys.push_back(code);
+            d->core.input(InputEvent::key(code));
             d->any_press = true;
             return true;
         }
@@ -321,7 +313,7 @@ struct WebHost::Impl {
         size_t points = 0;
         for (unsigned char b : key) points += (b & 0xC0) != 0x80;
         if (points != 1 || c.size() != 1) return false;
-        d->keys.push_back(static_cast<uint8_t>(c[0]));
+        d->core.input(InputEvent::key(static_cast<uint8_t>(c[0])));
         d->any_press = true;
         return true;
     }
@@ -350,24 +342,47 @@ struct WebHost::Impl {
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, nullptr);
     }
 
-    // The pointer on the 320 x 200 screen, through the desktop's viewport.
-    void screen_point(int& x, int& y) {
+    // The pointer on the 320 x 200 screen, through the desktop's viewport
+    // (none until the page has seen one: the core keeps it mid-screen).
+    bool screen_point(int& x, int& y) {
+        if (!pointer_seen) return false;
         double ratio = tc_device_ratio();
         int wx = static_cast<int>(cx * ratio), wy = static_cast<int>(cy * ratio);
-        if (!pointer_seen) {
-            x = 160;
-            y = 100;
-        } else {
-            window_to_screen(viewport_rect(tc_canvas_width(), tc_canvas_height()), wx, wy, x, y);
-        }
-        x = std::clamp(x, minx, std::max(minx, maxx));
-        y = std::clamp(y, miny, std::max(miny, maxy));
+        window_to_screen(viewport_rect(tc_canvas_width(), tc_canvas_height()), wx, wy, x, y);
+        return true;
+    }
+
+    // ---- keeping the runner's steps (host/input_core.h) --------------------
+    double step_base = 0;  // the wall clock (ms) at the runner's time 0
+
+    // The program's first look at the screen or the input: frame 0.
+    void start() {
+        if (core.started()) return;
+        step_base = now_ms();
+        core.start();
+    }
+
+    void frame() {
+        start();
+        core.frame();
+    }
+
+    // A status poll in step answers from the runner's clock; real time is
+    // held to it (within a frame), so what is heard ends about when the
+    // clock says. Behind it, the poll goes on at once (a sleep of the
+    // browser's shortest would hold the clock back instead).
+    bool in_step_status(bool on) {
+        const double lead = step_base + static_cast<double>(core.clock.now_us()) / 1000.0 - now_ms();
+        if (lead > 0) sleep(std::min(lead, 15.0));
+        refresh();
+        return on;
     }
 };
 
 WebHost::WebHost(bool have_seed, uint32_t seed) : d(std::make_unique<Impl>()) {
     d->have_seed = have_seed;
     d->seed = seed;
+    d->core.take_pointer_from([impl = d.get()](int& x, int& y) { return impl->screen_point(x, y); });
     d->listen();
 }
 
@@ -393,11 +408,11 @@ void WebHost::present(const uint8_t* page0, const uint8_t* palette) {
                 std::memcmp(d->pal, palette, sizeof d->pal) == 0;
     std::memcpy(d->page, page0, sizeof d->page);
     std::memcpy(d->pal, palette, sizeof d->pal);
-    d->presented_since_poll = true;
-    d->input_read_since_kbhit = true;
+    d->core.present();
     d->pace(same);
     if (!same) d->render();
     else d->refresh();
+    d->frame();
 }
 
 void WebHost::palette_changed(const uint8_t* palette) {
@@ -408,16 +423,15 @@ void WebHost::palette_changed(const uint8_t* palette) {
 void WebHost::mouse(int& x, int& y, int& buttons) {
     // A poll with nothing presented since the last one belongs to a loop
     // that only waits: it waits for the next tick.
-    if (!d->presented_since_poll) {
+    const bool lone = d->core.mouse_poll();
+    if (lone) {
         d->pace(true);
         d->refresh();
     }
-    d->presented_since_poll = false;
-    d->input_read_since_kbhit = true;
     d->check_touch();
-    d->screen_point(x, y);
-    buttons = d->held | d->latched;
-    d->latched = 0;
+    d->start();
+    d->core.mouse_point(lone);
+    d->core.read_mouse(x, y, buttons);
     if (d->drag_pending) {
         d->drag_pending = false;
         d->cx = d->pend_x;
@@ -426,35 +440,38 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
 }
 
 bool WebHost::kbhit() {
-    if (!d->keys.empty()) return true;
-    if (!d->input_read_since_kbhit) {
+    d->start();
+    if (d->core.has_key()) return true;
+    if (d->core.empty_key_poll()) {
         // A loop that only polls the keyboard: it goes at the frames' pace
         // (a key wakes it at once).
         d->pace(true);
         d->refresh();
+        d->frame();
     }
-    d->input_read_since_kbhit = false;
-    return !d->keys.empty();
+    return d->core.has_key();
 }
 
 int WebHost::getch() {
-    while (d->keys.empty()) {
+    d->start();
+    while (!d->core.has_key()) {
+        if (d->core.in_step()) {
+            // As the runner waits: frame by frame until a key has arrived.
+            d->pace(true);
+            d->refresh();
+            d->frame();
+            continue;
+        }
         d->sleep(10);
         d->refresh();
     }
-    int k = d->keys.front();
-    d->keys.pop_front();
-    return k;
+    return d->core.take_key();
 }
 
-void WebHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
-    d->minx = minx;
-    d->maxx = maxx;
-    d->miny = miny;
-    d->maxy = maxy;
-}
+void WebHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) { d->core.set_limits(minx, maxx, miny, maxy); }
 
 void WebHost::delay(int ms) {
+    d->core.clock.delay(ms);
     double end = now_ms() + std::max(0, ms);
     do {
         d->sleep(std::min(end - now_ms(), 20.0));
@@ -472,6 +489,7 @@ bool WebHost::audio_open() {
 }
 
 void WebHost::audio_close() {
+    d->core.clock.audio_close();
     sample_stop();
     song_stop();
     d->audio = false;
@@ -480,47 +498,49 @@ void WebHost::audio_close() {
 void WebHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
     if (!d->audio) return;
     sample_stop();
+    d->core.clock.sample_play(length, rate);
     if (!pcm || length == 0 || rate <= 0 || length > 0x7FFFFFFF) return;
     tc_sample_play(pcm, static_cast<int>(length), rate);
-    d->sample_end = now_ms() + static_cast<double>(length) * 1000.0 / rate;
+    d->status.sample_play(now_us(), length, rate);
 }
 
 void WebHost::sample_stop() {
     tc_sample_stop();
-    d->sample_end = 0;
+    d->core.clock.sample_stop();
+    d->status.sample_stop();
 }
 
 // Status polls come in loops that wait for a tune or a clip to end: a short
 // sleep per poll keeps such a wait cheap, and an end is still seen within a
 // 70 Hz frame.
 bool WebHost::sample_playing() {
+    if (d->core.in_step()) return d->in_step_status(d->core.clock.sample_playing());
     d->sleep(10);
     d->refresh();
-    return now_ms() < d->sample_end;
+    return d->status.sample_playing(now_us());
 }
 
 bool WebHost::song_play(const MidiSong& song, int count) {
     if (!d->audio) return false;
-    const uint64_t frames = song_frames(song, 22050);
-    const double pass = static_cast<double>(frames) * 1000.0 / 22050.0;
+    // A pass lasts as long as the song rendered for the page.
+    const uint64_t pass_us = song_frames(song, 22050) * 1000000 / 22050;
     tc_song_play(song_key(song).c_str(), count);
-    d->song_on = true;
-    // A repeating song of no length stays on, silent, as on the desktop.
-    d->song_forever = count <= 0;
-    d->song_end = now_ms() + pass * std::max(1, count);
+    d->core.clock.song_play(song.length_us, count);
+    d->status.song_play(now_us(), pass_us, count);
     return true;
 }
 
 void WebHost::song_stop() {
     tc_song_stop();
-    d->song_on = false;
+    d->core.clock.song_stop();
+    d->status.song_stop();
 }
 
 bool WebHost::song_playing() {
+    if (d->core.in_step()) return d->in_step_status(d->core.clock.song_playing());
     d->sleep(10);
     d->refresh();
-    if (d->song_on && !d->song_forever && now_ms() >= d->song_end) d->song_on = false;
-    return d->song_on;
+    return d->status.song_playing(now_us());
 }
 
 void WebHost::console_write(const std::string& text) { tc_console(text.c_str()); }
@@ -529,8 +549,9 @@ void WebHost::console_waitkey() {
     // A key or a click on the page; the key is used up by the wait.
     d->any_press = false;
     while (!d->any_press) d->sleep(10);
-    d->keys.clear();
-    d->latched = 0;
+    d->core.discard_unread();
 }
+
+InputCore* WebHost::input_core() { return &d->core; }
 
 }  // namespace host

@@ -47,6 +47,7 @@ public:
     bool song_playing() override;
     void console_write(const std::string& text) override;
     void console_waitkey() override;
+    InputCore* input_core() override;
 
     // The roster files go to the browser's storage if they changed since
     // the last time (the host does it at each of its calls, before the

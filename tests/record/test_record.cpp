@@ -18,7 +18,9 @@
 
 #include "frame/frame.h"
 #include "host/headless.h"
+#include "host/input_core.h"
 #include "host/png.h"
+#include "host/recorder.h"
 #include "host/script.h"
 #include "host/sdl/sdl_host.h"
 #include "host/viewport.h"
@@ -218,6 +220,45 @@ std::vector<uint8_t> one_human() {
     return players;
 }
 
+// The recording fed to another window through its input core, with no
+// mouse or keyboard of its own: the game is played the same again.
+Session replay_in_window(const std::string& recording, const std::vector<uint8_t>& start_players, uint32_t seed) {
+    testsupport::PlayDir dir;
+    if (!start_players.empty()) testsupport::write_file("vembyros.dat", start_players);
+    struct Watched : host::SdlHost {
+        using SdlHost::SdlHost;
+        void present(const uint8_t* page0, const uint8_t* palette) override {
+            SdlHost::present(page0, palette);
+            add_screen(screens, page_hash(page0));
+        }
+        std::vector<uint32_t> screens;
+    };
+    host::SdlConfig c;
+    c.scale = 2;
+    c.have_seed = true;
+    c.seed = seed;
+    Session s;
+    {
+        Watched h(c);
+        h.set_paced(false);
+        for (const host::TimedInput& t : host::session_input(host::parse_script(recording)))
+            h.input_core()->feed(t);
+        host::install(&h);
+        try {
+            s.status = game_main();
+        } catch (const host::ProgramExit& e) {
+            s.status = e.status;
+        }
+        host::install(nullptr);
+        s.screens = h.screens;
+        host::write_png(dir.file("final.png"), h.page0(), 320, 200, h.palette());
+    }
+    s.enemies = read_file("vembrost.dat");
+    if (testsupport::file_exists("vembyros.dat")) s.players = read_file("vembyros.dat");
+    s.final_png = read_file("final.png");
+    return s;
+}
+
 TEST(SdlRecordedSession, SingleGameOfTwoComputersReplaysToTheSameRecordsAndScreen) {
     testsupport::PlayDir dir;
     auto before = read_file("vembrost.dat");
@@ -294,6 +335,36 @@ TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
     EXPECT_EQ(again.enemies, sdl.enemies);
     EXPECT_EQ(again.players, sdl.players);
     EXPECT_EQ(again.screens, sdl.screens) << "the same screens on the way: the drags and the scrolled views";
+    EXPECT_EQ(again.final_png, sdl.final_png);
+}
+
+TEST(SdlRecordedSession, ARecordingFedToAnotherWindowPlaysTheSameGame) {
+    testsupport::PlayDir dir;
+    auto players = one_human();
+    testsupport::write_file("vembyros.dat", players);
+    // A human's game on the small board: three moves by drags, then Escape.
+    const std::string plan =
+        "click 100 100\nwait 20\n"
+        "click 150 106\nwait 10\n"
+        "click 58 30\nwait 5\nclick 160 15\nwait 5\n"  // slot 0: the human
+        "click 306 63\nwait 5\n"                         // slot 1: a random computer
+        "click 160 100 right\nwait 10\n"
+        "click 160 186\nwait 10\n"
+        "drag 79 179 99 179\nwait 300\n"
+        "drag 239 20 219 20\nwait 300\n"
+        "drag 79 179 79 139\nwait 300\n"
+        "key esc\nwait 20\n"
+        "key esc\n";
+    Session sdl = play_on_sdl(dir, plan, 7);
+    ASSERT_EQ(sdl.status, 0);
+    ASSERT_TRUE(sdl.plan_done);
+    ASSERT_NE(sdl.recording.find("sync\n"), std::string::npos) << "input read inside a frame is in the recording";
+
+    Session again = replay_in_window(sdl.recording, players, 7);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.enemies, sdl.enemies);
+    EXPECT_EQ(again.players, sdl.players);
+    EXPECT_EQ(again.screens, sdl.screens) << "the same screens on the way";
     EXPECT_EQ(again.final_png, sdl.final_png);
 }
 
