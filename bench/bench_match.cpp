@@ -135,8 +135,6 @@ void BM_headless_match_per_frame(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
         const double t2 = thread_cpu_us();
-        kit::touched(1);
-        kit::touched(0);
         match_us += t1 - t0;
         copies_us += t2 - t1;
         frames += n;

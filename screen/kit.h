@@ -28,14 +28,6 @@ void fg_print(const char* text, int n);
 void fg_clpimage(const uint8_t* image, int width, int height);
 void fg_flpimage(const uint8_t* image, int width, int height);
 void fg_invert(uint8_t* image, int width, int height);
-// The image drawn with every pixel, 0 included: for an image without a
-// transparent pixel the same as fg_clpimage, only cheaper.
-void fg_putimage(const uint8_t* image, int width, int height);
-// The image drawn upside down (its top row at the bottom), clipped or
-// mirrored: the pixels fg_invert, the drawing and fg_invert again give, with
-// the image left untouched.
-void fg_clpimage_upsidedown(const uint8_t* image, int width, int height);
-void fg_flpimage_upsidedown(const uint8_t* image, int width, int height);
 void fg_scale(const uint8_t* source, uint8_t* dest, int sw, int sh, int dw, int dh);
 int fg_mouseini();
 void fg_mouselim(int minx, int maxx, int miny, int maxy);
@@ -64,17 +56,6 @@ extern int mouse_minx, mouse_maxx, mouse_miny, mouse_maxy;
 extern int fontsize;
 extern int numlock;
 extern bool graphics_mode;  // between fg_setmode and the return to text mode
-// How often each page has been drawn on or copied onto: what was drawn on a
-// page is still there while its count stays the same (the board screen
-// redraws only what changed on that ground). Code that writes `pages`
-// directly calls touched() for it.
-extern uint64_t page_writes[3];
-// After writing pages[page] directly (not through the kit's operations):
-// counts the write, and lets the kit know that any pixel of that page may
-// now differ from the other pages and from what the host shows. The kit's
-// copies move only what may differ, so a write it is not told of may never
-// reach the page it is copied to.
-void touched(int page);
 
 // The standard VGA default palette (mode 13h), 6-bit components.
 extern const uint8_t vga_default_palette[768];

@@ -1,8 +1,8 @@
-// threatval counts the mover's pieces around each cell of an enemy's reach
-// once per call instead of once per enemy; this compares the computer player
-// with the plain way of rating moves, where every count is made afresh on the
-// board, over thousands of seeded random positions: the same values, the same
-// choices, the same random draws, and nothing kept from one board to the next.
+// The move choice written out a second time, step by step as it is
+// described, and compared with the program's over thousands of seeded random
+// positions of both board sizes and play styles from the whole range of the
+// records and beyond: the same values, the same choices, the same random
+// draws, and nothing kept from one board to the next.
 #include <gtest/gtest.h>
 
 #include "ai/ai.h"
@@ -45,7 +45,7 @@ int threatval(int x, int y, int player) {
                     const int cx = nx + k, cy = ny + l;
                     if (!onboard(cx, cy) || board[cx][cy] != -1) continue;
                     const int m = countaround(cx, cy, player + 4);
-                    if (m > mostkilled && m > playertype[player][21]) mostkilled = m;
+                    if (m > mostkilled && m > playertype[player][pt::threatmin]) mostkilled = m;
                 }
             ret += mostkilled;
         }
@@ -61,15 +61,15 @@ std::pair<int, int> killfind(int x, int y, int player) {
             grid[i + 2][j + 2] = -150;
             const int tx = x + i, ty = y + j;
             if (!onboard(tx, ty) || board[tx][ty] != -1) continue;
-            int attackv = countaround(tx, ty, player) * me[4];
+            int attackv = countaround(tx, ty, player) * me[pt::attackweight];
             const int own = countaround(tx, ty, player + 4);
-            int defendv = own > me[18] ? own * me[5] : 0;
+            int defendv = own > me[pt::defendmin] ? own * me[pt::defendweight] : 0;
             if (i == -2 || i == 2 || j == -2 || j == 2) {
-                defendv += jumpexp(x, y, tx, ty, player) * me[6];
-                defendv += attackv != 0 ? me[7] : -1;
+                defendv += jumpexp(x, y, tx, ty, player) * me[pt::jumpweight];
+                defendv += attackv != 0 ? me[pt::jumpbonus] : -1;
             }
-            int threatv = threatval(tx, ty, player) * me[20];
-            if (random(10) >= me[8]) attackv = defendv = threatv = 0;
+            int threatv = threatval(tx, ty, player) * me[pt::threatweight];
+            if (random(10) >= me[pt::skill]) attackv = defendv = threatv = 0;
             grid[i + 2][j + 2] = attackv + defendv + threatv;
         }
     int curnum = -100;

@@ -141,7 +141,6 @@ TEST_F(Frame, StartUpLeavesPagesPaletteAndSpritesReady) {
     host::install(&h);
     kit::reset();
     for (auto& page : kit::pages) page[1234] = 77;  // must be erased
-    for (int p = 0; p < 3; p++) kit::touched(p);
     for (int k = 0; k < 4; k++) {
         piececolor[k] = 2;
         playertype[k][pt::type] = 1;
