@@ -89,6 +89,37 @@ void drawfacepanel(int i, const uint8_t* face) {
     fg_clpimage(face, 50, 50);
 }
 
+// The board screen as redrawboard last left it on page 2, so the next
+// redraw can draw only what differs. Cells are kept by their place in the
+// view, not on the board: after a scroll, a place showing the same kind of
+// cell as before is left alone.
+struct Shown {
+    bool valid = false;
+    uint64_t page2 = 0;        // kit::page_writes[2] right after that redraw
+    uint8_t sprites[7][400];   // pic20 as it was drawn with
+    int16_t cell[9][9];        // per view place: cell image * 8 + piece image, -1 off the array
+    struct Panel {
+        int16_t type = -1;
+        char digits[3] = {};
+        int color = 0;
+        uint8_t face[2500];
+    } panel[4];
+};
+Shown shown;
+
+int16_t cellcode(int x, int y) {
+    if (!onboardarray(x, y)) return -1;
+    const int c = board[x][y];
+    return static_cast<int16_t>(cellimage(c) * 8 + pieceimage(c));
+}
+
+bool samepanel(const Shown::Panel& p, const Shown::Panel& q) {
+    if (p.type != q.type) return false;
+    if (p.type == -1) return true;
+    if (std::memcmp(p.digits, q.digits, 3) != 0 || p.color != q.color) return false;
+    return p.type != 0 || std::memcmp(p.face, q.face, sizeof p.face) == 0;
+}
+
 }  // namespace
 
 void printmouse(int a, int b) {
@@ -147,10 +178,104 @@ void updatepieces() {
     fg_setcolor(15);
 }
 
+// The same picture as updatebackground and updatepieces give, drawn only
+// where it differs from what this function last left on page 2. The
+// regions it draws (the 81 cells, the four slots' panels) do not overlap,
+// so drawing one alone gives the pixels the whole drawing gives there;
+// anything else that drew on page 2 since makes it draw everything. The
+// faces are still chosen and loaded anew for every redraw.
 void redrawboard() {
     fg_setpage(2);
-    updatebackground();
-    updatepieces();
+    Shown::Panel now[4];
+    int lastface = -1, lastscore = -1;
+    const filecache::Together faces;  // the enemy roster looked at once
+    for (int i = 0; i < 4; ++i) {
+        Shown::Panel& p = now[i];
+        p.type = playertype[i][pt::type];
+        if (p.type == -1) continue;
+        lastscore = i;
+        scoredigits(i, p.digits);
+        p.color = scorecolor(i);
+        if (p.type != 0) continue;
+        loadface(i);
+        std::memcpy(p.face, face50, sizeof p.face);
+        lastface = i;
+    }
+
+    const bool all = !shown.valid || shown.page2 != kit::page_writes[2] ||
+                     std::memcmp(shown.sprites, pic20, sizeof shown.sprites) != 0;
+    if (all) {
+        fg_setcolor(219);
+        fg_rect(0, 319, 0, 199);
+    }
+    int lastcell = -1, lastpiece = -1;  // view places, in drawing order
+    for (int v = 0; v < 9; ++v)
+        for (int w = 0; w < 9; ++w) {
+            const int x = centx - 4 + v, y = centy - 4 + w;
+            const int16_t code = cellcode(x, y);
+            if (code >= 0) {
+                lastcell = v * 9 + w;
+                if (code % 8) lastpiece = v * 9 + w;
+            }
+            if (!all && code == shown.cell[v][w]) continue;
+            shown.cell[v][w] = code;
+            const int left = 69 + 20 * v, bottom = 29 + 20 * w;
+            // The page's colour shows only through a cell image's
+            // transparent pixels (the open cell is usually opaque).
+            if (!all && (code < 0 || std::memchr(pic20[code / 8], 0, 400))) {
+                fg_setcolor(219);
+                fg_rect(left, left + 19, bottom - 19, bottom);
+            }
+            if (code < 0) continue;
+            fg_move(left, bottom);
+            fg_clpimage(pic20[code / 8], 20, 20);
+            if (code % 8) fg_clpimage(pic20[code % 8], 20, 20);
+        }
+
+    for (int i = 0; i < 4; ++i) {
+        Shown::Panel& was = shown.panel[i];
+        if (!all && samepanel(now[i], was)) continue;
+        const int a = panelx(i), b = panely(i);
+        if (!all && now[i].type == was.type) {
+            // The same kind of slot: the score panel and the face panel each
+            // cover their whole rectangle, and the row they share is the
+            // slot's frame colour in both, so either can be drawn alone.
+            if (std::memcmp(now[i].digits, was.digits, 3) != 0 || now[i].color != was.color) {
+                fg_justify(0, -1);
+                drawscorepanel(i);
+            }
+            if (now[i].type == 0 && std::memcmp(now[i].face, was.face, sizeof was.face) != 0)
+                drawfacepanel(i, now[i].face);
+            was = now[i];
+            continue;
+        }
+        was = now[i];
+        if (!all) {
+            fg_setcolor(219);
+            fg_rect(a, a + 51, b + 29, b + 103);
+        }
+        if (now[i].type == -1) continue;
+        fg_justify(0, -1);
+        drawscorepanel(i);
+        if (now[i].type == 0) drawfacepanel(i, now[i].face);
+    }
+
+    // The kit as the whole drawing leaves it: white, justified from the
+    // lower left, at the last place it moved to.
+    fg_setcolor(15);
+    fg_justify(-1, -1);
+    if (lastface >= 0) {
+        fg_move(panelx(lastface) + 1, panely(lastface) + 79);
+    } else if (lastscore >= 0) {
+        fg_move((lastscore % 2) * 270 + 25 + 24, panely(lastscore) + 102);
+    } else if (lastpiece >= 0 || lastcell >= 0) {
+        const int place = lastpiece >= 0 ? lastpiece : lastcell;
+        fg_move(69 + 20 * (place / 9), 29 + 20 * (place % 9));
+    }
+
+    shown.valid = true;
+    shown.page2 = kit::page_writes[2];
+    std::memcpy(shown.sprites, pic20, sizeof shown.sprites);
     fg_setpage(1);
 }
 

@@ -25,6 +25,7 @@ int mouse_minx = 0, mouse_maxx = width - 1, mouse_miny = 0, mouse_maxy = height 
 int fontsize = 8;
 int numlock = 0;
 bool graphics_mode = false;
+uint64_t page_writes[3] = {};
 
 namespace {
 
@@ -37,6 +38,7 @@ struct LoadPalette {
 
 void reset() {
     std::memset(pages, 0, sizeof pages);
+    for (auto& n : page_writes) ++n;
     std::memcpy(palette, vga_default_palette, sizeof palette);
     active_page = 0;
     visible_page = 0;
@@ -62,6 +64,7 @@ using i64 = int64_t;
 // would show a half-made picture.
 uint8_t* target() {
     if (kit::active_page < 1 || kit::active_page > 2) return nullptr;
+    ++kit::page_writes[kit::active_page];
     return kit::pages[kit::active_page];
 }
 
@@ -144,6 +147,7 @@ void fg_setmode(int mode) {
         host::current().set_graphics_mode();
         std::memcpy(kit::palette, kit::vga_default_palette, sizeof kit::palette);
         std::memset(kit::pages, 0, sizeof kit::pages);
+        for (auto& n : kit::page_writes) ++n;
         kit::active_page = 0;
         kit::visible_page = 0;
         kit::graphics_mode = true;
@@ -168,7 +172,10 @@ void fg_erase() {
 
 void fg_copypage(int source, int dest) {
     if (source < 0 || source > 2 || dest < 0 || dest > 2) return;
-    if (source != dest) std::memcpy(kit::pages[dest], kit::pages[source], kit::page_size);
+    if (source != dest) {
+        std::memcpy(kit::pages[dest], kit::pages[source], kit::page_size);
+        ++kit::page_writes[dest];
+    }
     if (dest == 0) host::current().present(kit::pages[0], kit::palette);
 }
 

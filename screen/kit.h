@@ -1,7 +1,7 @@
 // The graphics kit: three 320 x 200 pages of palette indices, a 256-entry
 // palette of 6-bit components, the 8 x 8 code page 437 font, images, and the
-// mouse. Pure memory; the host sees page 0 only when a page is copied onto
-// it (and the palette when it changes).
+// mouse. Pure memory; the host sees page 0 only when a whole page is copied
+// onto it (and the palette when it changes).
 //
 // Images are one palette index per byte, stored bottom row first, placed by
 // their lower-left pixel; value 0 is transparent.
@@ -56,6 +56,11 @@ extern int mouse_minx, mouse_maxx, mouse_miny, mouse_maxy;
 extern int fontsize;
 extern int numlock;
 extern bool graphics_mode;  // between fg_setmode and the return to text mode
+// How often each page has been drawn on or copied onto: what was drawn on a
+// page is still there while its count stays the same (the board screen
+// redraws only what changed on that ground). Code that writes `pages`
+// directly must count it too.
+extern uint64_t page_writes[3];
 
 // The standard VGA default palette (mode 13h), 6-bit components.
 extern const uint8_t vga_default_palette[768];

@@ -1,4 +1,4 @@
-// The board page redrawn between the turns of a match is the page the whole
+// The board page redrawn only where it changed is the page the whole
 // drawing gives, with the kit left the same way; the faces and capture
 // frames read through the file cache follow their files, and a capture
 // frame is recoloured by the rule however often it was made before.
