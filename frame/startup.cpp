@@ -269,7 +269,7 @@ void initialize() {
 
     for (int k = 0; k < 4; k++) {
         piececolor[k] = -1;
-        playertype[k][pt::type] = -1;
+        playertype[k][pt::type] = playerkind::unused;
     }
 }
 

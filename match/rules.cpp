@@ -22,7 +22,7 @@ void copysq(int sx, int sy, int tx, int ty, int player) {
     // The callers pass legal moves only: a human's checked drop, the
     // computer's chosen target.
     assert(boardsizeok() && onboard(sx, sy) && onboard(tx, ty) && player >= 0 && player <= 3);
-    playsound(0);
+    playsound(snd::copy);
     score[player] = add16(score[player], 1);
     // The source is drawn empty while the piece grows out of it.
     board[sx][sy] = -1;
@@ -57,7 +57,7 @@ void copysq(int sx, int sy, int tx, int ty, int player) {
 
 void jumpsq(int sx, int sy, int tx, int ty, int player) {
     assert(boardsizeok() && onboard(sx, sy) && onboard(tx, ty) && player >= 0 && player <= 3);
-    playsound(1);
+    playsound(snd::jump);
     board[sx][sy] = -1;
     redrawboard();
 
@@ -104,7 +104,7 @@ void flip(int x, int y, int player) {
         }
     }
 
-    if (scorechange[player] > 0) playsound(2);
+    if (scorechange[player] > 0) playsound(snd::flip);
 
     // Three or more captures brighten the mover's face by a step (seven or
     // more by two); losing as many darkens the victim's.

@@ -253,7 +253,7 @@ int used(int slot) {
         if (i == slot) continue;
         if (playertype[i][pt::type] == type && playertype[i][pt::rosterindex] == index && index != -1) return 1;
     }
-    if (type == 1) {
+    if (type == playerkind::human) {
         loadyplayer(slot, index);
         if (playertype[slot][pt::active] < 0) return 1;
     }

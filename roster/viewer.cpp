@@ -83,7 +83,7 @@ void rosterview() {
     const int recnum = enemyrecords();
     if (recnum < 1) return;
     fg_justify(-1, -1);
-    playsound(3 + rostnum);
+    playsound(snd::firstvoice + rostnum);
     for (;;) {
         fg_erase();
         fg_setcolor(26);
@@ -119,12 +119,12 @@ void rosterview() {
         if (buttons & 1) {
             rostnum = static_cast<int16_t>(rostnum - 1);
             if (rostnum == -1) rostnum = static_cast<int16_t>(recnum - 1);
-            playsound(3 + rostnum);
+            playsound(snd::firstvoice + rostnum);
         }
         if (buttons & 2) {
             rostnum = static_cast<int16_t>(rostnum + 1);
             if (rostnum == recnum) rostnum = 0;
-            playsound(3 + rostnum);
+            playsound(snd::firstvoice + rostnum);
         }
     }
 }

@@ -99,7 +99,7 @@ struct Shown {
     uint8_t sprites[7][400];   // pic20 as it was drawn with
     int16_t cell[9][9];        // per view place: cell image * 8 + piece image, -1 off the array
     struct Panel {
-        int16_t type = -1;
+        int16_t type = playerkind::unused;
         char digits[3] = {};
         int color = 0;
         uint8_t face[2500];
@@ -115,9 +115,9 @@ int16_t cellcode(int x, int y) {
 
 bool samepanel(const Shown::Panel& p, const Shown::Panel& q) {
     if (p.type != q.type) return false;
-    if (p.type == -1) return true;
+    if (p.type == playerkind::unused) return true;
     if (std::memcmp(p.digits, q.digits, 3) != 0 || p.color != q.color) return false;
-    return p.type != 0 || std::memcmp(p.face, q.face, sizeof p.face) == 0;
+    return p.type != playerkind::computer || std::memcmp(p.face, q.face, sizeof p.face) == 0;
 }
 
 }  // namespace
@@ -165,13 +165,13 @@ void updatepieces() {
 
     fg_justify(0, -1);
     for (int i = 0; i < 4; ++i)
-        if (playertype[i][pt::type] != -1) drawscorepanel(i);
+        if (playertype[i][pt::type] != playerkind::unused) drawscorepanel(i);
 
     // Faces of the computer characters, above their score panels.
     fg_justify(-1, -1);
     const filecache::Together faces;  // the enemy roster looked at once
     for (int i = 0; i < 4; ++i) {
-        if (playertype[i][pt::type] != 0) continue;
+        if (playertype[i][pt::type] != playerkind::computer) continue;
         loadface(i);
         drawfacepanel(i, face50);
     }
@@ -192,11 +192,11 @@ void redrawboard() {
     for (int i = 0; i < 4; ++i) {
         Shown::Panel& p = now[i];
         p.type = playertype[i][pt::type];
-        if (p.type == -1) continue;
+        if (p.type == playerkind::unused) continue;
         lastscore = i;
         scoredigits(i, p.digits);
         p.color = scorecolor(i);
-        if (p.type != 0) continue;
+        if (p.type != playerkind::computer) continue;
         loadface(i);
         std::memcpy(p.face, face50, sizeof p.face);
         lastface = i;
@@ -244,7 +244,7 @@ void redrawboard() {
                 fg_justify(0, -1);
                 drawscorepanel(i);
             }
-            if (now[i].type == 0 && std::memcmp(now[i].face, was.face, sizeof was.face) != 0)
+            if (now[i].type == playerkind::computer && std::memcmp(now[i].face, was.face, sizeof was.face) != 0)
                 drawfacepanel(i, now[i].face);
             was = now[i];
             continue;
@@ -254,10 +254,10 @@ void redrawboard() {
             fg_setcolor(219);
             fg_rect(a, a + 51, b + 29, b + 103);
         }
-        if (now[i].type == -1) continue;
+        if (now[i].type == playerkind::unused) continue;
         fg_justify(0, -1);
         drawscorepanel(i);
-        if (now[i].type == 0) drawfacepanel(i, now[i].face);
+        if (now[i].type == playerkind::computer) drawfacepanel(i, now[i].face);
     }
 
     // The kit as the whole drawing leaves it: white, justified from the

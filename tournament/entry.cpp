@@ -17,7 +17,7 @@
 int16_t tournplayer[8][5];
 
 void loadseat(int slot, int seat) {
-    if (tournplayer[seat][tp::seattype] == 1)
+    if (tournplayer[seat][tp::seattype] == seatkind::human)
         loadyplayer(slot, tournplayer[seat][tp::seatindex]);
     else
         loadplayer(slot, tournplayer[seat][tp::seatindex]);
@@ -100,7 +100,7 @@ int tused(int seat) {
             return 1;
     }
     for (int i = 0; i < 8; i++) {
-        if (tournplayer[i][tp::seattype] != 1) continue;
+        if (tournplayer[i][tp::seattype] != seatkind::human) continue;
         loadyplayer(0, tournplayer[i][tp::seatindex]);
         if (playertype[0][pt::champion] == 1 || playertype[0][pt::active] < 0) return 1;
     }
@@ -119,16 +119,16 @@ void setupthum(int seat) {
 
     // The chooser of the single game, its names drawn through slot 0.
     const HumanPages pages = humanpages(count, [&](int i) {
-        tournplayer[seat][tp::seattype] = 1;
+        tournplayer[seat][tp::seattype] = seatkind::human;
         tournplayer[seat][tp::seatindex] = static_cast<int16_t>(i);
         return tused(seat) == 0;
     });
     const int selected = choosehuman(pages, 0);
     if (selected != -1) {
-        tournplayer[seat][tp::seattype] = 1;
+        tournplayer[seat][tp::seattype] = seatkind::human;
         tournplayer[seat][tp::seatindex] = static_cast<int16_t>(selected);
     } else {
-        tournplayer[seat][tp::seattype] = -1;
+        tournplayer[seat][tp::seattype] = seatkind::undrawn;
         tournplayer[seat][tp::seatindex] = -1;
     }
     fg_copypage(2, 1);
@@ -143,7 +143,7 @@ int setuptplayers() {
     for (auto& seat : tournplayer) {
         seat[tp::seed] = -1;
         seat[tp::reached] = 1;
-        seat[tp::seattype] = -1;
+        seat[tp::seattype] = seatkind::undrawn;
         seat[tp::seatindex] = 0;
     }
     if (checkchamp() == 0) return 0;
@@ -157,7 +157,7 @@ int setuptplayers() {
         fg_setcolor(112);
         for (int i = 0; i < 8; i++) {
             fg_move(159, 38 + 17 * i);
-            if (tournplayer[i][tp::seattype] == -1) {
+            if (tournplayer[i][tp::seattype] == seatkind::undrawn) {
                 fg_printc("Computer", 8);
             } else {
                 loadseat(0, i);
@@ -178,7 +178,7 @@ int setuptplayers() {
                     showback(3);
                     fg_setpage(1);
                 } else if (x >= b.compminx && x <= b.compmaxx) {
-                    tournplayer[i][tp::seattype] = -1;
+                    tournplayer[i][tp::seattype] = seatkind::undrawn;
                     tournplayer[i][tp::seatindex] = -1;
                 }
             }
@@ -199,18 +199,18 @@ int setuptplayers() {
             }
             int free = 0, wanted = 0;
             for (int k = 0; k < 18; k++) free += picked[k] == 0;
-            for (auto& seat : tournplayer) wanted += seat[tp::seattype] == -1;
+            for (auto& seat : tournplayer) wanted += seat[tp::seattype] == seatkind::undrawn;
             if (wanted <= free) break;
         }
     }
 
     for (auto& seat : tournplayer) {
-        if (seat[tp::seattype] != -1) continue;
+        if (seat[tp::seattype] != seatkind::undrawn) continue;
         do {
             seat[tp::seatindex] = random(18);
         } while (picked[seat[tp::seatindex]] != 0);
         picked[seat[tp::seatindex]] = 1;
-        seat[tp::seattype] = 0;
+        seat[tp::seattype] = seatkind::computer;
     }
 
     for (int k = 0; k < 8; k++) picked[k] = 0;
