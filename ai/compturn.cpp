@@ -8,7 +8,7 @@
 
 #include "common/random.h"
 #include "common/saturate.h"
-#include "match/match.h"
+#include "match/rules.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/headless.h"
 #include "host/host.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/kit.h"
 #include "support/records.h"  // the record layout the tests name (tests/support)

@@ -18,11 +18,11 @@
 
 #include "common/filecache.h"
 #include "common/random.h"
-#include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "match/match.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "common/random.h"
-#include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/host.h"
 #include "host/midi.h"
 #include "host/shutdown.h"
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "sound/sound.h"

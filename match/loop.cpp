@@ -5,6 +5,7 @@
 #include "ai/ai.h"
 #include "host/dos.h"
 #include "match/match.h"
+#include "match/rules.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"

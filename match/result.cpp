@@ -5,6 +5,7 @@
 
 #include "common/saturate.h"
 #include "match/match.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"

@@ -5,7 +5,7 @@
 
 #include "common/filecache.h"
 #include "common/saturate.h"
-#include "match/match.h"
+#include "match/rules.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "sound/sound.h"

@@ -8,6 +8,7 @@
 #include "host/dos.h"
 #include "host/shutdown.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"

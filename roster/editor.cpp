@@ -6,6 +6,7 @@
 
 #include "host/dos.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -97,7 +98,7 @@ void createplayer() {
     // A missing roster (or one too short to hold its header) starts anew
     // with the header 0; one that cannot be read is left as it is, and
     // nothing can be created in it.
-    const int recnum = readyplayerroster();
+    const int recnum = ensureplayerroster();
     if (recnum < 0) {
         fg_justify(0, -1);
         return;

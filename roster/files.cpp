@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 
 int16_t get16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 
@@ -311,7 +311,7 @@ bool recordactive(int k, int16_t& active) {
     return true;
 }
 
-int readyplayerroster() {
+int ensureplayerroster() {
     const int n = playerrecords();
     if (n >= 0) return n;
     // Missing: made here, exclusively. Present but shorter than its header:
@@ -463,7 +463,7 @@ void finishsaves() {
     std::remove(savejournal);
 }
 
-bool readyroster(std::vector<uint8_t>& bytes) {
+bool playerrosterbytes(std::vector<uint8_t>& bytes) {
     bytes.clear();
     long size = 0;
     std::string why;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -25,7 +26,7 @@ void viewhall() {
 
     // The roster is read once; the ranking goes over it up to eleven times.
     std::vector<uint8_t> roster;
-    readyroster(roster);
+    playerrosterbytes(roster);
 
     int16_t toprec[10];
     bool taken[100] = {};

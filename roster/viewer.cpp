@@ -3,6 +3,7 @@
 // Escape leaves. It only reads the roster.
 #include "host/dos.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"

@@ -16,7 +16,7 @@
 
 #include "host/host.h"
 #include "match/fixture.h"
-#include "match/match.h"
+#include "match/rules.h"
 #include "match/session.h"
 #include "screen/board.h"
 #include "screen/kit.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "support/records.h"
 #include "support/test_support.h"

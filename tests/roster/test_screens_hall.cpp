@@ -1,6 +1,7 @@
 // The hall of fame: ranking, colours, the champion mark, the fresh click and
 // the clean-up of retired characters that fell out of the ten.
 #include "match/state.h"
+#include "roster/roster.h"
 #include "roster/test_screens.h"
 
 using namespace screens;

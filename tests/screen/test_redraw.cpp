@@ -11,7 +11,7 @@
 
 #include "common/filecache.h"
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "screen_host.h"
