@@ -59,6 +59,12 @@ namespace playerkind {
 enum : int { unused = -1, computer = 0, human = 1 };
 }
 
+// A human character's `active` field: in use (0 or more), deleted (its
+// record free for a new character) or retired.
+namespace standing {
+enum : int { inuse = 0, deleted = -1, retired = -2 };
+}
+
 // Only the program sets boardsize (9 or 18; tests build other sizes): the
 // engine asserts this at its entry instead of bounding every loop by 18.
 inline bool boardsizeok() { return boardsize >= 1 && boardsize <= 18; }

@@ -30,7 +30,7 @@ int stepinuse(int from, int dir, int recnum) {
         if (r < 0) r = recnum - 1;
         if (r >= recnum) r = 0;
         loadyplayer(0, r);
-        if (playertype[0][pt::active] >= 0) return r;
+        if (playertype[0][pt::active] >= standing::inuse) return r;
         r += dir;
     }
     return from;
@@ -109,7 +109,7 @@ void createplayer() {
         bool vacant = false;
         for (int i = 0; i < maxplayers && !vacant; i++) {
             loadyplayer(0, i);
-            vacant = playertype[0][pt::active] == -1;
+            vacant = playertype[0][pt::active] == standing::deleted;
         }
         if (!vacant) return;  // the roster is full
     }
@@ -146,7 +146,7 @@ void createplayer() {
     int oldslot = -1;
     for (int i = 0; i < recnum; i++) {
         loadyplayer(0, i);
-        if (playertype[0][pt::active] == -1) {
+        if (playertype[0][pt::active] == standing::deleted) {
             oldslot = i;
             break;
         }
@@ -164,7 +164,7 @@ void viewplayers() {
     int number = 0;
     for (int i = 0; i < recnum && !number; i++) {
         loadyplayer(0, i);
-        if (playertype[0][pt::active] >= 0) number = 1;
+        if (playertype[0][pt::active] >= standing::inuse) number = 1;
     }
     if (!number) return;
     fg_justify(-1, -1);

@@ -255,7 +255,7 @@ int used(int slot) {
     }
     if (type == playerkind::human) {
         loadyplayer(slot, index);
-        if (playertype[slot][pt::active] < 0) return 1;
+        if (playertype[slot][pt::active] < standing::inuse) return 1;
     }
     return 0;
 }

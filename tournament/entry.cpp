@@ -103,7 +103,7 @@ int tused(int seat) {
     for (int i = 0; i < 8; i++) {
         if (tournplayer[i][tp::seattype] != seatkind::human) continue;
         loadyplayer(0, tournplayer[i][tp::seatindex]);
-        if (playertype[0][pt::champion] == 1 || playertype[0][pt::active] < 0) return 1;
+        if (playertype[0][pt::champion] == 1 || playertype[0][pt::active] < standing::inuse) return 1;
     }
     return 0;
 }
@@ -114,7 +114,7 @@ void setupthum(int seat) {
     bool anyone = false;
     for (int i = 0; i < count && !anyone; i++) {
         loadyplayer(0, i);
-        if (playertype[0][pt::active] >= 0 && playertype[0][pt::champion] == 0) anyone = true;
+        if (playertype[0][pt::active] >= standing::inuse && playertype[0][pt::champion] == 0) anyone = true;
     }
     if (!anyone) return;
 
