@@ -1,6 +1,8 @@
 // The computer player: every piece's 24 targets are rated with the
 // character's weights, the best target of each piece is kept, and the best
-// piece moves. Ties are drawn at random, in a fixed order of draws.
+// piece moves. Ties are drawn at random, in a fixed order of draws. Every
+// term is counted afresh on the board for every target; a whole choice on a
+// crowded large board takes well under a millisecond.
 #include "ai/ai.h"
 
 #include <cassert>
