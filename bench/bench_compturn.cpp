@@ -15,9 +15,9 @@
 
 #include "ai/ai.h"
 #include "common/random.h"
-#include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/host.h"
-#include "match/match.h"
+#include "match/rules.h"
 
 namespace {
 

@@ -47,7 +47,6 @@ void halffullboard() {
 static void BM_InteractiveFrame(benchmark::State& state) {
     start_screen();
     for (int i = 0; i < kit::page_size; ++i) kit::pages[2][i] = static_cast<uint8_t>(i * 7 + i / 320);
-    kit::touched(2);
     for (int i = 0; i < 400; ++i) pic20[0][i] = static_cast<uint8_t>(i % 3 ? 15 : 0);
     fg_setpage(1);
     for (auto _ : state) {
@@ -120,7 +119,6 @@ BENCHMARK(BM_BoardRedrawAfterAMove)->Unit(benchmark::kMicrosecond);
 static void BM_HeadlessFrame(benchmark::State& state) {
     start_screen();
     for (int i = 0; i < kit::page_size; ++i) kit::pages[2][i] = static_cast<uint8_t>(i * 7 + i / 320);
-    kit::touched(2);
     for (int i = 0; i < 400; ++i) pic20[0][i] = static_cast<uint8_t>(i % 3 ? 15 : 0);
     host::HeadlessHost h("wait 100000000\n", 1);
     host::install(&h);
@@ -142,7 +140,6 @@ BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);
 static void BM_PageCopiesOfAFrame(benchmark::State& state) {
     static uint8_t host_page[kit::page_size];
     for (int i = 0; i < kit::page_size; ++i) kit::pages[2][i] = static_cast<uint8_t>(i * 7 + i / 320);
-    kit::touched(2);
     for (auto _ : state) {
         std::memcpy(kit::pages[1], kit::pages[2], kit::page_size);
         std::memcpy(kit::pages[0], kit::pages[1], kit::page_size);
@@ -150,8 +147,6 @@ static void BM_PageCopiesOfAFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(host_page);
         benchmark::ClobberMemory();
     }
-    kit::touched(1);
-    kit::touched(0);
 }
 BENCHMARK(BM_PageCopiesOfAFrame)->Unit(benchmark::kMicrosecond);
 

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/headless.h"
 #include "host/host.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/kit.h"
 #include "support/records.h"  // the record layout the tests name (tests/support)
@@ -73,6 +74,39 @@ void BM_hall_of_fame_100(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_hall_of_fame_100)->Unit(benchmark::kMillisecond);
+
+// The ranking's reads alone, eleven passes over the 100 records: each record
+// read from the file (an open, a seek, a read and a close each), against the
+// roster read whole once and each record taken from its bytes (what the hall
+// of fame does, held to the file reads by the roster files' tests).
+void write_roster100() {
+    const std::vector<uint8_t> roster = roster100();
+    if (std::FILE* f = std::fopen(playerroster, "wb")) {
+        std::fwrite(roster.data(), 1, roster.size(), f);
+        std::fclose(f);
+    }
+}
+
+void BM_ranking_reads_from_the_file(benchmark::State& state) {
+    if (!start(state)) return;
+    write_roster100();
+    for (auto _ : state)
+        for (int pass = 0; pass < 11; pass++)
+            for (int i = 0; i < 100; i++) loadyplayer(0, i);
+}
+BENCHMARK(BM_ranking_reads_from_the_file)->Unit(benchmark::kMillisecond);
+
+void BM_ranking_reads_from_the_whole_roster(benchmark::State& state) {
+    if (!start(state)) return;
+    write_roster100();
+    for (auto _ : state) {
+        std::vector<uint8_t> roster;
+        playerrosterbytes(roster);
+        for (int pass = 0; pass < 11; pass++)
+            for (int i = 0; i < 100; i++) loadyplayerfrom(roster, 0, i);
+    }
+}
+BENCHMARK(BM_ranking_reads_from_the_whole_roster)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,11 +18,11 @@
 
 #include "common/filecache.h"
 #include "common/random.h"
-#include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "match/match.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 
@@ -135,8 +135,6 @@ void BM_headless_match_per_frame(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
         const double t2 = thread_cpu_us();
-        kit::touched(1);
-        kit::touched(0);
         match_us += t1 - t0;
         copies_us += t2 - t1;
         frames += n;

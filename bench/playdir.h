@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "roster/roster.h"
+#include "roster/files.h"
 
 namespace benchsupport {
 

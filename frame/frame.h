@@ -1,18 +1,6 @@
-// The program frame: start-up, shut-down, the title sequence and the menu.
+// The program frame: the title sequence, the menu and the whole program.
 #pragma once
 
-void initialize();
-void deinitialize();
 void pregame();
 // The whole program; returns its exit status (0 for a normal end).
 int game_main();
-
-// One game per play directory (the current directory): false, after saying
-// so on the standard error stream, when another game holds it. The lock lasts
-// until unlockplaydir or the end of the process.
-bool lockplaydir();
-void unlockplaydir();
-
-// The data files the program reads, checked before anything starts: a file
-// that is missing or short ends the program with a message and status 1.
-void checkdata();

@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/host.h"
 
 int game_main() {

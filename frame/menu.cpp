@@ -97,7 +97,7 @@ void pregame() {
     fg_copypage(1, 2);
 
     // A greeting from the third computer character, heard to its end.
-    playsound(5);
+    playsound(snd::firstvoice + 2);
     do {
         DWS_DSOUNDSTATUS(dplay.soundnum, &soundstatus);
     } while (soundstatus != 0);
@@ -138,7 +138,7 @@ void pregame() {
                     if (y > items[i].miny && y < items[i].maxy) option = static_cast<int16_t>(i);
             }
             if (option != -1) {
-                playsound(0);
+                playsound(snd::copy);
                 // The setup and the title question draw with what the menu
                 // leaves in force: centred text in colour 31.
                 fg_setcolor(31);

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "common/random.h"
-#include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/host.h"
 #include "host/midi.h"
 #include "host/shutdown.h"
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "sound/sound.h"
@@ -343,7 +343,7 @@ void initialize() {
 
     for (int k = 0; k < 4; k++) {
         piececolor[k] = -1;
-        playertype[k][pt::type] = -1;
+        playertype[k][pt::type] = playerkind::unused;
     }
     shownotices();
 }

@@ -8,6 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 

@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 

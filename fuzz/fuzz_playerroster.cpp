@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "screen/kit.h"

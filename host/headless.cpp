@@ -54,15 +54,8 @@ struct HeadlessHost::Impl {
     uint64_t& frames = clock.frames;  // the frame count is the clock's
     uint64_t polls = 0;
 
-    alignas(64) uint8_t page0[320 * 200] = {};  // rows on whole cache lines, as the kit's
+    uint8_t page0[320 * 200] = {};
     uint8_t palette[768] = {};
-    // The kit's present this page holds (`serial` when `kit_present`), so the
-    // next one may copy only the area it changed.
-    bool kit_present = false;
-    uint64_t serial = 0;
-    // The present_changed under way, for present() to take its area.
-    const PageChange* change = nullptr;
-    const uint8_t* change_page = nullptr;
     std::string console;
 
     int samples = 0, songs = 0;
@@ -245,29 +238,8 @@ int HeadlessHost::next_line() const {
 void HeadlessHost::set_graphics_mode() {}
 void HeadlessHost::set_text_mode() {}
 
-// Through present(), so a host built on this one that watches its presents
-// still sees every one.
-void HeadlessHost::present_changed(const uint8_t* page0, const uint8_t* palette, const PageChange& change) {
-    struct Pending {
-        Impl& d;
-        ~Pending() { d.change = nullptr; }  // also when the present ends the program
-    } pending{*d};
-    d->change = &change;
-    d->change_page = page0;
-    present(page0, palette);
-}
-
 void HeadlessHost::present(const uint8_t* page0, const uint8_t* palette) {
-    const PageChange* change = d->change;
-    d->change = nullptr;
-    if (change && page0 != d->change_page) change = nullptr;  // another page than the kit's
-    if (change && d->kit_present && change->serial == d->serial + 1) {
-        change->area.copy(d->page0, page0);
-    } else {
-        std::memcpy(d->page0, page0, sizeof d->page0);
-    }
-    d->kit_present = change != nullptr;
-    if (change) d->serial = change->serial;
+    std::memcpy(d->page0, page0, sizeof d->page0);
     std::memcpy(d->palette, palette, sizeof d->palette);
     d->start();
     d->core.present();

@@ -76,9 +76,6 @@ public:
     void set_graphics_mode() override;
     void set_text_mode() override;
     void present(const uint8_t* page0, const uint8_t* palette) override;
-    // Copies only the area that changed when this host took the kit's
-    // previous present; the page it keeps is the same either way.
-    void present_changed(const uint8_t* page0, const uint8_t* palette, const PageChange& change) override;
     void palette_changed(const uint8_t* palette) override;
     void mouse(int& x, int& y, int& buttons) override;
     bool kbhit() override;

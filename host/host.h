@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace host {
@@ -22,66 +21,6 @@ struct ProgramExit {
 struct MidiSong;  // host/midi.h
 class InputCore;  // host/input_core.h
 
-// A set of the 200 rows of a page: row y is bit y % 64 of bits[y / 64]
-// (bits past row 199 stay clear).
-struct PageRows {
-    uint64_t bits[4] = {};
-
-    // f(first, count) for each run of consecutive rows in the set, top down.
-    template <class F>
-    void runs(F f) const {
-        int y = 0;
-        while (y < 256) {
-            const uint64_t from = bits[y >> 6] & (~0ULL << (y & 63));  // set rows at y or after, in y's word
-            if (!from) {
-                y = ((y >> 6) + 1) << 6;
-                continue;
-            }
-            const int first = (y & ~63) + __builtin_ctzll(from);
-            int end = first;
-            while (end < 256) {
-                const uint64_t clear = ~bits[end >> 6] & (~0ULL << (end & 63));
-                if (clear) {
-                    end = (end & ~63) + __builtin_ctzll(clear);
-                    break;
-                }
-                end = ((end >> 6) + 1) << 6;
-            }
-            f(first, end - first);
-            y = end;
-        }
-    }
-};
-
-// An area of a 320 x 200 page: the rows of `rows`, in columns left..right
-// (nothing when left > right).
-struct PageArea {
-    PageRows rows;
-    int left = 320, right = -1;
-
-    // That area of page `from` onto page `to`.
-    void copy(uint8_t* to, const uint8_t* from) const {
-        const size_t width = right >= left ? size_t(right - left + 1) : 0;
-        rows.runs([&](int first, int count) {
-            if (width == 320) {
-                std::memcpy(to + first * 320, from + first * 320, size_t(count) * 320);
-                return;
-            }
-            for (int y = first; y < first + count; ++y) std::memcpy(to + y * 320 + left, from + y * 320 + left, width);
-        });
-    }
-};
-
-// What changed on page 0 since the kit's present before this one. The kit
-// numbers its presents 1, 2, ... in `serial`; every pixel that may differ
-// from page 0 as present serial - 1 gave it lies in `area`, so a host that
-// took that present may copy that area alone, and any other host takes the
-// whole page.
-struct PageChange {
-    PageArea area;
-    uint64_t serial = 0;
-};
-
 class Host {
 public:
     virtual ~Host() = default;
@@ -94,14 +33,6 @@ public:
     // A whole new page 0: 64,000 palette indices, rows top to bottom, and the
     // 256-entry palette of 6-bit components (768 bytes, r g b).
     virtual void present(const uint8_t* page0, const uint8_t* palette) = 0;
-    // The same with what changed since the kit's previous present (the kit
-    // presents this way). A host that keeps its own copy of the page may
-    // take only the area that changed; by default the whole page is
-    // presented.
-    virtual void present_changed(const uint8_t* page0, const uint8_t* palette, const PageChange& change) {
-        (void)change;
-        present(page0, palette);
-    }
     // The palette changed without a new page 0 (what is on screen recolours).
     virtual void palette_changed(const uint8_t* palette) = 0;
 

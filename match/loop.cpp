@@ -5,6 +5,7 @@
 #include "ai/ai.h"
 #include "host/dos.h"
 #include "match/match.h"
+#include "match/rules.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -41,7 +42,7 @@ int mainloop(int mult) {
     fg_justify(0, -1);
     static const char* const colourname[4] = {"is Blue", "is Red", "is Green", "is Yellow"};
     for (int i = 0; i < 4; i++) {
-        if (playertype[i][pt::type] != 1) continue;
+        if (playertype[i][pt::type] != playerkind::human) continue;
         fg_setcolor(220 + 9 * i);
         fg_move(159, 50 + 20 * i);
         fg_printc(playername[i], namelength(playername[i]));
@@ -68,9 +69,9 @@ int mainloop(int mult) {
     playsong(1);
 
     do {
-        if (playertype[turn][pt::type] == 0)
+        if (playertype[turn][pt::type] == playerkind::computer)
             compturn(turn);
-        else if (playertype[turn][pt::type] == 1)
+        else if (playertype[turn][pt::type] == playerkind::human)
             goback = taketurn(turn);
         // Escape is also seen between turns, e.g. pressed during a computer turn.
         if (dos::kbhit() && dos::getch() == 27) goback = 0;

@@ -5,6 +5,7 @@
 
 #include "common/saturate.h"
 #include "match/match.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -40,7 +41,7 @@ int postgame(int mult) {
             rec[pt::wins] = add16(rec[pt::wins], 1);
             bool alone = true;
             for (int k = 0; k < 4; k++)
-                if (k != i && playertype[k][pt::type] != -1 && score[k] != 0) alone = false;
+                if (k != i && playertype[k][pt::type] != playerkind::unused && score[k] != 0) alone = false;
             if (alone) {
                 rec[pt::shutoutwins] = add16(rec[pt::shutoutwins], 1);
                 score[i] = static_cast<int16_t>(score[i] + 100);
@@ -53,10 +54,10 @@ int postgame(int mult) {
             rec[pt::mood] = 0;
             if (score[i] == 0) rec[pt::shutoutlosses] = add16(rec[pt::shutoutlosses], 1);
         }
-        if (rec[pt::type] == 0) {
+        if (rec[pt::type] == playerkind::computer) {
             rec[pt::careerscore] = add16(rec[pt::careerscore], score[i] * mult);
             saveplayer(i, rec[pt::rosterindex]);
-        } else if (rec[pt::type] == 1) {
+        } else if (rec[pt::type] == playerkind::human) {
             rec[pt::careerscore] = add16(rec[pt::careerscore], score[i] * mult);
             saveyplayer(i, rec[pt::rosterindex]);
         }
@@ -88,7 +89,7 @@ int postgame(int mult) {
         fg_printc(playername[winner], namelength(playername[winner]));
         fg_move(159, 113);
         const int idx = playertype[winner][pt::rosterindex];
-        if (playertype[winner][pt::type] == 0 && idx >= 0 && idx < numenem) playsound(idx + 21);
+        if (playertype[winner][pt::type] == playerkind::computer && idx >= 0 && idx < numenem) playsound(snd::secondvoice + idx);
         if (shutout)
             fg_printc("Wins By Shut-Out!!", 18);
         else

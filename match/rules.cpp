@@ -5,7 +5,7 @@
 
 #include "common/filecache.h"
 #include "common/saturate.h"
-#include "match/match.h"
+#include "match/rules.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "sound/sound.h"
@@ -22,7 +22,7 @@ void copysq(int sx, int sy, int tx, int ty, int player) {
     // The callers pass legal moves only: a human's checked drop, the
     // computer's chosen target.
     assert(boardsizeok() && onboard(sx, sy) && onboard(tx, ty) && player >= 0 && player <= 3);
-    playsound(0);
+    playsound(snd::copy);
     score[player] = add16(score[player], 1);
     // The source is drawn empty while the piece grows out of it.
     board[sx][sy] = -1;
@@ -36,20 +36,16 @@ void copysq(int sx, int sy, int tx, int ty, int player) {
     const bool upsidedown = (t == 0 || t == 1) && ty > sy;
     const int ax = ((t == 0 || t == 2) && tx < sx) ? cellleft(sx) - 20 : cellleft(sx);
     const int ay = ((t == 0 || t == 1) && ty > sy) ? cellbottom(sy) + 20 : cellbottom(sy);
-    // Upside down the frame is drawn turned, as turning the sprite in place
-    // and back around the drawing would give; pic40 itself is never changed.
     for (int f = 0; f < 4; f++) {
-        const uint8_t* img = pic40[16 * t + 4 * player + f];
+        uint8_t* img = pic40[16 * t + 4 * player + f];
         fg_copypage(2, 1);
+        if (upsidedown) fg_invert(img, 40, 40);
         fg_move(ax, ay);
-        if (upsidedown && mirrored)
-            fg_flpimage_upsidedown(img, 40, 40);
-        else if (upsidedown)
-            fg_clpimage_upsidedown(img, 40, 40);
-        else if (mirrored)
+        if (mirrored)
             fg_flpimage(img, 40, 40);
         else
             fg_clpimage(img, 40, 40);
+        if (upsidedown) fg_invert(img, 40, 40);
         fg_copypage(1, 0);
     }
 
@@ -61,7 +57,7 @@ void copysq(int sx, int sy, int tx, int ty, int player) {
 
 void jumpsq(int sx, int sy, int tx, int ty, int player) {
     assert(boardsizeok() && onboard(sx, sy) && onboard(tx, ty) && player >= 0 && player <= 3);
-    playsound(1);
+    playsound(snd::jump);
     board[sx][sy] = -1;
     redrawboard();
 
@@ -108,7 +104,7 @@ void flip(int x, int y, int player) {
         }
     }
 
-    if (scorechange[player] > 0) playsound(2);
+    if (scorechange[player] > 0) playsound(snd::flip);
 
     // Three or more captures brighten the mover's face by a step (seven or
     // more by two); losing as many darkens the victim's.
@@ -148,15 +144,21 @@ void flip(int x, int y, int player) {
     fg_copypage(2, 0);
 }
 
-int countaroundedge(int x, int y, int player) {
-    // The 3 x 3 block clipped to the board, then without the cell itself.
-    const int x0 = x > 0 ? x - 1 : 0, x1 = x + 1 < boardsize ? x + 1 : boardsize - 1;
-    const int y0 = y > 0 ? y - 1 : 0, y1 = y + 1 < boardsize ? y + 1 : boardsize - 1;
-    auto counted = [player](int v) { return player < 4 ? (v >= 0) & (v != player) : v == player - 4; };
+int countaround(int x, int y, int player) {
     int n = 0;
-    for (int cx = x0; cx <= x1; cx++)
-        for (int cy = y0; cy <= y1; cy++) n += counted(board[cx][cy]);
-    if (onboard(x, y)) n -= counted(board[x][y]);
+    for (int dx = -1; dx <= 1; dx++) {
+        for (int dy = -1; dy <= 1; dy++) {
+            if (dx == 0 && dy == 0) continue;
+            const int cx = x + dx, cy = y + dy;
+            if (!onboard(cx, cy)) continue;
+            const int v = board[cx][cy];
+            if (player < 4) {
+                if (v >= 0 && v != player) n++;
+            } else if (v == player - 4) {
+                n++;
+            }
+        }
+    }
     return n;
 }
 

@@ -21,7 +21,7 @@ char playername[4][20];
 // Byte x + 9y is cell (x, y); each line below is one row y, the comment shows
 // it with "." empty and "#" blocked. Layout 5 is the only one that is not
 // symmetric: it is stored exactly as drawn, never mirrored.
-const int8_t boardtemplate[6][81] = {
+const int8_t boardtemplate[numlayouts][81] = {
     {  // layout 0
         -1, -1, -1, -1, -1, -1, -1, -1, -1,  // .........
         -1, -1, -2, -1, -1, -1, -2, -1, -1,  // ..#...#..
@@ -127,9 +127,9 @@ void setupboard() {
     // Terrain: one layout, or one per quadrant (top left, top right, bottom
     // left, bottom right), each drawn independently.
     if (s == 9) {
-        copylayout(random(6), 0, 0);
+        copylayout(random(numlayouts), 0, 0);
     } else {
-        for (int q = 0; q < 4; q++) copylayout(random(6), 9 * (q % 2), 9 * (q / 2));
+        for (int q = 0; q < 4; q++) copylayout(random(numlayouts), 9 * (q % 2), 9 * (q / 2));
     }
 
     for (int k = 0; k < 4; k++) score[k] = 0;
@@ -138,7 +138,7 @@ void setupboard() {
         int availplay[2] = {-1, -1};
         int n = 0;
         for (int k = 0; k < 4 && n < 2; k++)
-            if (playertype[k][pt::type] != -1) availplay[n++] = k;
+            if (playertype[k][pt::type] != playerkind::unused) availplay[n++] = k;
         assert(n == 2 && "the setup fills two slots for a two-player game");
 
         // The draw decides who takes the (0,0)-(S-1,S-1) diagonal.
@@ -176,7 +176,7 @@ void setupboard() {
         // One piece each in a random free corner; every layout keeps its
         // corners empty, so the search always ends.
         for (int k = 0; k < 4; k++) {
-            if (playertype[k][pt::type] == -1) continue;
+            if (playertype[k][pt::type] == playerkind::unused) continue;
             int x, y;
             do {
                 x = random(2) * (s - 1);

@@ -16,8 +16,9 @@ extern int16_t ocentx[4], ocenty[4];
 extern int16_t playertype[4][26];
 extern char playername[4][20];
 
-// The six 9 x 9 layouts, byte x + 9y is cell (x, y): -1 empty, -2 blocked.
-extern const int8_t boardtemplate[6][81];
+// The built-in 9 x 9 layouts, byte x + 9y is cell (x, y): -1 empty, -2 blocked.
+constexpr int numlayouts = 6;
+extern const int8_t boardtemplate[numlayouts][81];
 
 // Field numbers of a playertype row.
 namespace pt {
@@ -51,6 +52,18 @@ enum : int {
     field25 = 25,
 };
 }  // namespace pt
+
+// What plays in a slot: the `type` field of a playertype row (and of a
+// character record, where it says which roster the record came from).
+namespace playerkind {
+enum : int { unused = -1, computer = 0, human = 1 };
+}
+
+// A human character's `active` field: in use (0 or more), deleted (its
+// record free for a new character) or retired.
+namespace standing {
+enum : int { inuse = 0, deleted = -1, retired = -2 };
+}
 
 // Only the program sets boardsize (9 or 18; tests build other sizes): the
 // engine asserts this at its entry instead of bounding every loop by 18.

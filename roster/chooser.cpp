@@ -2,6 +2,7 @@
 
 #include "host/dos.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"

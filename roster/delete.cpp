@@ -10,6 +10,7 @@
 #include "host/dos.h"
 #include "host/shutdown.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -35,7 +36,7 @@ void markplayer(const char* question, const char* confirm, int16_t mark) {
     int number = 0;
     for (int i = 0; i < recnum && !number; i++) {
         loadyplayer(0, i);
-        if (playertype[0][pt::active] >= 0) number = 1;
+        if (playertype[0][pt::active] >= standing::inuse) number = 1;
     }
     if (!number) return;
     int currecnum = stepinuse(0, 1, recnum);
@@ -68,9 +69,9 @@ void markplayer(const char* question, const char* confirm, int16_t mark) {
 
 }  // namespace
 
-void deleteplayer() { markplayer("Delete Which Character?", "Press Enter to Delete.", -1); }
+void deleteplayer() { markplayer("Delete Which Character?", "Press Enter to Delete.", standing::deleted); }
 
-void retireplayer() { markplayer("Retire Which Character?", "Press Enter to Retire.", -2); }
+void retireplayer() { markplayer("Retire Which Character?", "Press Enter to Retire.", standing::retired); }
 
 void deleteroster() {
     drawback4();
@@ -83,7 +84,7 @@ void deleteroster() {
     bool any = false;
     for (int i = 0; i < recnum && !any; i++) {
         loadyplayer(0, i);
-        any = playertype[0][pt::active] >= 0 || playertype[0][pt::active] == -2;
+        any = playertype[0][pt::active] >= standing::inuse || playertype[0][pt::active] == standing::retired;
     }
     if (!any) return;
     for (;;) {

@@ -6,6 +6,7 @@
 
 #include "host/dos.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -29,7 +30,7 @@ int stepinuse(int from, int dir, int recnum) {
         if (r < 0) r = recnum - 1;
         if (r >= recnum) r = 0;
         loadyplayer(0, r);
-        if (playertype[0][pt::active] >= 0) return r;
+        if (playertype[0][pt::active] >= standing::inuse) return r;
         r += dir;
     }
     return from;
@@ -97,7 +98,7 @@ void createplayer() {
     // A missing roster (or one too short to hold its header) starts anew
     // with the header 0; one that cannot be read is left as it is, and
     // nothing can be created in it.
-    const int recnum = readyplayerroster();
+    const int recnum = ensureplayerroster();
     if (recnum < 0) {
         fg_justify(0, -1);
         return;
@@ -108,7 +109,7 @@ void createplayer() {
         bool vacant = false;
         for (int i = 0; i < maxplayers && !vacant; i++) {
             loadyplayer(0, i);
-            vacant = playertype[0][pt::active] == -1;
+            vacant = playertype[0][pt::active] == standing::deleted;
         }
         if (!vacant) return;  // the roster is full
     }
@@ -145,7 +146,7 @@ void createplayer() {
     int oldslot = -1;
     for (int i = 0; i < recnum; i++) {
         loadyplayer(0, i);
-        if (playertype[0][pt::active] == -1) {
+        if (playertype[0][pt::active] == standing::deleted) {
             oldslot = i;
             break;
         }
@@ -163,7 +164,7 @@ void viewplayers() {
     int number = 0;
     for (int i = 0; i < recnum && !number; i++) {
         loadyplayer(0, i);
-        if (playertype[0][pt::active] >= 0) number = 1;
+        if (playertype[0][pt::active] >= standing::inuse) number = 1;
     }
     if (!number) return;
     fg_justify(-1, -1);

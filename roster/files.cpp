@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 
 int16_t get16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 
@@ -312,9 +312,9 @@ int used(int slot) {
         if (i == slot) continue;
         if (playertype[i][pt::type] == type && playertype[i][pt::rosterindex] == index && index != -1) return 1;
     }
-    if (type == 1) {
+    if (type == playerkind::human) {
         loadyplayer(slot, index);
-        if (playertype[slot][pt::active] < 0) return 1;
+        if (playertype[slot][pt::active] < standing::inuse) return 1;
     }
     return 0;
 }
@@ -370,7 +370,7 @@ bool recordactive(int k, int16_t& active) {
     return true;
 }
 
-int readyplayerroster() {
+int ensureplayerroster() {
     const int n = playerrecords();
     if (n >= 0) return n;
     // Missing: made here, exclusively. Present but shorter than its header:
@@ -668,7 +668,7 @@ std::string finishsaves() {
     return completejournal();
 }
 
-bool readyroster(std::vector<uint8_t>& bytes) {
+bool playerrosterbytes(std::vector<uint8_t>& bytes) {
     bytes.clear();
     long size = 0;
     std::string why;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -25,7 +26,7 @@ void viewhall() {
 
     // The roster is read once; the ranking goes over it up to eleven times.
     std::vector<uint8_t> roster;
-    readyroster(roster);
+    playerrosterbytes(roster);
 
     int16_t toprec[10];
     bool taken[100] = {};
@@ -38,7 +39,7 @@ void viewhall() {
         int bestscore = -1, bestscorer = -1;
         for (int i = 0; i < yrecnum; i++) {
             loadyplayerfrom(roster, 0, i);
-            if (playertype[0][pt::careerscore] > bestscore && playertype[0][pt::active] != -1 && !taken[i]) {
+            if (playertype[0][pt::careerscore] > bestscore && playertype[0][pt::active] != standing::deleted && !taken[i]) {
                 bestscore = playertype[0][pt::careerscore];
                 bestscorer = i;
             }
@@ -63,7 +64,7 @@ void viewhall() {
     fg_printc("Score", 5);
     for (int i = 0; i < 10 && toprec[i] != -1; i++) {
         loadyplayerfrom(roster, 0, toprec[i]);
-        fg_setcolor(playertype[0][pt::active] < 0 ? 6 : 14);
+        fg_setcolor(playertype[0][pt::active] < standing::inuse ? 6 : 14);
         const int len = namelength(playername[0]);
         const int y = 70 + 10 * i;
         fg_move(20, y);
@@ -86,11 +87,11 @@ void viewhall() {
 
     for (int i = 0; i < yrecnum; i++) {
         loadyplayerfrom(roster, 0, i);
-        if (playertype[0][pt::active] != -2) continue;
+        if (playertype[0][pt::active] != standing::retired) continue;
         bool ranked = false;
         for (int t : toprec) ranked = ranked || t == i;
         if (!ranked) {
-            playertype[0][pt::active] = -1;
+            playertype[0][pt::active] = standing::deleted;
             saveyplayer(0, i);
         }
     }

@@ -3,6 +3,7 @@
 // Escape leaves. It only reads the roster.
 #include "host/dos.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -83,7 +84,7 @@ void rosterview() {
     const int recnum = enemyrecords();
     if (recnum < 1) return;
     fg_justify(-1, -1);
-    playsound(3 + rostnum);
+    playsound(snd::firstvoice + rostnum);
     for (;;) {
         fg_erase();
         fg_setcolor(26);
@@ -119,12 +120,12 @@ void rosterview() {
         if (buttons & 1) {
             rostnum = static_cast<int16_t>(rostnum - 1);
             if (rostnum == -1) rostnum = static_cast<int16_t>(recnum - 1);
-            playsound(3 + rostnum);
+            playsound(snd::firstvoice + rostnum);
         }
         if (buttons & 2) {
             rostnum = static_cast<int16_t>(rostnum + 1);
             if (rostnum == recnum) rostnum = 0;
-            playsound(3 + rostnum);
+            playsound(snd::firstvoice + rostnum);
         }
     }
 }

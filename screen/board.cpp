@@ -8,10 +8,8 @@
 // from outside a buffer.
 #include "screen/board.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "common/filecache.h"
 #include "common/random.h"
@@ -100,52 +98,26 @@ struct Shown {
     uint64_t page2 = 0;        // kit::page_writes[2] right after that redraw
     uint8_t sprites[7][400];   // pic20 as it was drawn with
     int16_t cell[9][9];        // per view place: cell image * 8 + piece image, -1 off the array
-    // Per cell code, the cell as the whole drawing leaves it: the page's
-    // colour, the cell image over it, the piece over that. Made from
-    // `sprites` when first needed; it has no transparent pixel.
-    uint8_t tile[7 * 8][400];
-    bool tileready[7 * 8] = {};
     struct Panel {
-        int16_t type = -1;
+        int16_t type = playerkind::unused;
         char digits[3] = {};
         int color = 0;
+        uint8_t face[2500];
     } panel[4];
-    uint8_t face[4][2500];     // the face a computer slot's panel shows
 };
 Shown shown;
 
 int16_t cellcode(int x, int y) {
     if (!onboardarray(x, y)) return -1;
-    // cellimage * 8 + pieceimage by board code -2 .. 3; any other code is
-    // an open cell without a piece.
-    static constexpr int16_t bycode[6] = {6 * 8, 1 * 8, 1 * 8 + 2, 1 * 8 + 3, 1 * 8 + 4, 1 * 8 + 5};
-    const unsigned k = static_cast<unsigned>(board[x][y] + 2);
-    return k < 6 ? bycode[k] : 1 * 8;
+    const int c = board[x][y];
+    return static_cast<int16_t>(cellimage(c) * 8 + pieceimage(c));
 }
 
-const uint8_t* celltile(int code) {
-    uint8_t* t = shown.tile[code];
-    if (shown.tileready[code]) return t;
-    std::memset(t, 219, 400);
-    for (const uint8_t* image : {shown.sprites[code / 8], code % 8 ? shown.sprites[code % 8] : nullptr}) {
-        if (!image) continue;
-        for (int i = 0; i < 400; ++i)
-            if (image[i]) t[i] = image[i];
-    }
-    shown.tileready[code] = true;
-    return t;
-}
-
-// The three digits of slot i's score panel alone, over the panel's fill:
-// they cover x e - 11 .. e + 12 and the 8 rows ending at b + 102, clear of
-// the panel's frame and of its "Score".
-void drawscoredigits(int i, const char digits[3]) {
-    const int b = panely(i), e = (i % 2) * 270 + 25;
-    fg_setcolor(60);
-    fg_rect(e - 11, e + 12, b + 95, b + 102);
-    fg_setcolor(scorecolor(i));
-    fg_move(e, b + 102);
-    fg_printc(digits, 3);
+bool samepanel(const Shown::Panel& p, const Shown::Panel& q) {
+    if (p.type != q.type) return false;
+    if (p.type == playerkind::unused) return true;
+    if (std::memcmp(p.digits, q.digits, 3) != 0 || p.color != q.color) return false;
+    return p.type != playerkind::computer || std::memcmp(p.face, q.face, sizeof p.face) == 0;
 }
 
 }  // namespace
@@ -193,13 +165,13 @@ void updatepieces() {
 
     fg_justify(0, -1);
     for (int i = 0; i < 4; ++i)
-        if (playertype[i][pt::type] != -1) drawscorepanel(i);
+        if (playertype[i][pt::type] != playerkind::unused) drawscorepanel(i);
 
     // Faces of the computer characters, above their score panels.
     fg_justify(-1, -1);
     const filecache::Together faces;  // the enemy roster looked at once
     for (int i = 0; i < 4; ++i) {
-        if (playertype[i][pt::type] != 0) continue;
+        if (playertype[i][pt::type] != playerkind::computer) continue;
         loadface(i);
         drawfacepanel(i, face50);
     }
@@ -215,31 +187,23 @@ void updatepieces() {
 void redrawboard() {
     fg_setpage(2);
     Shown::Panel now[4];
-    bool newface[4] = {};
     int lastface = -1, lastscore = -1;
-    {
-        const filecache::Together faces;  // the enemy roster looked at once
-        for (int i = 0; i < 4; ++i) {
-            Shown::Panel& p = now[i];
-            p.type = playertype[i][pt::type];
-            if (p.type == -1) continue;
-            lastscore = i;
-            scoredigits(i, p.digits);
-            p.color = scorecolor(i);
-            if (p.type != 0) continue;
-            loadface(i);
-            newface[i] = std::memcmp(shown.face[i], face50, sizeof face50) != 0;
-            if (newface[i]) std::memcpy(shown.face[i], face50, sizeof face50);
-            lastface = i;
-        }
+    const filecache::Together faces;  // the enemy roster looked at once
+    for (int i = 0; i < 4; ++i) {
+        Shown::Panel& p = now[i];
+        p.type = playertype[i][pt::type];
+        if (p.type == playerkind::unused) continue;
+        lastscore = i;
+        scoredigits(i, p.digits);
+        p.color = scorecolor(i);
+        if (p.type != playerkind::computer) continue;
+        loadface(i);
+        std::memcpy(p.face, face50, sizeof p.face);
+        lastface = i;
     }
 
-    const bool newsprites = !shown.valid || std::memcmp(shown.sprites, pic20, sizeof shown.sprites) != 0;
-    if (newsprites) {
-        std::memcpy(shown.sprites, pic20, sizeof shown.sprites);
-        std::fill(std::begin(shown.tileready), std::end(shown.tileready), false);
-    }
-    const bool all = newsprites || shown.page2 != kit::page_writes[2];
+    const bool all = !shown.valid || shown.page2 != kit::page_writes[2] ||
+                     std::memcmp(shown.sprites, pic20, sizeof shown.sprites) != 0;
     if (all) {
         fg_setcolor(219);
         fg_rect(0, 319, 0, 199);
@@ -256,35 +220,32 @@ void redrawboard() {
             if (!all && code == shown.cell[v][w]) continue;
             shown.cell[v][w] = code;
             const int left = 69 + 20 * v, bottom = 29 + 20 * w;
-            if (code < 0) {
-                if (!all) {
-                    fg_setcolor(219);
-                    fg_rect(left, left + 19, bottom - 19, bottom);
-                }
-                continue;
+            // The page's colour shows only through a cell image's
+            // transparent pixels (the open cell is usually opaque).
+            if (!all && (code < 0 || std::memchr(pic20[code / 8], 0, 400))) {
+                fg_setcolor(219);
+                fg_rect(left, left + 19, bottom - 19, bottom);
             }
+            if (code < 0) continue;
             fg_move(left, bottom);
-            fg_putimage(celltile(code), 20, 20);
+            fg_clpimage(pic20[code / 8], 20, 20);
+            if (code % 8) fg_clpimage(pic20[code % 8], 20, 20);
         }
 
     for (int i = 0; i < 4; ++i) {
         Shown::Panel& was = shown.panel[i];
-        const bool samescore = std::memcmp(now[i].digits, was.digits, 3) == 0 && now[i].color == was.color;
-        if (!all && now[i].type == was.type && (now[i].type == -1 || (samescore && !newface[i]))) continue;
+        if (!all && samepanel(now[i], was)) continue;
         const int a = panelx(i), b = panely(i);
         if (!all && now[i].type == was.type) {
             // The same kind of slot: the score panel and the face panel each
             // cover their whole rectangle, and the row they share is the
-            // slot's frame colour in both, so either can be drawn alone; new
-            // digits in the same colour need only their own place.
-            if (now[i].color != was.color) {
+            // slot's frame colour in both, so either can be drawn alone.
+            if (std::memcmp(now[i].digits, was.digits, 3) != 0 || now[i].color != was.color) {
                 fg_justify(0, -1);
                 drawscorepanel(i);
-            } else if (!samescore) {
-                fg_justify(0, -1);
-                drawscoredigits(i, now[i].digits);
             }
-            if (now[i].type == 0 && newface[i]) drawfacepanel(i, shown.face[i]);
+            if (now[i].type == playerkind::computer && std::memcmp(now[i].face, was.face, sizeof was.face) != 0)
+                drawfacepanel(i, now[i].face);
             was = now[i];
             continue;
         }
@@ -293,10 +254,10 @@ void redrawboard() {
             fg_setcolor(219);
             fg_rect(a, a + 51, b + 29, b + 103);
         }
-        if (now[i].type == -1) continue;
+        if (now[i].type == playerkind::unused) continue;
         fg_justify(0, -1);
         drawscorepanel(i);
-        if (now[i].type == 0) drawfacepanel(i, shown.face[i]);
+        if (now[i].type == playerkind::computer) drawfacepanel(i, now[i].face);
     }
 
     // The kit as the whole drawing leaves it: white, justified from the
@@ -314,6 +275,7 @@ void redrawboard() {
 
     shown.valid = true;
     shown.page2 = kit::page_writes[2];
+    std::memcpy(shown.sprites, pic20, sizeof shown.sprites);
     fg_setpage(1);
 }
 
@@ -389,52 +351,13 @@ void loadface(int p) {
     filecache::read(facefile, faceat(playertype[p][pt::rosterindex], face), face50, sizeof face50);
 }
 
-namespace {
-
-// Capture frames as loadflippic makes them. The recoloured frame of each
-// (frame, player, victim) is kept while the frame's bytes in the file are
-// the ones it was made from: every call still reads them (through the file
-// cache) and compares.
-struct Flips {
-    uint8_t source[3][400];
-    bool known[3] = {};
-    uint8_t made[3][4][4][400];
-    bool ready[3][4][4] = {};
-};
-Flips flips;
-
-void recolour(uint8_t* px, size_t n, int player, int victim) {
-    for (size_t i = 0; i < n; ++i) {
-        const int v = px[i];
-        if (v >= 229 && v <= 237) px[i] = static_cast<uint8_t>(v + 9 * (victim - 1));
-        else if (v >= 220 && v <= 228) px[i] = static_cast<uint8_t>(v + 9 * player);
-    }
-}
-
-}  // namespace
-
 void loadflippic(int frame, int player, int victim) {
     if (frame < 0 || frame > 2) return;
-    uint8_t bytes[sizeof flip20];
-    const size_t got = filecache::read("dovka.pic", 2800 + 400L * frame, bytes, sizeof bytes);
-    if (got == sizeof bytes && player >= 0 && player <= 3 && victim >= 0 && victim <= 3) {
-        if (!flips.known[frame] || std::memcmp(flips.source[frame], bytes, sizeof bytes) != 0) {
-            std::memcpy(flips.source[frame], bytes, sizeof bytes);
-            flips.known[frame] = true;
-            for (auto& byvictim : flips.ready[frame])
-                for (bool& r : byvictim) r = false;
-        }
-        uint8_t* made = flips.made[frame][player][victim];
-        if (!flips.ready[frame][player][victim]) {
-            std::memcpy(made, bytes, sizeof bytes);
-            recolour(made, sizeof bytes, player, victim);
-            flips.ready[frame][player][victim] = true;
-        }
-        std::memcpy(flip20, made, sizeof flip20);
-        return;
+    const size_t got = filecache::read("dovka.pic", 2800 + 400L * frame, flip20, sizeof flip20);
+    // Only the bytes just read: an old frame is already recoloured.
+    for (size_t i = 0; i < got; ++i) {
+        const int v = flip20[i];
+        if (v >= 229 && v <= 237) flip20[i] = static_cast<uint8_t>(v + 9 * (victim - 1));
+        else if (v >= 220 && v <= 228) flip20[i] = static_cast<uint8_t>(v + 9 * player);
     }
-    // A short frame: only the bytes there were, an old frame's past them
-    // (already recoloured) stay as they are.
-    std::memcpy(flip20, bytes, got);
-    recolour(flip20, got, player, victim);
 }

@@ -1,7 +1,7 @@
 // The graphics kit: three 320 x 200 pages of palette indices, a 256-entry
 // palette of 6-bit components, the 8 x 8 code page 437 font, images, and the
-// mouse. Pure memory; the host sees page 0 only when a page is copied onto
-// it (and the palette when it changes).
+// mouse. Pure memory; the host sees page 0 only when a whole page is copied
+// onto it (and the palette when it changes).
 //
 // Images are one palette index per byte, stored bottom row first, placed by
 // their lower-left pixel; value 0 is transparent.
@@ -28,14 +28,6 @@ void fg_print(const char* text, int n);
 void fg_clpimage(const uint8_t* image, int width, int height);
 void fg_flpimage(const uint8_t* image, int width, int height);
 void fg_invert(uint8_t* image, int width, int height);
-// The image drawn with every pixel, 0 included: for an image without a
-// transparent pixel the same as fg_clpimage, only cheaper.
-void fg_putimage(const uint8_t* image, int width, int height);
-// The image drawn upside down (its top row at the bottom), clipped or
-// mirrored: the pixels fg_invert, the drawing and fg_invert again give, with
-// the image left untouched.
-void fg_clpimage_upsidedown(const uint8_t* image, int width, int height);
-void fg_flpimage_upsidedown(const uint8_t* image, int width, int height);
 void fg_scale(const uint8_t* source, uint8_t* dest, int sw, int sh, int dw, int dh);
 int fg_mouseini();
 void fg_mouselim(int minx, int maxx, int miny, int maxy);
@@ -67,14 +59,8 @@ extern bool graphics_mode;  // between fg_setmode and the return to text mode
 // How often each page has been drawn on or copied onto: what was drawn on a
 // page is still there while its count stays the same (the board screen
 // redraws only what changed on that ground). Code that writes `pages`
-// directly calls touched() for it.
+// directly must count it too.
 extern uint64_t page_writes[3];
-// After writing pages[page] directly (not through the kit's operations):
-// counts the write, and lets the kit know that any pixel of that page may
-// now differ from the other pages and from what the host shows. The kit's
-// copies move only what may differ, so a write it is not told of may never
-// reach the page it is copied to.
-void touched(int page);
 
 // The standard VGA default palette (mode 13h), 6-bit components.
 extern const uint8_t vga_default_palette[768];

@@ -10,6 +10,7 @@
 #include "host/dos.h"
 #include "match/state.h"
 #include "roster/chooser.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -58,10 +59,10 @@ void completeslots() {
     const int n = enemyrecords();
     for (int r = n < 0 ? 0 : n; r < 18; r++) picked[r] = 1;
     for (int i = 0; i < 4; i++)
-        if (playertype[i][pt::type] == 0 && playertype[i][pt::rosterindex] != -1)
+        if (playertype[i][pt::type] == playerkind::computer && playertype[i][pt::rosterindex] != -1)
             picked[playertype[i][pt::rosterindex]] = 1;
     for (int i = 0; i < 4; i++) {
-        if (playertype[i][pt::type] == 0) {
+        if (playertype[i][pt::type] == playerkind::computer) {
             if (playertype[i][pt::rosterindex] == -1) {
                 bool left = false;
                 for (int r = 0; r < 18; r++) left = left || picked[r] == 0;
@@ -78,7 +79,7 @@ void completeslots() {
                 }
             }
             setcomputerfields(i);
-        } else if (playertype[i][pt::type] == 1) {
+        } else if (playertype[i][pt::type] == playerkind::human) {
             winstat[i] = 0;
             colorpiece(i, -1, -1, -1);
         }
@@ -90,7 +91,7 @@ void completeslots() {
 int enoughplayers() {
     int n = 0;
     for (int i = 0; i < 4; i++)
-        if (playertype[i][pt::type] != -1) n++;
+        if (playertype[i][pt::type] != playerkind::unused) n++;
     return n >= 2 ? n : 0;
 }
 
@@ -101,7 +102,7 @@ int setupplayers() {
     fg_mouselim(0, 319, 0, 199);
     fg_justify(0, -1);
     for (int i = 0; i < 4; i++) {
-        playertype[i][pt::type] = -1;
+        playertype[i][pt::type] = playerkind::unused;
         playertype[i][pt::rosterindex] = -1;
     }
     for (;;) {
@@ -112,7 +113,7 @@ int setupplayers() {
         fg_setcolor(112);
         for (int i = 0; i < 4; i++) {
             fg_move(159, 38 + 33 * i);
-            if (playertype[i][pt::type] == -1)
+            if (playertype[i][pt::type] == playerkind::unused)
                 fg_printc("None", 4);
             else if (playertype[i][pt::rosterindex] != -1)
                 fg_printc(playername[i], namelength(playername[i]));
@@ -134,7 +135,7 @@ int setupplayers() {
                 if (y >= 21 + 33 * i && y <= 43 + 33 * i) row = i;
             if (row != -1) {
                 if (x >= 3 && x <= 25) {
-                    playertype[row][pt::type] = -1;
+                    playertype[row][pt::type] = playerkind::unused;
                     playertype[row][pt::rosterindex] = -1;
                 } else if (x >= 47 && x <= 69) {
                     setuphum(row);
@@ -143,7 +144,7 @@ int setupplayers() {
                     setupcomp(row);
                     rebuildpage2();
                 } else if (x >= 295 && x <= 317) {
-                    playertype[row][pt::type] = 0;
+                    playertype[row][pt::type] = playerkind::computer;
                     playertype[row][pt::rosterindex] = -1;
                 }
             } else if (y >= 166 && y <= 176 && x >= 111 && x <= 209) {
@@ -171,7 +172,7 @@ void setupcomp(int slot) {
     int rows = 0;
     for (int i = 0; i < recnum; i++) {
         loadplayer(slot, i);
-        playertype[slot][pt::type] = 0;
+        playertype[slot][pt::type] = playerkind::computer;
         playertype[slot][pt::rosterindex] = static_cast<int16_t>(i);
         if (used(slot) == 0) direct[rows++] = static_cast<int16_t>(i);
     }
@@ -199,7 +200,7 @@ void setupcomp(int slot) {
     }
 
     if (!escaped) {
-        playertype[slot][pt::type] = 0;
+        playertype[slot][pt::type] = playerkind::computer;
         playertype[slot][pt::rosterindex] = selected;
         loadplayer(slot, selected);
         colorpiece(slot, playertype[slot][pt::red], playertype[slot][pt::green], playertype[slot][pt::blue]);
@@ -215,10 +216,10 @@ void setupcomp(int slot) {
         fg_move(135, 125);
         fg_clpimage(face50, 50, 50);
         fg_copypage(1, 0);
-        playsound(selected + 3);
+        playsound(snd::firstvoice + selected);
         waitfreshclick();
     } else {
-        playertype[slot][pt::type] = -1;
+        playertype[slot][pt::type] = playerkind::unused;
         playertype[slot][pt::rosterindex] = -1;
     }
     fg_copypage(2, 1);
@@ -241,19 +242,19 @@ void setuphum(int slot) {
 
     const HumanPages pages = humanpages(recnum, [&](int i) {
         loadyplayer(slot, i);
-        playertype[slot][pt::type] = 1;
+        playertype[slot][pt::type] = playerkind::human;
         playertype[slot][pt::rosterindex] = static_cast<int16_t>(i);
         return used(slot) == 0;
     });
     const int selected = choosehuman(pages, slot);
 
     if (selected != -1) {
-        playertype[slot][pt::type] = 1;
+        playertype[slot][pt::type] = playerkind::human;
         playertype[slot][pt::rosterindex] = static_cast<int16_t>(selected);
         loadyplayer(slot, selected);
         colorpiece(slot, -1, -1, -1);
     } else {
-        playertype[slot][pt::type] = -1;
+        playertype[slot][pt::type] = playerkind::unused;
         playertype[slot][pt::rosterindex] = -1;
     }
     fg_copypage(2, 1);

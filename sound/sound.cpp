@@ -134,20 +134,20 @@ void playsong(int s) {
 }
 
 const char* soundfile(int s) {
-    static std::string names[39];
-    if (s < 0 || s > 38) return "";
+    static std::string names[snd::count];
+    if (s < 0 || s >= snd::count) return "";
     std::string& name = names[s];
     if (name.empty()) {
-        if (s == 0)
+        if (s == snd::copy)
             name = "qzcopy.dwd";
-        else if (s == 1)
+        else if (s == snd::jump)
             name = "qzjump.dwd";
-        else if (s == 2)
+        else if (s == snd::flip)
             name = "qzflip.dwd";
-        else if (s <= 20)
-            name = std::string("qz") + voicetag[s - 3] + "1.dwd";
+        else if (s < snd::secondvoice)
+            name = std::string("qz") + voicetag[s - snd::firstvoice] + "1.dwd";
         else
-            name = std::string("qz") + voicetag[s - 21] + "2.dwd";
+            name = std::string("qz") + voicetag[s - snd::secondvoice] + "2.dwd";
     }
     return name.c_str();
 }

@@ -22,7 +22,14 @@ void tossouts();
 void initmusound();
 void deinitmusound();
 
-void playsound(int s);  // 0..38
+// Sound numbers: the three move effects, then the first voice clip of each
+// of the 18 computer characters by enemy-roster index k (firstvoice + k),
+// then the second (secondvoice + k).
+namespace snd {
+enum : int { copy = 0, jump = 1, flip = 2, firstvoice = 3, secondvoice = 21, count = 39 };
+}
+
+void playsound(int s);  // 0..snd::count - 1
 void playsong(int s);   // 0..4
 
 // The file of sound number s (0..38) and of song number s (0..4).

@@ -8,6 +8,7 @@
 #include "host/dos.h"
 #include "match/match.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -21,7 +22,7 @@ int16_t curfight = 1;
 namespace {
 
 int16_t curchamp = -1;
-int16_t curchamptype = -1;
+int16_t curchamptype = playerkind::unused;
 uint8_t face20[400];
 // Why the title could not be saved, for the decided bracket; empty when it was.
 std::string titlefailure;
@@ -29,13 +30,13 @@ std::string titlefailure;
 // The title holder: the first record with the title, enemy roster first.
 void findchamp() {
     curchamp = -1;
-    curchamptype = -1;
+    curchamptype = playerkind::unused;
     int enemies = rosterrecords(true, numenem);
     for (int i = 0; i < enemies; i++) {
         loadplayer(0, i);
         if (playertype[0][pt::champion] == 1) {
             curchamp = static_cast<int16_t>(i);
-            curchamptype = 0;
+            curchamptype = playerkind::computer;
             return;
         }
     }
@@ -44,14 +45,14 @@ void findchamp() {
         loadyplayer(0, i);
         if (playertype[0][pt::champion] == 1) {
             curchamp = static_cast<int16_t>(i);
-            curchamptype = 1;
+            curchamptype = playerkind::human;
             return;
         }
     }
 }
 
 void loadchamp(int slot) {
-    if (curchamptype == 0)
+    if (curchamptype == playerkind::computer)
         loadplayer(slot, curchamp);
     else
         loadyplayer(slot, curchamp);
@@ -59,12 +60,12 @@ void loadchamp(int slot) {
 
 // Slot `slot` takes the character of seat `seat` for a fight.
 void fillslot(int slot, int seat) {
-    if (tournplayer[seat][tp::seattype] == 0) {
-        playertype[slot][pt::type] = 0;
+    if (tournplayer[seat][tp::seattype] == seatkind::computer) {
+        playertype[slot][pt::type] = playerkind::computer;
         loadplayer(slot, tournplayer[seat][tp::seatindex]);
         colorpiece(slot, playertype[slot][pt::red], playertype[slot][pt::green], playertype[slot][pt::blue]);
     } else {
-        playertype[slot][pt::type] = 1;
+        playertype[slot][pt::type] = playerkind::human;
         loadyplayer(slot, tournplayer[seat][tp::seatindex]);
         colorpiece(slot, -1, -1, -1);
     }
@@ -134,7 +135,7 @@ void addtitle(int taker) {
         if (playertype[0][pt::champion] == flag && i != taker) continue;
         playertype[0][pt::champion] = flag;
         if (i == taker) playertype[0][pt::titlestaken] = add16(playertype[0][pt::titlestaken], 1);
-        addsave(0, tournplayer[i][tp::seattype] != 1, index);
+        addsave(0, tournplayer[i][tp::seattype] != seatkind::human, index);
     }
     if (curchamp == -1) return;
     loadchamp(0);
@@ -142,7 +143,7 @@ void addtitle(int taker) {
         playertype[0][pt::titlesdefended] = add16(playertype[0][pt::titlesdefended], 1);
     else
         playertype[0][pt::champion] = 0;  // the beaten holder loses the title with the same writes
-    addsave(0, curchamptype == 0, curchamp);
+    addsave(0, curchamptype == playerkind::computer, curchamp);
 }
 
 // The challenger of the title fight in progress.
@@ -171,12 +172,12 @@ void challenge() {
         titlefailure = writefailure();
         return;
     }
-    if (curchamptype == 0) {
-        playertype[0][pt::type] = 0;
+    if (curchamptype == playerkind::computer) {
+        playertype[0][pt::type] = playerkind::computer;
         loadplayer(0, curchamp);
         colorpiece(0, playertype[0][pt::red], playertype[0][pt::green], playertype[0][pt::blue]);
     } else {
-        playertype[0][pt::type] = 1;
+        playertype[0][pt::type] = playerkind::human;
         loadyplayer(0, curchamp);
         colorpiece(0, -1, -1, -1);
     }
@@ -294,7 +295,7 @@ void drawseat(int i) {
     case 4: x = 147; y = 59; break;
     default: x = 177; y = 59; break;
     }
-    if (tournplayer[i][tp::seattype] == 0) {
+    if (tournplayer[i][tp::seattype] == seatkind::computer) {
         int index = tournplayer[i][tp::seatindex];
         if (index < 0 || index >= numenem) return;
         setfacefields(index, reached - 1, tournplayer[i][tp::alive] == 0);
@@ -308,7 +309,7 @@ void drawseat(int i) {
 
 void drawchamp() {
     if (curchamp == -1) return;
-    if (curchamptype == 0) {
+    if (curchamptype == playerkind::computer) {
         setfacefields(curchamp, 3, false);
         smallface(177, 59);
     } else {
@@ -368,7 +369,7 @@ void printtourn(int curfight, int curround) {
     // (its face, or its square in its own colour), not as the holder it now
     // is in the roster.
     for (int i = 0; i < 8; i++)
-        if (curround == 5 && tournplayer[i][tp::reached] == 5) curchamp = curchamptype = -1;
+        if (curround == 5 && tournplayer[i][tp::reached] == 5) curchamp = curchamptype = playerkind::unused;
     drawframe(curfight, curround);
     for (int i = 0; i < 8; i++) drawseat(i);
     drawchamp();
@@ -423,7 +424,7 @@ void printtourn(int curfight, int curround) {
         if (!taken && curchamp != -1) {
             // The holder kept the title: shown large (computer) or its square
             // again (human). Its name stays in slot 0 for the headline.
-            if (curchamptype == 0) {
+            if (curchamptype == playerkind::computer) {
                 setfacefields(curchamp, 3, false);
                 loadface(0);
                 largeface();
@@ -466,8 +467,8 @@ void prefightshow() {
         n += len1;
     }
     headline(versus, n, 8);
-    bool comp0 = playertype[0][pt::type] == 0;
-    bool comp1 = playertype[1][pt::type] == 0;
+    bool comp0 = playertype[0][pt::type] == playerkind::computer;
+    bool comp1 = playertype[1][pt::type] == playerkind::computer;
     if (comp0) {
         int x = comp1 ? 10 : 135;
         fg_setcolor(15);
@@ -486,7 +487,7 @@ void prefightshow() {
     }
     // A computer character in slot 0 greets the human it is about to play.
     int index0 = playertype[0][pt::rosterindex];
-    if (comp0 && playertype[1][pt::type] == 1 && index0 >= 0 && index0 < numenem) playsound(index0 + 3);
+    if (comp0 && playertype[1][pt::type] == playerkind::human && index0 >= 0 && index0 < numenem) playsound(snd::firstvoice + index0);
 
     drawstartbutton();
     fg_copypage(1, 2);

@@ -8,6 +8,7 @@
 #include "host/dos.h"
 #include "match/state.h"
 #include "roster/chooser.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -17,7 +18,7 @@
 int16_t tournplayer[8][5];
 
 void loadseat(int slot, int seat) {
-    if (tournplayer[seat][tp::seattype] == 1)
+    if (tournplayer[seat][tp::seattype] == seatkind::human)
         loadyplayer(slot, tournplayer[seat][tp::seatindex]);
     else
         loadplayer(slot, tournplayer[seat][tp::seatindex]);
@@ -100,9 +101,9 @@ int tused(int seat) {
             return 1;
     }
     for (int i = 0; i < 8; i++) {
-        if (tournplayer[i][tp::seattype] != 1) continue;
+        if (tournplayer[i][tp::seattype] != seatkind::human) continue;
         loadyplayer(0, tournplayer[i][tp::seatindex]);
-        if (playertype[0][pt::champion] == 1 || playertype[0][pt::active] < 0) return 1;
+        if (playertype[0][pt::champion] == 1 || playertype[0][pt::active] < standing::inuse) return 1;
     }
     return 0;
 }
@@ -113,22 +114,22 @@ void setupthum(int seat) {
     bool anyone = false;
     for (int i = 0; i < count && !anyone; i++) {
         loadyplayer(0, i);
-        if (playertype[0][pt::active] >= 0 && playertype[0][pt::champion] == 0) anyone = true;
+        if (playertype[0][pt::active] >= standing::inuse && playertype[0][pt::champion] == 0) anyone = true;
     }
     if (!anyone) return;
 
     // The chooser of the single game, its names drawn through slot 0.
     const HumanPages pages = humanpages(count, [&](int i) {
-        tournplayer[seat][tp::seattype] = 1;
+        tournplayer[seat][tp::seattype] = seatkind::human;
         tournplayer[seat][tp::seatindex] = static_cast<int16_t>(i);
         return tused(seat) == 0;
     });
     const int selected = choosehuman(pages, 0);
     if (selected != -1) {
-        tournplayer[seat][tp::seattype] = 1;
+        tournplayer[seat][tp::seattype] = seatkind::human;
         tournplayer[seat][tp::seatindex] = static_cast<int16_t>(selected);
     } else {
-        tournplayer[seat][tp::seattype] = -1;
+        tournplayer[seat][tp::seattype] = seatkind::undrawn;
         tournplayer[seat][tp::seatindex] = -1;
     }
     fg_copypage(2, 1);
@@ -143,7 +144,7 @@ int setuptplayers() {
     for (auto& seat : tournplayer) {
         seat[tp::seed] = -1;
         seat[tp::reached] = 1;
-        seat[tp::seattype] = -1;
+        seat[tp::seattype] = seatkind::undrawn;
         seat[tp::seatindex] = 0;
     }
     if (checkchamp() == 0) return 0;
@@ -157,7 +158,7 @@ int setuptplayers() {
         fg_setcolor(112);
         for (int i = 0; i < 8; i++) {
             fg_move(159, 38 + 17 * i);
-            if (tournplayer[i][tp::seattype] == -1) {
+            if (tournplayer[i][tp::seattype] == seatkind::undrawn) {
                 fg_printc("Computer", 8);
             } else {
                 loadseat(0, i);
@@ -178,7 +179,7 @@ int setuptplayers() {
                     showback(3);
                     fg_setpage(1);
                 } else if (x >= b.compminx && x <= b.compmaxx) {
-                    tournplayer[i][tp::seattype] = -1;
+                    tournplayer[i][tp::seattype] = seatkind::undrawn;
                     tournplayer[i][tp::seatindex] = -1;
                 }
             }
@@ -199,18 +200,18 @@ int setuptplayers() {
             }
             int free = 0, wanted = 0;
             for (int k = 0; k < 18; k++) free += picked[k] == 0;
-            for (auto& seat : tournplayer) wanted += seat[tp::seattype] == -1;
+            for (auto& seat : tournplayer) wanted += seat[tp::seattype] == seatkind::undrawn;
             if (wanted <= free) break;
         }
     }
 
     for (auto& seat : tournplayer) {
-        if (seat[tp::seattype] != -1) continue;
+        if (seat[tp::seattype] != seatkind::undrawn) continue;
         do {
             seat[tp::seatindex] = random(18);
         } while (picked[seat[tp::seatindex]] != 0);
         picked[seat[tp::seatindex]] = 1;
-        seat[tp::seattype] = 0;
+        seat[tp::seattype] = seatkind::computer;
     }
 
     for (int k = 0; k < 8; k++) picked[k] = 0;

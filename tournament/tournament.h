@@ -10,6 +10,12 @@ namespace tp {
 enum : int { seed = 0, reached = 1, seattype = 2, seatindex = 3, alive = 4 };
 }
 
+// Who takes a seat (tournplayer[seat][tp::seattype]): a computer seat whose
+// character is not drawn yet, a computer character, a human character.
+namespace seatkind {
+enum : int { undrawn = -1, computer = 0, human = 1 };
+}
+
 int setuptplayers();
 int checkchamp();
 void setupthum(int seat);

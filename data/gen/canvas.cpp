@@ -275,7 +275,6 @@ void put_page(int page, const std::vector<uint8_t>& td, int w, int h, int x, int
             if (v && px >= 0 && py >= 0 && px < kit::width && py < kit::height)
                 kit::pages[page][py * kit::width + px] = v;
         }
-    kit::touched(page);
 }
 
 }  // namespace gen

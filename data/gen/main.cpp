@@ -15,7 +15,7 @@
 #include "data/audio/audio.h"
 #include "data/gen/gen.h"
 #include "host/png.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/kit.h"
 
 namespace {

@@ -171,7 +171,6 @@ void wood(Canvas& k, Rgb top, Rgb bottom) {
 
 void to_page(const Canvas& k, int dither) {
     std::memset(kit::pages[1], 0, kit::page_size);
-    kit::touched(1);
     put_page(1, reduce(k, dither), k.w, k.h, 0, 0);
     fg_setpage(1);
 }

@@ -3,7 +3,7 @@
 // roster files' own (roster/files.cpp): the generator writes through them.
 #include "data/gen/gen.h"
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 
 namespace gen {
 

@@ -10,7 +10,7 @@
 
 #include "frame/frame.h"
 #include "host/web/web_host.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 
 EM_JS(void, tc_ended, (int status), { Module.tcPage.ended(status); });
 

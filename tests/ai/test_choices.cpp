@@ -18,9 +18,9 @@
 
 #include "ai/ai.h"
 #include "common/random.h"
-#include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/host.h"
-#include "match/match.h"
+#include "match/state.h"
 #include "screen/kit.h"
 #include "support/test_support.h"
 

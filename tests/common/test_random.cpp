@@ -30,30 +30,3 @@ TEST(Random, ScaledDrawStaysInRange) {
         ASSERT_LT(v, 18);
     }
 }
-
-// A pair of draws is the two single draws, and leaves the generator where
-// they leave it, from any state.
-TEST(Random, PairIsTwoDrawsInARow) {
-    struct Case {
-        uint32_t seed;
-        int n, m;
-    };
-    const Case cases[] = {{1, 5, 5}, {0, 18, 18}, {0xFFFFFFFFu, 9, 18}, {0x80000000u, 1, 32767}, {987654321u, 10, 2}};
-    for (const Case& c : cases) {
-        srand15(c.seed);
-        int a[50], b[50];
-        for (int i = 0; i < 50; i++) {
-            a[i] = random(c.n);
-            b[i] = random(c.m);
-        }
-        const int next = rand15();
-        srand15(c.seed);
-        for (int i = 0; i < 50; i++) {
-            int first, second;
-            random2(c.n, c.m, first, second);
-            ASSERT_EQ(first, a[i]) << "seed " << c.seed << " pair " << i;
-            ASSERT_EQ(second, b[i]) << "seed " << c.seed << " pair " << i;
-        }
-        EXPECT_EQ(rand15(), next) << "seed " << c.seed;
-    }
-}

@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "sound/sound.h"
@@ -141,7 +142,6 @@ TEST_F(Frame, StartUpLeavesPagesPaletteAndSpritesReady) {
     host::install(&h);
     kit::reset();
     for (auto& page : kit::pages) page[1234] = 77;  // must be erased
-    for (int p = 0; p < 3; p++) kit::touched(p);
     for (int k = 0; k < 4; k++) {
         piececolor[k] = 2;
         playertype[k][pt::type] = 1;

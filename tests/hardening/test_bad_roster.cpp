@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "match/state.h"
+#include "roster/roster.h"
 #include "roster/test_screens.h"
 #include "setup/setup.h"
 #include "tournament/tournament.h"

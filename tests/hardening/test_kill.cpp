@@ -24,7 +24,7 @@
 #include "frame/frame.h"
 #include "host/headless.h"
 #include "host/host.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/kit.h"
 #include "support/records.h"
 #include "support/test_support.h"

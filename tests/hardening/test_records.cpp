@@ -32,10 +32,12 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/headless.h"
 #include "host/png.h"
 #include "host/host.h"
 #include "match/state.h"
+#include "roster/files.h"
 #include "roster/roster.h"
 #include "roster/test_screens.h"
 #include "screen/kit.h"

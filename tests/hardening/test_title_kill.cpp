@@ -31,7 +31,7 @@
 #include "host/headless.h"
 #include "host/host.h"
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/kit.h"
 #include "support/records.h"
 #include "support/test_support.h"

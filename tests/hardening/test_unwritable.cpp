@@ -17,6 +17,7 @@
 #include <string>
 
 #include "match/state.h"
+#include "roster/roster.h"
 #include "roster/test_screens.h"
 
 using namespace screens;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ai/ai.h"
-#include "match/match.h"
+#include "match/rules.h"
 
 namespace fixture {
 

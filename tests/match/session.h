@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/host.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/kit.h"
 #include "support/records.h"
 #include "support/test_support.h"

@@ -16,7 +16,7 @@
 
 #include "host/host.h"
 #include "match/fixture.h"
-#include "match/match.h"
+#include "match/rules.h"
 #include "match/session.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -262,12 +262,12 @@ TEST_F(Animation, EachCopyFrameIsTheSpriteTurnedInPlaceAndBack) {
 
 namespace {
 
-enum class Draw { clip, mirror, upsidedown, mirrorupsidedown, put };
+enum class Draw { clip, mirror, upsidedown, mirrorupsidedown };
 
 // The page after drawing `image` (w x h) with its lower-left corner at
 // (x0, y0) the slow way: pixel by pixel, column col and row row from the
 // bottom going to (x0 + col, y0 - row), mirrored or upside down as asked,
-// 0 transparent except for put, off-page pixels dropped.
+// 0 transparent, off-page pixels dropped.
 std::vector<uint8_t> drawnbyhand(std::vector<uint8_t> page, const std::vector<uint8_t>& image, int w, int h, int x0,
                                  int y0, Draw how) {
     const bool mirror = how == Draw::mirror || how == Draw::mirrorupsidedown;
@@ -275,7 +275,7 @@ std::vector<uint8_t> drawnbyhand(std::vector<uint8_t> page, const std::vector<ui
     for (int row = 0; row < h; row++)
         for (int col = 0; col < w; col++) {
             const uint8_t v = image[size_t(row) * w + col];
-            if (v == 0 && how != Draw::put) continue;
+            if (v == 0) continue;
             const int x = x0 + (mirror ? w - 1 - col : col), y = y0 - (turned ? h - 1 - row : row);
             if (x >= 0 && x < kit::width && y >= 0 && y < kit::height) page[size_t(y) * kit::width + x] = v;
         }
@@ -284,24 +284,21 @@ std::vector<uint8_t> drawnbyhand(std::vector<uint8_t> page, const std::vector<ui
 
 }  // namespace
 
-TEST(SpriteDrawing, TurnedMirroredAndOpaqueImagesLandPixelByPixel) {
+TEST(SpriteDrawing, TurnedAndMirroredImagesLandPixelByPixel) {
     screentest::KitState k;
     std::mt19937 rng(40);
-    // Widths on both sides of the kit's 8- and 16-pixel pieces, places that
-    // clip every edge of the page.
+    // Narrow and wide images, places that clip every edge of the page.
     const int widths[] = {1, 5, 8, 12, 16, 20, 23, 40, 100};
     const int places[][2] = {{69, 189}, {0, 39}, {-7, 50}, {-33, 199}, {300, 120}, {315, 5}, {150, 230}, {20, -3}};
     for (int w : widths)
         for (const auto& at : places)
-            for (Draw how : {Draw::clip, Draw::mirror, Draw::upsidedown, Draw::mirrorupsidedown, Draw::put}) {
+            for (Draw how : {Draw::clip, Draw::mirror, Draw::upsidedown, Draw::mirrorupsidedown}) {
                 SCOPED_TRACE(testing::Message() << "width " << w << " at " << at[0] << "," << at[1] << ", way "
                                                 << static_cast<int>(how));
                 const int h = 1 + w % 7 + w / 3;
                 std::vector<uint8_t> image(size_t(w) * h);
                 for (auto& v : image) v = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(1 + rng() % 255);
-                if (how == Draw::put) image[0] = 0;  // drawn too
                 for (int i = 0; i < kit::page_size; i++) kit::pages[1][i] = static_cast<uint8_t>(rng());
-                kit::touched(1);
                 const std::vector<uint8_t> page(kit::pages[1], kit::pages[1] + kit::page_size);
                 const std::vector<uint8_t> before(image);
                 fg_setpage(1);
@@ -309,9 +306,16 @@ TEST(SpriteDrawing, TurnedMirroredAndOpaqueImagesLandPixelByPixel) {
                 switch (how) {
                     case Draw::clip: fg_clpimage(image.data(), w, h); break;
                     case Draw::mirror: fg_flpimage(image.data(), w, h); break;
-                    case Draw::upsidedown: fg_clpimage_upsidedown(image.data(), w, h); break;
-                    case Draw::mirrorupsidedown: fg_flpimage_upsidedown(image.data(), w, h); break;
-                    case Draw::put: fg_putimage(image.data(), w, h); break;
+                    case Draw::upsidedown:
+                        fg_invert(image.data(), w, h);
+                        fg_clpimage(image.data(), w, h);
+                        fg_invert(image.data(), w, h);
+                        break;
+                    case Draw::mirrorupsidedown:
+                        fg_invert(image.data(), w, h);
+                        fg_flpimage(image.data(), w, h);
+                        fg_invert(image.data(), w, h);
+                        break;
                 }
                 ASSERT_TRUE(std::vector<uint8_t>(kit::pages[1], kit::pages[1] + kit::page_size) ==
                             drawnbyhand(page, image, w, h, at[0], at[1], how));

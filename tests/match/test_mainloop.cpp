@@ -11,6 +11,7 @@
 #include "host/colour.h"
 #include "host/headless.h"
 #include "match/fixture.h"
+#include "match/match.h"
 #include "match/session.h"
 #include "screen/board.h"
 #include "screen/kit.h"

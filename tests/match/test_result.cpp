@@ -10,6 +10,7 @@
 
 #include "host/headless.h"
 #include "match/fixture.h"
+#include "match/match.h"
 #include "match/session.h"
 #include "sound/sound.h"
 #include "support/records.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "match/fixture.h"
-#include "match/match.h"
+#include "match/rules.h"
 #include "match/session.h"
 
 namespace {

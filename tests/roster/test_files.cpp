@@ -6,13 +6,14 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "support/records.h"
 #include "support/test_support.h"
@@ -270,6 +271,43 @@ TEST_P(BadRecord, EnemyRosterTransfersNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadRecord, ::testing::ValuesIn(badcases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The screens that go over the player roster again and again read it whole
+// once (playerrosterbytes) and take each record from those bytes: every
+// record, and every file the game did not write, gives the slot a read of
+// the file itself gives.
+TEST_F(RosterFiles, ARecordFromTheWholeRosterIsTheRecordReadFromTheFile) {
+    struct File {
+        const char* what;
+        std::vector<uint8_t> bytes;  // empty: no file
+        std::vector<int> indexes;
+    };
+    std::vector<File> files = {{"a full roster", playerfile(100), {}},
+                               {"no file", {}, {0, 1}},
+                               {"header promises more than the file holds", playerfile(3, 10), {2, 3, 5}},
+                               {"negative header", playerfile(3, -5), {0, 2}}};
+    for (int k = 0; k < 100; k++) files[0].indexes.push_back(k);
+    files[0].indexes.push_back(-1);
+    files[0].indexes.push_back(100);
+    std::vector<uint8_t> cut = playerfile(3);
+    cut.resize(cut.size() - 10);
+    files.push_back({"last record cut short", cut, {1, 2}});
+    for (const File& f : files) {
+        std::remove(playerroster);
+        if (!f.bytes.empty()) write_file(playerroster, f.bytes);
+        std::vector<uint8_t> whole;
+        EXPECT_EQ(playerrosterbytes(whole), !f.bytes.empty()) << f.what;
+        for (int k : f.indexes) {
+            fillslot(0, -7);
+            fillslot(1, -7);
+            loadyplayer(0, k);
+            loadyplayerfrom(whole, 1, k);
+            for (int field = 0; field < 26; field++)
+                ASSERT_EQ(playertype[1][field], playertype[0][field]) << f.what << ", record " << k << ", field " << field;
+            ASSERT_EQ(std::string(playername[1], 20), std::string(playername[0], 20)) << f.what << ", record " << k;
+        }
+    }
+}
 
 TEST_F(RosterFiles, SlotsOutsideTheTableAreIgnored) {
     write_file(playerroster, playerfile(2));

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/headless.h"
 #include "host/host.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/kit.h"
 #include "support/screenrun.h"
 #include "support/records.h"

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "match/state.h"
+#include "roster/roster.h"
 #include "roster/test_screens.h"
 
 using namespace screens;

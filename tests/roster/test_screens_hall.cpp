@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "match/state.h"
+#include "roster/roster.h"
 #include "roster/test_screens.h"
 
 using namespace screens;
@@ -132,7 +133,7 @@ TEST(ViewHall, AHugeRosterFileIsReadOnlyAsFarAsARosterGoes) {
     const long long huge = 16LL << 30;  // 16 GB
     ASSERT_EQ(truncate(dir.file(playerroster).c_str(), huge), 0);
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(readyroster(bytes));
+    ASSERT_TRUE(playerrosterbytes(bytes));
     EXPECT_EQ(bytes.size(), static_cast<size_t>(headersize() + 100 * recordsize(false)));
     ScreenRun r = runscreen("wait 2\npress left\n", viewhall);
     EXPECT_EQ(r.status, -1);

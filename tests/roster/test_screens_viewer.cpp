@@ -1,5 +1,6 @@
 // The enemy roster viewer and the digit-string rule of the roster screens.
 #include "match/state.h"
+#include "roster/roster.h"
 #include "roster/test_screens.h"
 
 using namespace screens;

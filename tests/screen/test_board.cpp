@@ -8,7 +8,7 @@
 
 #include "common/random.h"
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "screen_host.h"

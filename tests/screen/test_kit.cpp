@@ -20,8 +20,6 @@ namespace {
 void guard_pages() {
     for (int p : {0, 2})
         for (int i = 0; i < kit::page_size; ++i) kit::pages[p][i] = static_cast<uint8_t>(7 + i % 13);
-    kit::touched(0);
-    kit::touched(2);
     fg_setpage(1);
 }
 void expect_guards_intact() {
@@ -50,7 +48,6 @@ TEST(GraphicsKit, StartUpLeavesPageZeroShownPageTwoActiveAndBlankPages) {
 TEST(GraphicsKit, SetModeClearsPagesAndRestoresTheDefaultPalette) {
     KitState k;
     kit::pages[2][123] = 9;
-    kit::touched(2);
     fg_setrgb(5, 1, 2, 3);
     fg_setmode(20);
     EXPECT_EQ(kit::pages[2][123], 0);
@@ -533,7 +530,6 @@ TEST(GraphicsKit, MixedImagesKeepWhatLiesUnderTheirZeros) {
                 SCOPED_TRACE(testing::Message() << "width " << w << ", x " << x0 << (mirror ? " mirrored" : ""));
                 fg_setpage(1);
                 for (int i = 0; i < kit::page_size; ++i) kit::pages[1][i] = static_cast<uint8_t>(i % 7 + 1);
-                kit::touched(1);
                 const int y0 = 60;
                 fg_move(x0, y0);
                 (mirror ? fg_flpimage : fg_clpimage)(img.data(), w, h);

@@ -1,8 +1,6 @@
-// Page copies move only the area where the two pages may differ, and the
-// headless host copies only the area of page 0 that changed since its last
-// present: whatever was drawn, written directly or copied before, a copy
-// leaves its destination equal to its source, and the host's page equal to
-// page 0.
+// Whatever was drawn, written directly or copied before, a page copy leaves
+// its destination equal to its source, and a copy onto page 0 leaves the
+// host's page equal to page 0.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -67,9 +65,8 @@ struct Mix {
                 for (auto& v : img) v = below(3) ? static_cast<uint8_t>(below(256)) : 0;
                 fg_move(x(), y());
                 using Draw = void (*)(const uint8_t*, int, int);
-                const Draw ways[] = {fg_clpimage, fg_flpimage, fg_clpimage_upsidedown, fg_flpimage_upsidedown,
-                                     fg_putimage};
-                ways[below(5)](img.data(), w, h);
+                const Draw ways[] = {fg_clpimage, fg_flpimage};
+                ways[below(2)](img.data(), w, h);
                 break;
             }
             case 7:
@@ -78,7 +75,6 @@ struct Mix {
             default: {
                 const int p = below(3);
                 for (int n = between(1, 30); n > 0; --n) kit::pages[p][below(kit::page_size)] = uint8_t(below(256));
-                kit::touched(p);
                 break;
             }
         }
@@ -135,8 +131,8 @@ TEST(PageCopies, EveryCopyAndPresentGivesTheWholePage) {
 }
 
 // The board screen's animation frame: the background onto the composition
-// page, a sprite, and that page shown: the host, which takes only the area
-// that changed, holds the whole frame each time.
+// page, a sprite, and that page shown: the host holds the whole frame each
+// time.
 TEST(PageCopies, AnimationFramesReachTheHostPieceByPiece) {
     kit::reset();
     Watcher h;
@@ -163,47 +159,6 @@ TEST(PageCopies, AnimationFramesReachTheHostPieceByPiece) {
     }
     host::install(nullptr);
     kit::reset();
-}
-
-#ifndef NDEBUG
-// Where asserts are compiled in, a write into the pages the kit was not told
-// of stops the next copy of that page rather than leaving a stale picture.
-TEST(PageCopiesDeathTest, AWriteNotToldToTheKitStopsTheCopy) {
-    kit::reset();
-    fg_copypage(2, 1);
-    fg_copypage(1, 0);
-    kit::pages[2][5 * kit::width + 7] = 9;
-    EXPECT_DEATH(fg_copypage(2, 1), "");
-    kit::pages[1][kit::width + 3] = 9;
-    EXPECT_DEATH(fg_copypage(1, 0), "");
-    kit::touched(1);
-    kit::touched(2);
-    kit::reset();
-}
-#endif
-
-TEST(PageCopies, RowSetsComeInRunsTopDown) {
-    struct Case {
-        std::vector<int> rows;
-        std::vector<std::pair<int, int>> runs;  // first, count
-    };
-    std::vector<int> all(200);
-    for (int y = 0; y < 200; ++y) all[size_t(y)] = y;
-    const Case cases[] = {
-        {{}, {}},
-        {{0}, {{0, 1}}},
-        {{199}, {{199, 1}}},
-        {{63, 64}, {{63, 2}}},
-        {{62, 64, 127, 128, 129, 191, 192}, {{62, 1}, {64, 1}, {127, 3}, {191, 2}}},
-        {all, {{0, 200}}},
-    };
-    for (const Case& c : cases) {
-        host::PageRows r;
-        for (int y : c.rows) r.bits[y / 64] |= 1ULL << (y % 64);
-        std::vector<std::pair<int, int>> got;
-        r.runs([&](int first, int count) { got.emplace_back(first, count); });
-        EXPECT_EQ(got, c.runs) << testing::PrintToString(c.rows);
-    }
 }
 
 }  // namespace

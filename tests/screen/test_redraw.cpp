@@ -1,7 +1,7 @@
 // The board page redrawn only where it changed is the page the whole
 // drawing gives, with the kit left the same way; the faces and capture
-// frames kept in memory follow their files, and a capture frame is
-// recoloured by the rule however often it was made before.
+// frames read through the file cache follow their files, and a capture
+// frame is recoloured by the rule however often it was made before.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 
 #include "common/filecache.h"
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "screen_host.h"

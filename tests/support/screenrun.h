@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/host.h"
 #include "screen/kit.h"
 

@@ -12,7 +12,7 @@
 #include "common/random.h"
 #include "host/host.h"
 #include "match/state.h"
-#include "roster/roster.h"
+#include "roster/files.h"
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "sound/sound.h"

@@ -22,9 +22,9 @@
 
 #include "ai/ai.h"
 #include "common/random.h"
-#include "frame/frame.h"
-#include "match/match.h"
-#include "roster/roster.h"
+#include "frame/startup.h"
+#include "match/rules.h"
+#include "roster/files.h"
 
 namespace {
 

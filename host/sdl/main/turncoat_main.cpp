@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "frame/frame.h"
-#include "roster/roster.h"
+#include "frame/startup.h"
+#include "roster/files.h"
 #include "host/sdl/main/options.h"
 #include "host/sdl/main/settings.h"
 #include "host/sdl/sdl_host.h"
