@@ -838,6 +838,9 @@ int SdlHost::window_scale() const {
 bool SdlHost::audio_failed() const { return d->audio_failed; }
 bool SdlHost::fullscreen_changed() const { return d->ever_opened && fullscreen() != d->cfg.fullscreen; }
 bool SdlHost::scale_changed() const { return d->ever_opened && window_scale() != d->opened_scale; }
+bool SdlHost::pointer_held() const {
+    return d->win && (SDL_GetWindowFlags(d->win) & SDL_WINDOW_MOUSE_GRABBED) != 0;
+}
 std::string SdlHost::window_title() const { return d->win ? SDL_GetWindowTitle(d->win) : d->title; }
 const uint8_t* SdlHost::page0() const { return d->page; }
 const uint8_t* SdlHost::palette() const { return d->pal; }

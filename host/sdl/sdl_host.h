@@ -112,6 +112,8 @@ public:
     bool scale_changed() const;
     // The window's title as shown now.
     std::string window_title() const;
+    // The window asks to hold the pointer now (a match, and the focus).
+    bool pointer_held() const;
     // Page 0 as last presented (what the player saw last).
     const uint8_t* page0() const;
     const uint8_t* palette() const;
