@@ -619,7 +619,8 @@ struct SdlHost::Impl {
             case SDL_QUIT: quit_requested = true; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_requested = true;
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                if ((e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) &&
+                    win && e.window.windowID == SDL_GetWindowID(win)) {
                     focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
                     apply_grab();
                 }

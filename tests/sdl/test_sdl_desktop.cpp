@@ -74,10 +74,19 @@ void push_key(SDL_Keycode k, Uint16 mod = 0) {
     SDL_PushEvent(&e);
 }
 
+// The window opened last (the host's): SDL numbers its windows upwards.
+Uint32 newest_window() {
+    Uint32 id = 0;
+    for (Uint32 i = 1; i < 1000; ++i)
+        if (SDL_GetWindowFromID(i)) id = i;
+    return id;
+}
+
 void push_window_event(Uint8 event) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = event;
+    e.window.windowID = newest_window();
     SDL_PushEvent(&e);
 }
 
