@@ -12,9 +12,9 @@
 
 namespace {
 
-// Pumps the host's events until `done` or five seconds have passed.
-bool until(host::SdlHost& h, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+// Pumps the host's events until `done` or `ms` have passed.
+bool until(host::SdlHost& h, const std::function<bool()>& done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
         h.pump_events();
         if (done()) return true;
@@ -45,7 +45,7 @@ int main() {
     // Another window takes the focus, as after Alt+Tab.
     SDL_Window* other = SDL_CreateWindow("another program", 0, 0, 200, 150, SDL_WINDOW_SHOWN);
     if (!other) return failed("no second window");
-    until(h, [] { return false; });  // (half the wait: mapped and placed)
+    until(h, [] { return false; }, 200);  // mapped and placed
     SDL_RaiseWindow(other);
     SDL_SetWindowInputFocus(other);
     if (!until(h, [&] { return SDL_GetKeyboardFocus() == other; })) return failed("the other window got no focus");
