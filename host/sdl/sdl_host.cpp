@@ -86,7 +86,21 @@ bool message_box(const std::string& text, const char* go_on, const char* quit, b
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (!(x11 && *x11) && !(wayland && *wayland)) return fallback;
-    std::string shown = text;
+    // SDL's box does not wrap its lines, and a path runs past the screen:
+    // long lines break at blanks.
+    std::string shown;
+    size_t column = 0, last_blank = std::string::npos;
+    for (char c : text) {
+        shown += c;
+        column = c == '\n' ? 0 : column + 1;
+        if (c == ' ') last_blank = shown.size() - 1;
+        if (c == '\n') last_blank = std::string::npos;
+        if (column > 76 && last_blank != std::string::npos) {
+            shown[last_blank] = '\n';
+            column = shown.size() - last_blank - 1;
+            last_blank = std::string::npos;
+        }
+    }
     while (!shown.empty() && shown.back() == '\n') shown.pop_back();
     SDL_MessageBoxButtonData buttons[2] = {};
     const bool offer = go_on && quit;
