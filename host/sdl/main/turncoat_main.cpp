@@ -136,8 +136,10 @@ int main(int argc, char** argv) {
     }
     if (opened) {
         std::string error;
-        if (!desktop::save_settings(file, fullscreen_kept, scale_kept, error))
+        if (!desktop::save_settings(file, fullscreen_kept, scale_kept, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
+            host::message_box(error, nullptr, nullptr, true);
+        }
     }
     return status & 0xFF;
 }
