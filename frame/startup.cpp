@@ -207,6 +207,7 @@ void unlockplaydir() {
 }
 
 void checkdata() {
+    complaints.clear();
     bool ok = true;
     ok &= check_sized("dovka.pic", 4000);
     ok &= check_sized("dovka2.pic", 76800);
