@@ -61,11 +61,6 @@ void sleep_us(int64_t us) {
     if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
-MessageWatch& message_watch() {
-    static MessageWatch watch;
-    return watch;
-}
-
 void show_notice(const std::string& text) { message_box(text, nullptr, nullptr, true); }
 
 // What the player reads when no sound device can be opened: the game's own
@@ -77,52 +72,6 @@ std::string no_sound_text(const char* reason) {
 }
 
 }  // namespace
-
-bool message_box(const std::string& text, const char* go_on, const char* quit, bool fallback) {
-    if (message_watch()) return message_watch()(text, go_on, quit);
-    // The dummy and offscreen drivers show nothing, and without a display
-    // there is nowhere to show a box.
-    if (driver_asked_for("dummy") || driver_asked_for("offscreen")) return fallback;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!(x11 && *x11) && !(wayland && *wayland)) return fallback;
-    // SDL's box does not wrap its lines, and a path runs past the screen:
-    // long lines break at blanks.
-    std::string shown;
-    size_t column = 0, last_blank = std::string::npos;
-    for (char c : text) {
-        shown += c;
-        column = c == '\n' ? 0 : column + 1;
-        if (c == ' ') last_blank = shown.size() - 1;
-        if (c == '\n') last_blank = std::string::npos;
-        if (column > 76 && last_blank != std::string::npos) {
-            shown[last_blank] = '\n';
-            column = shown.size() - last_blank - 1;
-            last_blank = std::string::npos;
-        }
-    }
-    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
-    SDL_MessageBoxButtonData buttons[2] = {};
-    const bool offer = go_on && quit;
-    if (offer) {
-        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, go_on};
-        buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, quit};
-    } else {
-        buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "OK"};
-    }
-    SDL_MessageBoxData box{};
-    box.flags = offer ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_ERROR;
-    box.title = "Turncoat";
-    box.message = shown.c_str();
-    box.numbuttons = offer ? 2 : 1;
-    box.buttons = buttons;
-    int hit = -1;
-    if (SDL_ShowMessageBox(&box, &hit) != 0) return fallback;
-    // A box closed by its window's frame chose nothing: as Escape.
-    return offer ? hit == 1 : true;
-}
-
-void watch_message_boxes(MessageWatch watch) { message_watch() = std::move(watch); }
 
 struct SdlHost::Impl {
     SdlAudio audio;
@@ -185,8 +134,7 @@ struct SdlHost::Impl {
 
     // The window has the keyboard's focus; the pointer is held only then.
     bool focused = true;
-    // What the player changed during the session (the settings keep only that).
-    bool fs_toggled = false;
+    // The scale the window first opened at (a later one is the player's).
     int opened_scale = 0;
     // A note in the window's title (where the screenshot went) until then.
     uint64_t title_until = 0;
@@ -538,7 +486,6 @@ struct SdlHost::Impl {
 
     void toggle_fullscreen() {
         if (!win) return;
-        fs_toggled = !fs_toggled;
         note_window_state();
         SDL_SetWindowFullscreen(win, fs_state ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         fs_state = !fs_state;

@@ -106,7 +106,8 @@ ProgramRun run_turncoat(const std::string& args, const std::string& env = "SDL_A
                         const std::string& dir = ".", const std::string& wrapper = "") {
     std::string program = std::string(TC_HEADLESS);
     program = program.substr(0, program.rfind('/')) + "/turncoat";
-    std::string errfile = testing::TempDir() + "/turncoat-stderr.txt";
+    // One file a process: ctest runs the tests of this program side by side.
+    std::string errfile = testing::TempDir() + "/turncoat-stderr-" + std::to_string(getpid()) + ".txt";
     std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=offscreen " + env + " XDG_CONFIG_HOME='" +
                       testing::TempDir() + "/no-config' " + wrapper + " '" + program + "' " + args + " 2>'" + errfile + "'";
     ProgramRun r{-1, "", ""};
