@@ -1,9 +1,9 @@
 #!/bin/sh
 # Starts Xvfb on a display number it picks itself (never a fixed one) and
 # openbox on it, runs the grab probe there, and ends both again. Skips
-# (status 77) when Xvfb or openbox is missing. Every wait is bounded.
+# (status 77) when Xvfb, openbox or xdotool is missing. Every wait is bounded.
 probe=$1
-for tool in Xvfb openbox; do
+for tool in Xvfb openbox xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: the test on a real X display is skipped"; exit 77; }
 done
 tmp=$(mktemp -d)
@@ -24,9 +24,10 @@ DISPLAY=:$(cat "$tmp/display")
 export DISPLAY
 openbox >"$tmp/wm.log" 2>&1 &
 wm=$!
-# Up once it names itself on the root window.
+# Up once it answers for the desktops it manages (xdotool asks the window
+# manager; without one the question fails).
 n=0
-while ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && [ $n -lt 100 ]; do
+while ! xdotool get_num_desktops >/dev/null 2>&1 && [ $n -lt 100 ]; do
   sleep 0.1; n=$((n + 1))
 done
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy timeout 30 "$probe"
