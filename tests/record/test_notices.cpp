@@ -12,6 +12,8 @@
 
 #include "frame/frame.h"
 #include "host/sdl/sdl_host.h"
+#include "screen/kit.h"
+#include "sound/err/err.h"
 #include "support/sdl_offscreen.h"
 #include "support/test_support.h"
 
@@ -57,4 +59,17 @@ TEST(SdlNotices, MissingDataFilesAreToldInABox) {
         << watch.texts[0];
     EXPECT_NE(watch.texts[0].find("turncoat: vembrost.dat is missing"), std::string::npos);
     EXPECT_NE(watch.texts[0].find("start it with the turncoat command or tools/play"), std::string::npos);
+}
+
+// A sound kit error before the window is up (its start-up) is in a box too,
+// without the terminal's "Press any key": the box's button is that key.
+TEST(SdlNotices, ASoundKitErrorBeforeTheWindowIsToldInABox) {
+    Watch watch;
+    host::SdlHost h;
+    host::install(&h);
+    ASSERT_FALSE(kit::graphics_mode);
+    err_Display(3, err_DWS);
+    host::install(nullptr);
+    ASSERT_EQ(watch.texts.size(), 1u);
+    EXPECT_EQ(watch.texts[0], "DWS: Function not supported\n");
 }
