@@ -536,7 +536,9 @@ struct SdlHost::Impl {
     void game_pointer(int& x, int& y) {
         pointer_on_screen(x, y);
         int cx = std::clamp(x, minx, maxx), cy = std::clamp(y, miny, maxy);
-        if (win && confined() && (cx != x || cy != y)) {
+        // (Not while another window has the focus: the pointer is the
+        // player's then, even when it passes over the game's window.)
+        if (win && confined() && focused && (cx != x || cy != y)) {
             int tx, ty;
             screen_to_window(cx, cy, tx, ty);
             SDL_WarpMouseInWindow(win, tx, ty);

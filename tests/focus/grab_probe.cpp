@@ -53,6 +53,20 @@ int main() {
         return failed("the pointer stayed held without the focus");
     std::printf("let go when another window has the focus\n");
 
+    // Passing over the game's window beside the board, the pointer is not
+    // pulled back onto the board: it is the player's while away.
+    int gx0, gy0;
+    SDL_GetWindowPosition(game, &gx0, &gy0);
+    SDL_WarpMouseGlobal(gx0 + 5, gy0 + 5);
+    until(h, [] { return false; }, 200);
+    int x, y, b;
+    h.mouse(x, y, b);
+    until(h, [] { return false; }, 100);
+    int gx, gy;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    if (gx != gx0 + 5 || gy != gy0 + 5) return failed("the pointer was pulled back onto the board");
+    std::printf("left where the player put it\n");
+
     SDL_RaiseWindow(game);
     SDL_SetWindowInputFocus(game);
     if (!until(h, [&] { return SDL_GetKeyboardFocus() == game; })) return failed("the focus never came back");
