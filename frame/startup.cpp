@@ -14,6 +14,7 @@
 #include "frame/startup.h"
 #include "host/host.h"
 #include "host/midi.h"
+#include "host/notice.h"
 #include "host/shutdown.h"
 #include "match/state.h"
 #include "roster/files.h"
@@ -32,7 +33,13 @@ const char* const advice =
     "turncoat: the game reads its data files from the current directory; "
     "start it with the turncoat command or tools/play, which prepare them.\n";
 
-void complain(const std::string& text) { std::fputs(("turncoat: " + text + "\n").c_str(), stderr); }
+// What the check found wrong, for the player's message box as well.
+std::string complaints;
+
+void complain(const std::string& text) {
+    std::fputs(("turncoat: " + text + "\n").c_str(), stderr);
+    complaints += "turncoat: " + text + "\n";
+}
 
 // Opens a data file for reading, only as a regular file and never waiting on
 // it (a FIFO in its place would hold the game before any window); -1 after a
@@ -255,10 +262,10 @@ bool lockplaydir() {
         }
         char cwd[4096];
         const char* where = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-        std::fprintf(stderr,
-                     "turncoat: Turncoat is already running in its play directory %s; "
-                     "only one game at a time can keep its records there.\n",
-                     where);
+        const std::string text = std::string("turncoat: Turncoat is already running in its play directory ") +
+                                 where + "; only one game at a time can keep its records there.\n";
+        std::fputs(text.c_str(), stderr);
+        host::notice(text);
         return false;
     }
     lock_fd = fd;
@@ -274,6 +281,7 @@ void unlockplaydir() {
 }
 
 void checkdata() {
+    complaints.clear();
     bool ok = true;
     ok &= check_sized("dovka.pic", 4000);
     ok &= check_sized("dovka2.pic", 76800);
@@ -286,6 +294,7 @@ void checkdata() {
     for (int s = 0; s <= 4; s++) ok &= check_song(songfile(s));
     if (!ok) {
         std::fputs(advice, stderr);
+        host::notice(complaints + advice);
         host::exit_program(1);
     }
 }

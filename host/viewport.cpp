@@ -7,11 +7,16 @@
 
 namespace host {
 
-ViewRect viewport_rect(int window_w, int window_h) {
+ViewRect viewport_rect(int window_w, int window_h, Scaling scaling) {
     if (window_w <= 0 || window_h <= 0) return {0, 0, 0, 0};
     int w, h;
     int scale = std::min(window_w / 320, window_h / 240);
-    if (scale >= 1) {
+    if (scaling == Scaling::fit) {
+        h = static_cast<int>(std::min<long long>(window_h, static_cast<long long>(window_w) * 3 / 4));
+        const int rows = h / 200;
+        if (rows >= 1 && 200LL * rows * 8 >= 7LL * h) h = 200 * rows;
+        w = static_cast<int>(std::min<long long>(window_w, (static_cast<long long>(h) * 4 + 1) / 3));
+    } else if (scale >= 1) {
         w = 320 * scale;
         h = 240 * scale;
     } else if (window_w * 3 <= window_h * 4) {

@@ -2,6 +2,12 @@
 // falls on it. The picture is shown as a VGA monitor showed it: stretched to
 // 4:3 (320 x 240), at the largest integer scale that fits, centred with black
 // bars; a window smaller than 320 x 240 gets the largest 4:3 rectangle.
+//
+// The fit scaling fills the window instead: the largest 4:3 rectangle, its
+// height cut down to a whole number of window rows per picture row (sharp
+// rows, none a pixel taller than the next) unless that would give up more
+// than an eighth of the height; then the whole height, rows one pixel apart
+// at most.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +18,9 @@ struct ViewRect {
     int x, y, w, h;
 };
 
-ViewRect viewport_rect(int window_w, int window_h);
+enum class Scaling { integer, fit };
+
+ViewRect viewport_rect(int window_w, int window_h, Scaling scaling = Scaling::integer);
 
 // Window position -> screen pixel; positions on the bars are clamped to the
 // picture's edge (0..319, 0..199).

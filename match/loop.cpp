@@ -15,6 +15,9 @@ namespace {
 
 bool inboardarea(int a, int b) { return a >= 69 && a <= 248 && b >= 10 && b <= 189; }
 
+// At 70 frames a second, eight frames a cell scroll 8.75 cells a second.
+constexpr int scrollpasses = 8;
+
 }  // namespace
 
 // The start button of the match's title screen and the pre-fight screen,
@@ -95,6 +98,7 @@ int taketurn(int player) {
 
     int sx = -1, sy = -1;
     int pressed = 0;  // 0 idle, 1 seen down, -1 source taken, -2 seen up
+    int edgepasses = 0;  // passes the pointer has rested on an edge
     for (;;) {
         if (dos::kbhit() && dos::getch() == 27) return 0;
 
@@ -118,14 +122,20 @@ int taketurn(int player) {
         }
         fg_copypage(1, 0);
 
-        // Pushing the pointer against an edge of the board scrolls one cell
-        // per pass.
+        // Pushing the pointer against an edge of the board scrolls a cell at
+        // once and then one every scrollpasses passes (a pass is a frame),
+        // a pace the player can steer, as on the machines the game was made
+        // for; a cell per frame would cross the whole board in a touch.
         const int oldx = centx, oldy = centy;
         int nx = centx, ny = centy;
-        if (a == 69) nx--;
-        if (a == 247) nx++;
-        if (b == 10) ny--;
-        if (b == 189) ny++;
+        const bool onedge = a == 69 || a == 247 || b == 10 || b == 189;
+        if (onedge && edgepasses++ % scrollpasses == 0) {
+            if (a == 69) nx--;
+            if (a == 247) nx++;
+            if (b == 10) ny--;
+            if (b == 189) ny++;
+        }
+        if (!onedge) edgepasses = 0;
         centx = clampview(nx);
         centy = clampview(ny);
         if (centx != oldx || centy != oldy) redrawboard();

@@ -126,7 +126,9 @@ void createplayer() {
                 if (place > 0) place--;
             } else if (com == 13) {
                 name[place] = '\0';
-                done = true;
+                // A name of nothing (or of blanks alone) would be a character
+                // nobody can see in the chooser: it is not taken.
+                for (int i = 0; i < place && !done; i++) done = name[i] != ' ';
             } else if (com == 27) {
                 return;
             } else if (com == 0) {
@@ -182,6 +184,7 @@ void viewplayers() {
         loadyplayer(0, rostnum);
         fg_setcolor(16);
         printrecord(0, 70);
+        printviewhint();
         fg_copypage(1, 0);
         if (buttons & 1) rostnum = stepinuse(rostnum - 1, -1, recnum);
         if (buttons & 2) rostnum = stepinuse(rostnum + 1, 1, recnum);

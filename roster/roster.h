@@ -13,6 +13,8 @@ int namelength(const char* name);
 // The name, record, shut-out, score and title lines of both roster viewers
 // for slot p, the labels at x0 (120 in the enemy viewer, 70 for players).
 void printrecord(int p, int x0);
+// The line under both viewers' box that says how to step and to leave.
+void printviewhint();
 // The next player record in use (active 0 or more) from record `from` on,
 // stepping by dir (+1 or -1) and wrapping within recnum records; every record
 // passed is loaded into slot 0. `from` when none is in use.

@@ -78,6 +78,15 @@ void printrecord(int p, int x0) {
     printtitles(p);
 }
 
+// How to step and how to leave, under the box of either viewer.
+void printviewhint() {
+    static const char hint[] = "Left: back    Right: next    Esc: leave";
+    const int n = static_cast<int>(sizeof hint - 1);
+    fg_setcolor(31);
+    fg_move(160 - 4 * n, 193);
+    fg_printc(hint, n);
+}
+
 void rosterview() {
     int16_t rostnum = 0;
     // A missing or empty roster has nobody to show.
@@ -116,6 +125,7 @@ void rosterview() {
         fg_draw(62, 50);
         fg_draw(64, 50);
         fg_draw(80, 19);
+        printviewhint();
         fg_copypage(1, 0);
         if (buttons & 1) {
             rostnum = static_cast<int16_t>(rostnum - 1);

@@ -282,6 +282,19 @@ void setfacefields(int rosterindex, int mood, bool beaten) {
     winstat[0] = static_cast<int16_t>(beaten ? -1 : 0);
 }
 
+// A human seat: its square in `colour` with a plain figure on it (a head
+// and shoulders), so it reads as a person and not as an empty place. (x, y)
+// is the square's lower-left pixel.
+void humanseat(int x, int y, int colour) {
+    fg_setcolor(colour);
+    fg_rect(x, x + 19, y - 19, y);
+    fg_setcolor(0);
+    fg_rect(x + 8, x + 11, y - 17, y - 10);  // head
+    fg_rect(x + 7, x + 12, y - 16, y - 11);
+    fg_rect(x + 6, x + 13, y - 8, y - 8);    // shoulders
+    fg_rect(x + 4, x + 15, y - 7, y - 1);
+}
+
 void drawseat(int i) {
     int reached = tournplayer[i][tp::reached];
     int p = tournplayer[i][tp::seed];
@@ -302,8 +315,7 @@ void drawseat(int i) {
         smallface(x, y);
         if (reached == 5) largeface();
     } else {
-        fg_setcolor(p + 1);
-        fg_rect(x, x + 19, y - 19, y);
+        humanseat(x, y, p + 1);
     }
 }
 
@@ -313,8 +325,7 @@ void drawchamp() {
         setfacefields(curchamp, 3, false);
         smallface(177, 59);
     } else {
-        fg_setcolor(14);
-        fg_rect(177, 196, 40, 59);
+        humanseat(177, 59, 14);
     }
 }
 
@@ -429,8 +440,7 @@ void printtourn(int curfight, int curround) {
                 loadface(0);
                 largeface();
             } else {
-                fg_setcolor(14);
-                fg_rect(177, 196, 40, 59);
+                humanseat(177, 59, 14);
             }
         }
         fg_setcolor(15);
@@ -446,6 +456,8 @@ void printtourn(int curfight, int curround) {
             headline("The title could not be saved:", 29, 28);
             headline(titlefailure.c_str(), static_cast<int>(titlefailure.size() > 39 ? 39 : titlefailure.size()), 37);
         }
+        // Nothing is left to click here: say how to leave.
+        headline("Press Escape to Leave", 21, 195);
     }
     fg_justify(-1, -1);
 }

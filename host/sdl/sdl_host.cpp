@@ -18,6 +18,7 @@
 #include "host/cp437.h"
 #include "host/input_core.h"
 #include "host/midi.h"
+#include "host/notice.h"
 #include "host/pacer.h"
 #include "host/png.h"
 #include "host/recorder.h"
@@ -58,6 +59,16 @@ bool driver_asked_for(const char* driver) {
 
 void sleep_us(int64_t us) {
     if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+void show_notice(const std::string& text) { message_box(text, nullptr, nullptr, true); }
+
+// What the player reads when no sound device can be opened: the game's own
+// words first, then what it can do.
+std::string no_sound_text(const char* reason) {
+    return std::string("DIG support not found\n\nNo sound device could be opened") +
+           (reason && *reason ? std::string(" (") + reason + ")" : std::string()) +
+           ".\nPlay without sound, as with --mute, or quit?";
 }
 
 }  // namespace
@@ -112,6 +123,22 @@ struct SdlHost::Impl {
 
     bool quit_requested = false;
     bool quit_thrown = false;
+
+    // The window has the keyboard's focus; the pointer is held only then.
+    bool focused = true;
+    // The scale the window first opened at (a later one is the player's).
+    int opened_scale = 0;
+    // A note in the window's title (where the screenshot went) until then.
+    uint64_t title_until = 0;
+    std::string title = "Turncoat";
+
+    // Game controllers move the pointer: the left stick or the pad, at a
+    // speed in window widths per second; the part of a window pixel not yet
+    // moved is kept for the next step.
+    std::vector<SDL_GameController*> pads;
+    bool pads_up = false;
+    uint64_t pad_last = 0;
+    double pad_fx = 0, pad_fy = 0;
     // The palette changed since page 0 was last drawn. Palette changes come
     // in runs (a player's whole colour ramp, entry by entry), so the window
     // is redrawn once, at the next host call, not once per entry.
@@ -123,6 +150,11 @@ struct SdlHost::Impl {
     void open_window() {
         if (win) return;
         if (!video) {
+            // The desktop entry's StartupWMClass: the dock groups the window
+            // under the game's own icon.
+            // (SDL reads these from the environment; one the user set wins.)
+            setenv("SDL_VIDEO_X11_WMCLASS", "turncoat", 0);
+            setenv("SDL_VIDEO_WAYLAND_WMCLASS", "turncoat", 0);
             if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) fail_window();
             video = true;
             // Without a display SDL falls back to a driver that shows
@@ -139,22 +171,26 @@ struct SdlHost::Impl {
                 fail_window();
             }
         }
-        int scale = 3;
+        int scale = ever_opened ? win_scale : cfg.scale > 0 ? cfg.scale : 3;
         SDL_Rect usable;
-        if (cfg.scale > 0) {
-            scale = cfg.scale;
-        } else if (ever_opened) {
-            scale = win_scale;  // the window comes back as it was
-        } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-            // Leave room for the window's frame.
-            int fit = std::min(usable.w / 320, (usable.h - 48) / 240);
-            scale = std::clamp(fit, 1, 3);
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            // Leave room for the window's frame; a scale asked for that the
+            // screen cannot hold is cut down to the largest that fits.
+            const int fit = std::max(1, std::min(usable.w / 320, (usable.h - 48) / 240));
+            scale = std::min(scale, fit);
         }
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         const bool fs = ever_opened ? fs_state : cfg.fullscreen;
-        win = SDL_CreateWindow("Turncoat", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                               240 * scale, SDL_WINDOW_RESIZABLE | (fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+        // High-density screens get a surface in their own pixels (the maps
+        // below work in those), so the picture stays sharp.
+        win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                               240 * scale,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
         if (!win) fail_window();
+        set_icon();
+        open_pads();
+        if (!ever_opened) opened_scale = scale;
         ever_opened = true;
         fs_state = fs;
         win_scale = scale;
@@ -171,6 +207,87 @@ struct SdlHost::Impl {
         wy = h / 2;
         render();
         apply_grab();
+    }
+
+    void set_icon() {
+        const int n = cfg.icon_size;
+        if (n <= 0 || cfg.icon.size() != static_cast<size_t>(n) * static_cast<size_t>(n)) return;
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(cfg.icon.data(), n, n, 32, n * 4,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        if (!icon) return;
+        SDL_SetWindowIcon(win, icon);
+        SDL_FreeSurface(icon);
+    }
+
+    // ---- controllers -----------------------------------------------------
+    void open_pads() {
+        if (pads_up) return;
+        pads_up = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        // Those already plugged in arrive as "added" events too.
+    }
+
+    void close_pads() {
+        for (SDL_GameController* c : pads) SDL_GameControllerClose(c);
+        pads.clear();
+        if (pads_up) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        pads_up = false;
+    }
+
+    // The pointer moved by the sticks and pads since the last step.
+    void pad_motion() {
+        const uint64_t now = ticks();
+        const double dt = pad_last ? std::min(0.1, static_cast<double>(now - pad_last) / static_cast<double>(freq)) : 0;
+        pad_last = now;
+        if (!win || pads.empty()) return;
+        double vx = 0, vy = 0;
+        for (SDL_GameController* c : pads) {
+            auto axis = [&](SDL_GameControllerAxis a) {
+                const int v = SDL_GameControllerGetAxis(c, a);
+                constexpr int dead = 8000;  // a stick at rest is never quite still
+                if (v > -dead && v < dead) return 0.0;
+                return (v - (v > 0 ? dead : -dead)) / (32767.0 - dead);
+            };
+            vx += axis(SDL_CONTROLLER_AXIS_LEFTX);
+            vy += axis(SDL_CONTROLLER_AXIS_LEFTY);
+            auto held = [&](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) ? 0.5 : 0.0; };
+            vx += held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) - held(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+            vy += held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) - held(SDL_CONTROLLER_BUTTON_DPAD_UP);
+        }
+        if (vx == 0 && vy == 0) return;
+        int w, h;
+        SDL_GetWindowSize(win, &w, &h);
+        // A full push crosses the picture in about a second.
+        pad_fx += std::clamp(vx, -1.0, 1.0) * w * dt;
+        pad_fy += std::clamp(vy, -1.0, 1.0) * w * dt;
+        const int mx = static_cast<int>(pad_fx), my = static_cast<int>(pad_fy);
+        pad_fx -= mx;
+        pad_fy -= my;
+        if (!mx && !my) return;
+        wx = std::clamp(wx + mx, 0, w - 1);
+        wy = std::clamp(wy + my, 0, h - 1);
+        input_seen = true;
+    }
+
+    // A, B and the back or start button: the left and right button and Escape.
+    void pad_button(const SDL_ControllerButtonEvent& b, bool down) {
+        if (b.button == SDL_CONTROLLER_BUTTON_A) button_event(1, down);
+        if (b.button == SDL_CONTROLLER_BUTTON_B) button_event(2, down);
+        if (down && (b.button == SDL_CONTROLLER_BUTTON_BACK || b.button == SDL_CONTROLLER_BUTTON_START)) {
+            key_in(27);
+            any_press = true;
+        }
+    }
+
+    void button_event(int bit, bool down) {
+        if (down) any_press = true;
+        button(bit, down);
+    }
+
+    // The window's title, with a note in it for a few seconds.
+    void show_title(const std::string& note, int seconds) {
+        title = note.empty() ? "Turncoat" : "Turncoat - " + note;
+        title_until = note.empty() ? 0 : ticks() + static_cast<uint64_t>(seconds) * freq;
+        if (win) SDL_SetWindowTitle(win, title.c_str());
     }
 
     [[noreturn]] void fail_window() {
@@ -213,7 +330,7 @@ struct SdlHost::Impl {
             if (now) std::memcpy(page, now, sizeof page);
             return;
         }
-        ViewRect v = viewport_rect(surf->w, surf->h);
+        ViewRect v = viewport_rect(surf->w, surf->h, cfg.scaling);
         if (surf->format->BytesPerPixel != 4) {
             if (now) std::memcpy(page, now, sizeof page);
             if (!staging) staging = SDL_CreateRGBSurfaceWithFormat(0, 320, 200, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -366,8 +483,10 @@ struct SdlHost::Impl {
     // ---- pointer ---------------------------------------------------------
     // While the game confines its pointer the window holds the real one, so
     // it cannot wander off to another window past the board's edge.
+    // Another window in front (Alt+Tab) gets the pointer back; it is held
+    // again when the game's window has the focus again.
     void apply_grab() {
-        if (win) SDL_SetWindowGrab(win, confined() ? SDL_TRUE : SDL_FALSE);
+        if (win) SDL_SetWindowGrab(win, confined() && focused ? SDL_TRUE : SDL_FALSE);
     }
 
     // The window position under pointer position (x, y): the middle of that
@@ -377,7 +496,7 @@ struct SdlHost::Impl {
         SDL_GetWindowSize(win, &w, &h);
         SDL_Surface* surf = SDL_GetWindowSurface(win);
         int ow = surf ? surf->w : w, oh = surf ? surf->h : h;
-        ViewRect v = viewport_rect(ow, oh);
+        ViewRect v = viewport_rect(ow, oh, cfg.scaling);
         int64_t px = v.x + (static_cast<int64_t>(x) * v.w + v.w / 2) / 320;
         int64_t py = v.y + (static_cast<int64_t>(y) * v.h + v.h / 2) / 200;
         out_x = ow > 0 ? static_cast<int>(px * w / ow) : 0;
@@ -395,7 +514,7 @@ struct SdlHost::Impl {
         oh = surf ? surf->h : h;
         int px = w > 0 ? static_cast<int>(static_cast<int64_t>(wx) * ow / w) : 0;
         int py = h > 0 ? static_cast<int>(static_cast<int64_t>(wy) * oh / h) : 0;
-        window_to_screen(viewport_rect(ow, oh), px, py, x, y);
+        window_to_screen(viewport_rect(ow, oh, cfg.scaling), px, py, x, y);
     }
 
     // The game's pointer: the real one clamped to the limits. A real pointer
@@ -405,7 +524,9 @@ struct SdlHost::Impl {
     void game_pointer(int& x, int& y) {
         pointer_on_screen(x, y);
         int cx = core.clamp_x(x), cy = core.clamp_y(y);
-        if (win && confined() && (cx != x || cy != y)) {
+        // (Not while another window has the focus: the pointer is the
+        // player's then, even when it passes over the game's window.)
+        if (win && confined() && focused && (cx != x || cy != y)) {
             int tx, ty;
             screen_to_window(cx, cy, tx, ty);
             SDL_WarpMouseInWindow(win, tx, ty);
@@ -429,10 +550,16 @@ struct SdlHost::Impl {
         std::string path = base + ".png";
         // Made new, never over a file or through a link already there.
         for (int n = 1; fs::exists(fs::symlink_status(path, ec)); ++n) path = base + "-" + std::to_string(n) + ".png";
+        // The whole path, in the window's title for a moment as well: a
+        // game started from the desktop has no terminal to say it on.
+        const fs::path whole = fs::absolute(path, ec);
+        const std::string shown = ec ? path : whole.string();
         if (write_png(path, page, 320, 200, pal, true)) {
-            std::printf("Screenshot saved as %s\n", path.c_str());
+            std::printf("Screenshot saved as %s\n", shown.c_str());
+            show_title("Screenshot saved as " + shown, 4);
         } else {
-            std::printf("Could not save a screenshot as %s\n", path.c_str());
+            std::printf("Could not save a screenshot as %s\n", shown.c_str());
+            show_title("Could not save a screenshot as " + shown, 4);
         }
         std::fflush(stdout);
     }
@@ -444,6 +571,11 @@ struct SdlHost::Impl {
             case SDL_QUIT: quit_requested = true; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_requested = true;
+                if ((e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) &&
+                    win && e.window.windowID == SDL_GetWindowID(win)) {
+                    focused = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                    apply_grab();
+                }
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     mapped_w = mapped_h = -1;
                     mapped_surface = nullptr;
@@ -460,10 +592,22 @@ struct SdlHost::Impl {
                 wx = e.button.x;
                 wy = e.button.y;
                 if (!bit) break;
-                if (e.type == SDL_MOUSEBUTTONDOWN) any_press = true;
-                button(bit, e.type == SDL_MOUSEBUTTONDOWN);
+                button_event(bit, e.type == SDL_MOUSEBUTTONDOWN);
                 break;
             }
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) pads.push_back(c);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                for (size_t i = 0; i < pads.size(); ++i) {
+                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pads[i])) != e.cdevice.which) continue;
+                    SDL_GameControllerClose(pads[i]);
+                    pads.erase(pads.begin() + static_cast<long>(i));
+                    break;
+                }
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: pad_button(e.cbutton, e.type == SDL_CONTROLLERBUTTONDOWN); break;
             case SDL_KEYDOWN: {
                 SDL_Keycode k = e.key.keysym.sym;
                 bool enter = k == SDLK_RETURN || k == SDLK_KP_ENTER;
@@ -475,9 +619,15 @@ struct SdlHost::Impl {
                     if (!e.key.repeat) screenshot();
                     break;
                 }
-                if (k == SDLK_ESCAPE) key_in(27);
-                else if (enter) key_in(13);
-                else if (k == SDLK_BACKSPACE) key_in(8);
+                // A held Escape repeats, and each repeat would leave one more
+                // screen: a press is one Escape.
+                if (k == SDLK_ESCAPE) {
+                    if (!e.key.repeat) key_in(27);
+                } else if (enter) {
+                    key_in(13);
+                } else if (k == SDLK_BACKSPACE) {
+                    key_in(8);
+                }
                 any_press = true;
                 break;
             }
@@ -528,6 +678,8 @@ struct SdlHost::Impl {
         last_pump = now;
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
+        pad_motion();
+        if (title_until && now >= title_until) show_title("", 0);
     }
 
     // The window was closed: end the program once, through its shut-down.
@@ -572,6 +724,7 @@ struct SdlHost::Impl {
 
 SdlHost::SdlHost() : SdlHost(SdlConfig{}) {}
 SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) {
+    on_notice(show_notice);
     d->cfg = config;
     d->core.take_pointer_from([impl = d.get()](int& x, int& y) {
         if (!impl->win) return false;
@@ -591,7 +744,9 @@ SdlHost::SdlHost(const SdlConfig& config) : d(std::make_unique<Impl>()) {
 SdlHost::~SdlHost() {
     if (d->rec)
         d->rec->finish(d->core.frames(), d->quit_requested ? "the window was closed here" : "the program ended here");
+    on_notice(nullptr);
     d->audio.close();
+    d->close_pads();
     d->close_window();
     bool video = d->video;
     d.reset();
@@ -620,6 +775,12 @@ int SdlHost::window_scale() const {
     return d->win_scale;
 }
 bool SdlHost::audio_failed() const { return d->audio_failed; }
+bool SdlHost::fullscreen_changed() const { return d->ever_opened && fullscreen() != d->cfg.fullscreen; }
+bool SdlHost::scale_changed() const { return d->ever_opened && window_scale() != d->opened_scale; }
+bool SdlHost::pointer_held() const {
+    return d->win && (SDL_GetWindowFlags(d->win) & SDL_WINDOW_MOUSE_GRABBED) != 0;
+}
+std::string SdlHost::window_title() const { return d->win ? SDL_GetWindowTitle(d->win) : d->title; }
 const uint8_t* SdlHost::page0() const { return d->page; }
 const uint8_t* SdlHost::palette() const { return d->pal; }
 uint64_t SdlHost::recorded_frames() const { return d->rec ? d->core.frames() : 0; }
@@ -774,6 +935,11 @@ bool SdlHost::audio_open() {
         std::fflush(stdout);
     }
     bool ok = d->audio.open(sf);
+    if (!ok && message_box(no_sound_text(SDL_GetError()), "Play without sound", "Quit", false)) {
+        // As if started with --mute.
+        d->cfg.mute = true;
+        return audio_open();
+    }
     d->audio_failed = !ok;
     if (ok) d->audio.set_volumes(d->cfg.music_volume, d->cfg.effects_volume);
     return ok;

@@ -10,10 +10,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "host/viewport.h"
 
 namespace host {
 
@@ -21,6 +24,8 @@ namespace host {
 // settings file); the defaults are the game without either.
 struct SdlConfig {
     int scale = 0;            // the window as scale x 320 x 240; 0: the largest that fits, up to 3
+                              // (a larger one than the screen holds is cut down to what fits)
+    Scaling scaling = Scaling::integer;  // how the picture fills the window (host/viewport.h)
     bool fullscreen = false;  // start full screen
     bool mute = false;        // no sound device at all (SDL's dummy audio driver), timing kept
     int music_volume = 100;   // 0..100
@@ -31,7 +36,23 @@ struct SdlConfig {
     // after a header the caller has written; nullptr: not recorded. Stays
     // the caller's to close, after the host is gone.
     std::FILE* record = nullptr;
+    // The window's icon: icon_size x icon_size pixels 0xAARRGGBB, rows top
+    // down; none when empty.
+    std::vector<uint32_t> icon;
+    int icon_size = 0;
 };
+
+// A message box of the desktop with `text`: an OK button alone, or the two
+// buttons `go_on` and `quit` when the game can go on. True when the player
+// chose to go on (or had only OK). Where no box can be shown (no display,
+// or SDL's dummy or offscreen driver, which show nothing) the answer is
+// `fallback`. The SDL host also shows what host::notice is given this way.
+bool message_box(const std::string& text, const char* go_on, const char* quit, bool fallback);
+// Tests: the message boxes go here instead, with their words and buttons
+// (nullptr for OK alone); the function gives the answer. An empty function
+// shows them again.
+using MessageWatch = std::function<bool(const std::string& text, const char* go_on, const char* quit)>;
+void watch_message_boxes(MessageWatch watch);
 
 class SdlHost : public Host {
 public:
@@ -86,6 +107,14 @@ public:
     int window_scale() const;
     // The audio device could not be opened (the game then says so and ends).
     bool audio_failed() const;
+    // The player switched full screen (Alt+Enter) or resized the window to
+    // another scale during the session: only these are the player's to keep.
+    bool fullscreen_changed() const;
+    bool scale_changed() const;
+    // The window's title as shown now.
+    std::string window_title() const;
+    // The window asks to hold the pointer now (a match, and the focus).
+    bool pointer_held() const;
     // Page 0 as last presented (what the player saw last).
     const uint8_t* page0() const;
     const uint8_t* palette() const;

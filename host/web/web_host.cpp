@@ -297,6 +297,8 @@ struct WebHost::Impl {
             if (!e->repeat) tc_screenshot();
             return true;
         }
+        // A held Escape repeats; each repeat would leave one more screen.
+        if (key == "Escape" && e->repeat) return true;
         int code = -1;
         if (key == "Escape") code = 27;
         else if (key == "Enter") code = 13;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/notice.h"
 #include "screen/kit.h"
 
 namespace {
@@ -136,16 +137,20 @@ void err_Display(uint16_t errornum, int module) {
         if (kit::graphics_mode) {
             show_in_window(text);
             wait_in_window();
+        } else {
+            host::notice(text);  // before any window: a terminal nobody may read
         }
         host::exit_program(-1);
     }
 
+    const std::string said = text;
     text += "\n\nPress any key to continue..\n\n";
     h.console_write(text);
     if (kit::graphics_mode) {
         show_in_window(text);
         wait_in_window();
     } else {
+        host::notice(said);  // the box's button is the key to press
         h.console_waitkey();
     }
 }

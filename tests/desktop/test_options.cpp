@@ -161,4 +161,35 @@ TEST(SdlProgram, NoSoundDeviceSaysHowToPlayWithoutSound) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// Options for one run are not the player's new defaults: the file stays as
+// it was. A bad line is named on standard error and the game plays on with
+// the rest (under the offscreen driver no box can be shown: it plays).
+TEST(SdlProgram, OptionsForOneRunAreNotSavedAndABadLineDoesNotStopTheGame) {
+    const std::string dir = testing::TempDir() + "/onerun-" + std::to_string(getpid());
+    const std::string copy = "rm -rf '" + dir + "' && mkdir -p '" + dir + "/cfg/turncoat' && cp '" + TC_DATA_DIR +
+                             "'/*.pic '" + TC_DATA_DIR + "'/*.dat '" + TC_DATA_DIR + "'/*.dw? '" + dir + "'";
+    ASSERT_EQ(std::system(copy.c_str()), 0);
+    const std::string ini = dir + "/cfg/turncoat/settings.ini";
+    const std::string text = "[display]\nscale = 1\nfullscreen = no\n# mine\n[sound]\nmusic_volume = 1000\n";
+    {
+        std::FILE* f = std::fopen(ini.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+    ProgramRun r = run_turncoat("--mute --scale 2 --fullscreen", "SDL_AUDIODRIVER=dummy", dir,
+                                "env XDG_CONFIG_HOME='" + dir + "/cfg' timeout --preserve-status -s TERM 2");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(ini + ", line 6: bad value '1000' for music_volume"), std::string::npos) << r.err;
+    std::string after;
+    if (std::FILE* f = std::fopen(ini.c_str(), "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) after.append(buf, n);
+        std::fclose(f);
+    }
+    EXPECT_EQ(after, text);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/viewport.h"
@@ -29,6 +30,41 @@ TEST(Viewport, IntegerScaleOf4By3LetterboxedAndCentred) {
         EXPECT_EQ(r.y, c.r.y) << c.w << "x" << c.h;
         EXPECT_EQ(r.w, c.r.w) << c.w << "x" << c.h;
         EXPECT_EQ(r.h, c.r.h) << c.w << "x" << c.h;
+    }
+}
+
+// The fit scaling fills the window, with whole window rows per picture row
+// where that costs at most an eighth of the height.
+TEST(Viewport, FitFillsTheWindowWithEvenRowsWherePossible) {
+    struct Case {
+        int w, h;
+        ViewRect r;
+    } cases[] = {
+        {1920, 1080, {293, 40, 1333, 1000}},  // 5 rows each: 1000 of 1080
+        {2560, 1440, {346, 20, 1867, 1400}},  // 7 rows each
+        {800, 600, {0, 0, 800, 600}},         // 3 rows each, exactly
+        {1024, 768, {0, 0, 1024, 768}},       // 3 would give up 168 rows: the whole height
+        {960, 720, {0, 0, 960, 720}},
+        {1000, 2000, {0, 625, 1000, 750}},    // tall window: width decides
+        {320, 200, {26, 0, 267, 200}},
+        {100, 300, {0, 112, 100, 75}},
+        {0, 500, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ViewRect r = viewport_rect(c.w, c.h, host::Scaling::fit);
+        EXPECT_EQ(r.x, c.r.x) << c.w << "x" << c.h;
+        EXPECT_EQ(r.y, c.r.y) << c.w << "x" << c.h;
+        EXPECT_EQ(r.w, c.r.w) << c.w << "x" << c.h;
+        EXPECT_EQ(r.h, c.r.h) << c.w << "x" << c.h;
+        if (r.h % 200 == 0) continue;
+        // Otherwise no row is more than a pixel taller than another.
+        int lo = 1 << 30, hi = 0;
+        for (int y = 0; y < 200; y++) {
+            const int rows = (y + 1) * r.h / 200 - y * r.h / 200;
+            lo = std::min(lo, rows);
+            hi = std::max(hi, rows);
+        }
+        EXPECT_LE(hi - lo, 1) << c.w << "x" << c.h;
     }
 }
 

@@ -57,7 +57,8 @@ prefix)
   (cd "$tmp" && timeout --preserve-status -s TERM 3 "$p/bin/turncoat" --scale 1 >"$tmp/game.log" 2>&1) || status=$?
   [ "$status" -eq 0 ] || { cat "$tmp/game.log"; fail "the installed game ended with status $status"; }
   cmp -s "$p/share/turncoat/vembrost.dat" "$XDG_DATA_HOME/turncoat/vembrost.dat" || fail "no play directory was prepared"
-  grep -qx "scale = 1" "$XDG_CONFIG_HOME/turncoat/settings.ini" || fail "the settings were not written back"
+  # The settings file is made with its defaults: --scale was for one run.
+  grep -qx "scale = 3" "$XDG_CONFIG_HOME/turncoat/settings.ini" || fail "the settings file was not made"
   ;;
 deb)
   (cd "$build" && cpack -G DEB -B "$tmp" >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; fail "cpack failed"; }

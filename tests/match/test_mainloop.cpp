@@ -144,18 +144,30 @@ TEST_F(Match, APressBesideTheBoardSelectsNothing) {
     EXPECT_EQ(fixture::boardrows(), before);
 }
 
-TEST_F(Match, PushingAgainstTheEdgeScrollsTheLargeBoardOneCellAPass) {
-    human(0, 0, 0);
-    fixture::computerslot(1, {}, 3);
-    numplay = 2;
+// A cell at once, then one every eight frames (8.75 cells a second at 70
+// frames a second, on the runner's clock): a short touch moves the view one
+// cell, not across the board, and a longer push steers it cell by cell.
+TEST_F(Match, PushingAgainstTheEdgeScrollsTheLargeBoardAtASteerablePace) {
+    const struct {
+        int frames;  // held on the right edge
+        int centx;   // the view's centre afterwards (it starts on 8)
+    } cases[] = {{1, 9}, {4, 9}, {12, 10}, {20, 11}, {28, 12}, {70, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        human(0, 0, 0);
+        fixture::computerslot(1, {}, 3);
+        numplay = 2;
+        boardsize = 18;
+        // The lower slot starts with its view on (8, 8).
+        EXPECT_EQ(play("click 159 186\nsync\nmove 247 100\nwait " + std::to_string(c.frames) +
+                           "\nmove 150 100\nwait 20\nkey esc\n",
+                       5),
+                  2);
+        EXPECT_EQ(centx, c.centx);
+        EXPECT_EQ(centy, 8);
+    }
     boardsize = 18;
-    // The lower slot starts with its view on (8, 8).
-    EXPECT_EQ(play("click 159 186\nsync\nmove 247 100\nwait 3\nmove 150 100\nkey esc\n", 5), 2);
-    EXPECT_GT(centx, 8);
-    EXPECT_LT(centx, 13);
-    EXPECT_EQ(centy, 8);
-    boardsize = 18;
-    EXPECT_EQ(play("click 159 186\nsync\nmove 247 189\nwait 30\nkey esc\n", 5), 2);
+    EXPECT_EQ(play("click 159 186\nsync\nmove 247 189\nwait 70\nkey esc\n", 5), 2);
     EXPECT_EQ(centx, 13);
     EXPECT_EQ(centy, 13);
 }
@@ -252,7 +264,7 @@ TEST_F(Match, AHumanComesBackToTheViewItLeft) {
         if (tx < 0 && board[x][10] == -1) tx = x;
     ASSERT_GE(tx, 0);
     auto at = [](int x, int y) { return std::to_string(79 + 20 * (x - 9)) + " " + std::to_string(20 + 20 * (y - 4)); };
-    const std::string script = "click 159 186\nsync\nmove 247 100\nwait 12\ndrag " + at(9, 9) + " " + at(tx, 10) +
+    const std::string script = "click 159 186\nsync\nmove 247 100\nwait 40\ndrag " + at(9, 9) + " " + at(tx, 10) +
                                "\nsync\nkey esc\n";
     EXPECT_EQ(play(script, seed), 2);
     EXPECT_GE(board[tx][10], 0) << "the copy was made in the scrolled view (the computer may have taken it since)";

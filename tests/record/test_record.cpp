@@ -306,10 +306,12 @@ TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
         // right; the top left the same way; a drag held across a scroll,
         // and one more.
         "drag 159 100 159 80\nwait 40\n"
-        "move 400 100\nwait 12\nmove 230 100\nwait 3\n"
-        "move 160 400\nwait 12\nmove 160 170\nwait 3\n"
+        // (a cell at once, then one every eight frames: 40 frames cross five
+        // cells, 70 the nine back to the top left).
+        "move 400 100\nwait 40\nmove 230 100\nwait 3\n"
+        "move 160 400\nwait 40\nmove 160 170\nwait 3\n"
         "drag 239 179 219 179\nwait 40\n"
-        "move -100 -100\nwait 20\nmove 90 30\nwait 3\n"
+        "move -100 -100\nwait 70\nmove 90 30\nwait 3\n"
         "drag 79 20 79 40\nwait 40\n"
         "press left\nwait 2\nmove 300 40\nwait 6\nmove 200 40\nwait 2\nrelease left\nwait 5\n"
         "drag 99 40 119 60\nwait 40\n"

@@ -91,7 +91,8 @@ TEST(CreatePlayer, NameEntryKeys) {
         {"key backspace\nkey backspace\ntype Ann\n", "Ann"},           // Backspace on an empty name
         {"type Anx\nkey backspace\ntype e\n", "Ane"},
         {"type AB\nkey backspace\nkey backspace\nkey backspace\ntype C\n", "C"},
-        {"", ""},                                                      // Enter on an empty name
+        {"key enter\ntype Amy\n", "Amy"},                              // Enter on an empty name goes on
+        {"key space\nkey space\nkey enter\ntype Bo\n", "  Bo"},          // and on a name of blanks
         {"type A\nkey 0\nkey 72\ntype B\n", "AB"},                     // a cursor key is no letter
         {"type A\nkey 9\nkey 200\n", "A\xC8"},                         // Tab ignored, code 200 typed
     };
@@ -119,6 +120,14 @@ TEST(CreatePlayer, EscapeWritesNothing) {
         // A missing roster has been created with the header 0 and stays so.
         PlayDir dir;
         runscreen("type Eve\nkey esc\n", createplayer);
+        EXPECT_EQ(roster(), std::vector<uint8_t>({0, 0}));
+    }
+    for (const char* script : {"key enter\nkey esc\n", "key space\nkey enter\nwait 3\nkey esc\n"}) {
+        // Enter on an empty name (or on blanks) creates nobody.
+        SCOPED_TRACE(script);
+        PlayDir dir;
+        ScreenRun r = runscreen(script, createplayer);
+        EXPECT_EQ(r.status, -1);
         EXPECT_EQ(roster(), std::vector<uint8_t>({0, 0}));
     }
 }

@@ -94,7 +94,8 @@ std::string help_text(const std::string& play_dir, const std::string& settings) 
            "  --window          play in a window\n"
            "  --scale N         make the window N x 320 x 240 pixels (1 to " +
            std::to_string(max_scale) +
-           ")\n"
+           ", at most\n"
+           "                    what the screen holds)\n"
            "  --mute            play without sound, and without a sound device\n"
            "  --seed N          seed the random generator with N (0 to 4294967295),\n"
            "                    for a session that can be played again exactly\n"
@@ -106,8 +107,9 @@ std::string help_text(const std::string& play_dir, const std::string& settings) 
            "  --help            show this help and exit\n"
            "  --version         show the version and exit\n"
            "\n"
-           "Options on the command line win over the settings file. Alt+Enter switches\n"
-           "full screen on and off; F12 saves a screenshot.\n"
+           "Options on the command line win over the settings file for one run; they\n"
+           "are not saved. Alt+Enter switches full screen on and off; F12 saves a\n"
+           "screenshot.\n"
            "\n"
            "Files:\n"
            "  " + play_dir + "\n"
@@ -115,7 +117,8 @@ std::string help_text(const std::string& play_dir, const std::string& settings) 
            "      records), vembyros.dat (your human characters), screenshots/\n"
            "  " + settings + "\n"
            "      the settings: full screen, window scale, music and effects volume\n"
-           "      (0 to 100), mute; full screen and scale are saved when the game ends\n";
+           "      (0 to 100), mute, scaling (integer or fit); what you change while\n"
+           "      playing (Alt+Enter, the window's size) is saved when the game ends\n";
 }
 
 std::string version_text() { return std::string("turncoat ") + TURNCOAT_VERSION + "\n"; }

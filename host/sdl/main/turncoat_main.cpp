@@ -10,15 +10,40 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/frame.h"
 #include "frame/startup.h"
 #include "roster/files.h"
+#include "host/colour.h"
 #include "host/sdl/main/options.h"
 #include "host/sdl/main/settings.h"
 #include "host/sdl/sdl_host.h"
+#include "screen/icon.h"
+
+namespace {
+
+// The window's icon, drawn from the play directory's sprite sheet as the
+// desktop's icon is: 0xAARRGGBB, index 0 transparent. Empty without the sheet.
+std::vector<uint32_t> window_icon(int size) {
+    uint8_t sprites[7][400];
+    if (!icon::read_sprites("dovka.pic", sprites)) return {};
+    uint8_t pal[768];
+    icon::palette(pal);
+    const std::vector<uint8_t> pixels = icon::draw(sprites, size);
+    std::vector<uint32_t> out(pixels.size(), 0);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint8_t* c = &pal[3 * pixels[i]];
+        if (pixels[i])
+            out[i] = 0xFF000000u | uint32_t{host::expand6(c[0])} << 16 | uint32_t{host::expand6(c[1])} << 8 |
+                     host::expand6(c[2]);
+    }
+    return out;
+}
+
+}  // namespace
 
 namespace {
 
@@ -113,7 +138,11 @@ int main(int argc, char** argv) {
 
     std::string warning;
     desktop::SettingsFile file = desktop::load_settings(settings_path, warning);
-    if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+    if (!warning.empty()) {
+        std::fputs(warning.c_str(), stderr);
+        // Started from the desktop's menu nobody reads standard error.
+        if (!host::message_box(warning, "Play", "Quit", true)) return 0;
+    }
     desktop::Settings s = desktop::effective_settings(file.values, options);
 
     host::SdlConfig config;
@@ -122,6 +151,9 @@ int main(int argc, char** argv) {
     config.mute = s.mute;
     config.music_volume = s.music_volume;
     config.effects_volume = s.effects_volume;
+    config.scaling = s.fit ? host::Scaling::fit : host::Scaling::integer;
+    config.icon = window_icon(64);
+    config.icon_size = config.icon.empty() ? 0 : 64;
     config.have_seed = options.seed.has_value();
     config.seed = options.seed.value_or(0);
 
@@ -163,6 +195,8 @@ int main(int argc, char** argv) {
     int status;
     bool opened, fullscreen, no_sound;
     int scale;
+    std::optional<bool> fullscreen_kept;
+    std::optional<int> scale_kept;
     {
         host::SdlHost h(config);
         host::install(&h);
@@ -176,6 +210,10 @@ int main(int argc, char** argv) {
         fullscreen = h.fullscreen();
         scale = h.window_scale();
         no_sound = h.audio_failed();
+        // Only what the player changed in the game becomes the default: an
+        // option given for one run (--scale, --fullscreen) is not saved.
+        if (h.fullscreen_changed()) fullscreen_kept = fullscreen;
+        if (h.scale_changed()) scale_kept = scale;
     }
     if (record && (std::ferror(record) | (std::fclose(record) != 0))) {
         std::fprintf(stderr, "turncoat: the recording %s could not be written whole\n", options.record.c_str());
@@ -187,7 +225,10 @@ int main(int argc, char** argv) {
     }
     if (opened) {
         std::string error;
-        if (!desktop::save_settings(file, fullscreen, scale, error)) std::fprintf(stderr, "%s\n", error.c_str());
+        if (!desktop::save_settings(file, fullscreen_kept, scale_kept, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            host::message_box(error, nullptr, nullptr, true);
+        }
     }
     return status & 0xFF;
 }
