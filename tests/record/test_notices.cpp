@@ -4,13 +4,15 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "frame/frame.h"
+#include "frame/startup.h"
 #include "host/sdl/sdl_host.h"
 #include "screen/kit.h"
 #include "sound/err/err.h"
@@ -34,14 +36,34 @@ struct Watch {
 
 TEST(SdlNotices, ASecondGameInThePlayDirectoryIsToldInABox) {
     testsupport::PlayDir dir;
-    const int held = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // the first game
+    // The first game: another process holding the play directory's lock (a
+    // record lock is never refused to the process that holds it).
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        const int fd = ::open("turncoat.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &l) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
     Watch watch;
     host::SdlHost h;
     host::install(&h);
     EXPECT_FALSE(lockplaydir());
     host::install(nullptr);
-    ::close(held);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
     ASSERT_EQ(watch.texts.size(), 1u);
     EXPECT_EQ(watch.texts[0].rfind("turncoat: Turncoat is already running in its play directory ", 0), 0u)
         << watch.texts[0];
