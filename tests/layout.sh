@@ -11,6 +11,9 @@
 #   kit       the graphics kit knows the host by its interface only, and no
 #             game folder includes a host implementation
 #   png       write_png has its own header, not the headless host's
+#   remote    the game's network messages (remote/) sit above the rules:
+#             nothing of the host, the kits, the match engine, the computer
+#             player or the rosters includes them
 #   roster    nothing below the roster files includes roster/: the common
 #             code, the match state, the graphics kit and the sound kit (the
 #             board screen gets the faces' place handed down, setfaces)
@@ -44,7 +47,7 @@ frame)
     fail_if_any "frame/ is included from below the frame"
   ;;
 host)
-  offending "${quoted}" host/*.h host/*.cpp host/sdl/*.h host/sdl/*.cpp | grep -vE "${quoted}host/" |
+  offending "${quoted}" host/*.h host/*.cpp host/sdl/*.h host/sdl/*.cpp host/net | grep -vE "${quoted}host/" |
     fail_if_any "the host includes game code"
   ;;
 kit)
@@ -56,6 +59,10 @@ png)
   { grep -n 'write_png' host/headless.h
     grep -q 'bool write_png' host/png.h || echo "host/png.h: no write_png"; } |
     fail_if_any "write_png is not in host/png.h alone"
+  ;;
+remote)
+  offending "${quoted}remote/" host common screen sound match ai roster |
+    fail_if_any "remote/ is included from below it"
   ;;
 roster)
   offending "${quoted}roster/" common screen sound match/state.h match/state.cpp |
