@@ -242,3 +242,21 @@ TEST(Message, ResendsOfOneMessageShareTheirIdAndOthersDoNot) {
     EXPECT_NE(a.idof(5), a.idof(6));
     EXPECT_NE(a.idof(5), b.idof(5));
 }
+
+// The fuzz target's seeds are whole messages of each kind (and one cut), so
+// the fuzzing starts from inside every kind's reader.
+TEST(Message, TheFuzzSeedsDecode) {
+    const std::string dir = std::string(TC_SOURCE_DIR) + "/fuzz/corpus/fuzz_message/";
+    for (const char* name : {"join", "refusal", "setup", "move", "title", "abandon", "mismatch", "cut"}) {
+        std::FILE* f = std::fopen((dir + name).c_str(), "rb");
+        ASSERT_TRUE(f) << name;
+        std::vector<uint8_t> b(4096);
+        b.resize(std::fread(b.data(), 1, b.size(), f));
+        std::fclose(f);
+        const Decoded d = decode(b);
+        if (std::string(name) == "cut")
+            EXPECT_NE(d.error, DecodeError::none);
+        else
+            EXPECT_EQ(d.error, DecodeError::none) << name << ": " << decodeerrorname(d.error);
+    }
+}
