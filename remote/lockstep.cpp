@@ -50,6 +50,7 @@ void Lockstep::offer(std::span<const uint8_t> bytes) {
     Decoded d = decode(bytes);
     if (d.error == DecodeError::otherversion) {
         otherversion = d.header.version;
+        otherversions++;
         note("ignored: a message of protocol version " + std::to_string(d.header.version));
         return;
     }
@@ -108,6 +109,7 @@ void Lockstep::drop(Queue& q, const char* why) {
     note("ignored: " + describe(it->second.header) + ": " + why);
     q.ahead.erase(it);
     q.applied++;
+    drain();
 }
 
 bool Lockstep::applynow(const Decoded& d) {
@@ -215,6 +217,7 @@ std::optional<Move> Lockstep::takemove(Position at, int slot, int seat) {
         Move move = *m;
         q->ahead.erase(q->applied + 1);
         q->applied++;
+        drain();  // what waited behind it
         return move;
     }
     return std::nullopt;
@@ -233,6 +236,7 @@ std::optional<Answer> Lockstep::taketitle(uint16_t fight, int seat) {
         const Answer a = std::get<Title>(d->body).answer;
         q->ahead.erase(q->applied + 1);
         q->applied++;
+        drain();
         return a;
     }
     return std::nullopt;
@@ -251,6 +255,7 @@ bool Lockstep::takeabandon(Position at) {
         if (!std::holds_alternative<Abandon>(d->body)) return false;  // the host's own move here
         q->ahead.erase(q->applied + 1);
         q->applied++;
+        drain();
         return true;
     }
     return false;

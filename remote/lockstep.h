@@ -50,8 +50,10 @@ public:
         Mismatch what;
     };
     std::optional<Stop> stopped;
-    // A message of another protocol version was seen (the newest such).
+    // A message of another protocol version was seen (the newest such), and
+    // how many so far.
     std::optional<uint8_t> otherversion;
+    uint32_t otherversions = 0;
 
     // What was dropped and why, oldest first (the last 200).
     std::vector<std::string> notes;

@@ -345,3 +345,15 @@ TEST(Lockstep, AMachineFarAheadIsHeldWithinBounds) {
     EXPECT_TRUE(noted(ls, "too far ahead"));
     EXPECT_FALSE(ls.takemove({0, 0}, 1, 1));
 }
+
+TEST(Lockstep, WhatWaitedBehindATakenMoveIsAppliedThen) {
+    World w;
+    Lockstep ls(w.host.game);
+    w.seat(ls);
+    ls.offer(World::move(w.host, {0, 0}, 0, 0, 0, 1, 1));
+    Mismatch mm;
+    ls.offer(w.host.make(mm));
+    EXPECT_FALSE(ls.stopped);  // behind the move
+    EXPECT_TRUE(ls.takemove({0, 0}, 0, 0));
+    EXPECT_TRUE(ls.stopped);
+}
