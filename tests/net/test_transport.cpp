@@ -172,3 +172,31 @@ TEST_F(NatsLink, TwoClientsOnDifferentServersOfAClusterShareTheLog) {
     ASSERT_EQ(gb.size(), 6u) << b->lasterror();
     EXPECT_EQ(texts(ga), texts(gb));
 }
+
+// The page's link (nats.ws over the WebSocket listener, run on node) and the
+// desktop's (libnats over TCP) on one game's log: both read it in one order.
+TEST_F(NatsLink, TheBrowsersLinkAndTheDesktopsShareOneLog) {
+    if (system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "no node here (tools/deps installs it)";
+    natstest::Server server(tmp.path);
+    ASSERT_TRUE(server.start()) << server.log();
+    const std::string bundle = (tmp.path / "net.js").string();
+    ASSERT_EQ(system((std::string(TC_SOURCE_DIR) + "/host/web/net/build " + bundle).c_str()), 0);
+    auto desk = connectnats({server.url()});
+    desk->follow(subject, 1);
+    const std::string cmd = "node " + std::string(TC_SOURCE_DIR) + "/tests/web/net_peer.mjs " + bundle +
+                            " ws://127.0.0.1:" + std::to_string(server.wsport) + " " + subject + " 5";
+    FILE* peer = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(peer);
+    for (int i = 0; i < 5; i++) desk->publish(subject, bytes("desk" + std::to_string(i)), "desk-" + std::to_string(i));
+    const auto got = collect(*desk, 10, 30);
+    std::string webout;
+    char buf[256];
+    while (fgets(buf, sizeof buf, peer)) webout += buf;
+    EXPECT_EQ(pclose(peer), 0) << webout;
+    ASSERT_EQ(got.size(), 10u) << desk->lasterror();
+    std::string deskout;
+    for (const Delivery& d : got) deskout += text(d) + "\n";
+    EXPECT_EQ(webout, deskout);
+    EXPECT_NE(deskout.find("web4"), std::string::npos);
+    EXPECT_NE(deskout.find("desk4"), std::string::npos);
+}
