@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ai/ai.h"
+#include "bench/startgame.h"
 #include "common/random.h"
 #include "frame/frame.h"
 #include "host/host.h"
@@ -75,24 +76,7 @@ void BM_net_move_delivery(benchmark::State& state) {
 }
 BENCHMARK(BM_net_move_delivery)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-bool started = false;
-bool startgame(benchmark::State& state) {
-    if (!started) {
-        const char* dir = std::getenv("TURNCOAT_DATA");
-        if ((dir && chdir(dir) != 0) || access("vembrost.dat", R_OK) != 0) {
-            state.SkipWithError("no data files here: run from build/data or set TURNCOAT_DATA");
-            return false;
-        }
-        try {
-            initialize();
-        } catch (const host::ProgramExit&) {
-            state.SkipWithError("the data files are incomplete");
-            return false;
-        }
-        started = true;
-    }
-    return true;
-}
+using benchsupport::startgame;
 
 void computer(int k) {
     for (int f = 0; f < 26; f++) playertype[k][f] = 0;
