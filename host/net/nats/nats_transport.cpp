@@ -113,11 +113,15 @@ void NatsTransport::close() {
     work.notify_all();
     if (sender.joinable()) sender.join();
     for (auto& [subject, f] : followed) {
-        if (f.sub) {
+        if (!f.sub) continue;
+        // Drained, the subscription's callback has returned for good before
+        // this object goes; without a link there is nothing left to deliver.
+        if (natsSubscription_Drain(f.sub) == NATS_OK)
+            natsSubscription_WaitForDrainCompletion(f.sub, 2000);
+        else
             natsSubscription_Unsubscribe(f.sub);
-            natsSubscription_Destroy(f.sub);
-            f.sub = nullptr;
-        }
+        natsSubscription_Destroy(f.sub);
+        f.sub = nullptr;
     }
     if (conn) natsConnection_Close(conn);
     arrived.notify_all();
