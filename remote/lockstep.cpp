@@ -13,6 +13,7 @@ namespace {
 constexpr size_t maxahead = 256;    // messages of one machine held for later
 constexpr size_t maxunknown = 64;   // messages of seats not known yet
 constexpr size_t maxnotes = 200;
+constexpr size_t maxjoins = 64;     // guests asking for a seat: more is somebody flooding the game
 
 // The order of the decisions within a game: by fight; in a fight the title
 // answer comes before the moves; the moves and an abandon by their ply.
@@ -73,6 +74,9 @@ void Lockstep::offer(std::span<const uint8_t> bytes) {
             }
         } else if (host && key == host->key) {
             note("ignored: " + describe(d.header) + ": the host's key in a guest's join");
+            return;
+        } else if (queues.size() > maxjoins && !queues.count(key)) {
+            note("ignored: " + describe(d.header) + ": too many joins");
             return;
         }
     } else {

@@ -357,3 +357,21 @@ TEST(Lockstep, WhatWaitedBehindATakenMoveIsAppliedThen) {
     EXPECT_TRUE(ls.takemove({0, 0}, 0, 0));
     EXPECT_TRUE(ls.stopped);
 }
+
+TEST(Lockstep, AFloodOfJoinsIsCutOff) {
+    World w;
+    Lockstep ls(w.host.game);
+    w.seat(ls);
+    for (int i = 0; i < 200; i++) {
+        Sender s;
+        s.key = makeseatkey();
+        s.game = w.host.game;
+        ls.offer(s.make(Join{s.key.pub, "Spam"}));
+    }
+    EXPECT_LE(ls.joins.size(), 64u);
+    EXPECT_TRUE(noted(ls, "too many joins"));
+    // The seated go on.
+    EXPECT_FALSE(ls.takemove({0, 0}, 1, 1));
+    ls.offer(World::move(w.guest, {0, 0}, 1, 8, 8, 7, 7));
+    EXPECT_TRUE(ls.takemove({0, 0}, 1, 1));
+}
