@@ -200,3 +200,17 @@ TEST_F(NatsLink, TheBrowsersLinkAndTheDesktopsShareOneLog) {
     EXPECT_NE(deskout.find("web4"), std::string::npos);
     EXPECT_NE(deskout.find("desk4"), std::string::npos);
 }
+
+TEST_F(NatsLink, AClientStartedBeforeItsServerConnectsWhenTheServerComes) {
+    natstest::Server server(tmp.path);
+    auto a = connectnats({server.url()});
+    EXPECT_NE(a->state(), LinkState::connected);
+    EXPECT_NE(a->state(), LinkState::closed);
+    a->follow(subject, 1);
+    a->publish(subject, bytes("early"), "a-1");
+    ASSERT_TRUE(server.start()) << server.log();
+    EXPECT_EQ(texts(collect(*a, 1)), std::vector<std::string>{"early"}) << a->lasterror();
+    EXPECT_EQ(a->state(), LinkState::connected);
+    a->close();
+    EXPECT_EQ(a->state(), LinkState::closed);
+}

@@ -80,7 +80,9 @@ NatsTransport::NatsTransport(const std::vector<std::string>& servers, const LogC
     if (s == NATS_OK) s = natsOptions_SetMaxReconnect(opts, -1);
     if (s == NATS_OK) s = natsOptions_SetReconnectWait(opts, 200);
     if (s == NATS_OK) s = natsOptions_SetReconnectJitter(opts, 50, 50);
-    if (s == NATS_OK) s = natsOptions_SetRetryOnFailedConnect(opts, true, nullptr, nullptr);
+    // With a callback for the first connection, connecting does not wait for
+    // the server: a guest may start before it (the thread below waits).
+    if (s == NATS_OK) s = natsOptions_SetRetryOnFailedConnect(opts, true, onreconnected, this);
     if (s == NATS_OK) s = natsOptions_SetReconnectedCB(opts, onreconnected, this);
     if (s == NATS_OK) s = natsOptions_SetPingInterval(opts, 2000);
     if (s == NATS_OK) s = natsOptions_SetMaxPingsOut(opts, 2);
@@ -212,7 +214,8 @@ void NatsTransport::onreconnected(natsConnection*, void* self) {
     {
         std::lock_guard<std::mutex> g(t->mu);
         // A restarted server may have lost the consumers: follow again from
-        // what was delivered last.
+        // what was delivered last (on the first connection: what follow()
+        // asked for).
         t->resubscribe = true;
     }
     t->work.notify_all();
