@@ -47,6 +47,12 @@ std::optional<PublicKey> Lockstep::seatkey(int seat) const {
     return std::nullopt;
 }
 
+uint32_t Lockstep::lastseq(const PublicKey& key) const {
+    auto it = queues.find(key);
+    if (it == queues.end()) return 0;
+    return it->second.ahead.empty() ? it->second.applied : it->second.ahead.rbegin()->first;
+}
+
 void Lockstep::offer(std::span<const uint8_t> bytes) {
     Decoded d = decode(bytes);
     if (d.error == DecodeError::otherversion) {

@@ -58,6 +58,10 @@ public:
     // What was dropped and why, oldest first (the last 200).
     std::vector<std::string> notes;
 
+    // The highest sequence of a machine's messages read so far (0: none):
+    // a machine started again with its key goes on after it.
+    uint32_t lastseq(const PublicKey& key) const;
+
     // The key of a seat: the host's, or one the set-up names; none when the
     // seat is not known (yet).
     std::optional<PublicKey> seatkey(int seat) const;

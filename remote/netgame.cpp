@@ -1,5 +1,7 @@
 #include "remote/netgame.h"
 
+#include <algorithm>
+
 #include "remote/invite.h"
 
 namespace remote {
@@ -28,6 +30,12 @@ std::unique_ptr<Netgame> Netgame::join(net::Transport& link, std::string_view co
     return g;
 }
 
+std::unique_ptr<Netgame> Netgame::resume(net::Transport& link, std::string_view code, const SeatKey& key) {
+    const std::optional<GameId> id = parseinvite(code);
+    if (!id) return nullptr;
+    return std::unique_ptr<Netgame>(new Netgame(link, *id, key, gameidof(key.pub) == *id ? 0 : unseated));
+}
+
 std::unique_ptr<Netgame> Netgame::watch(net::Transport& link, std::string_view code) {
     const std::optional<GameId> id = parseinvite(code);
     if (!id) return nullptr;
@@ -39,6 +47,9 @@ std::unique_ptr<Netgame> Netgame::watch(net::Transport& link, std::string_view c
 void Netgame::pump() {
     while (std::optional<net::Delivery> d = link.receive())
         if (d->subject == subject) lock.offer(d->data);
+    // What this key sent before (a machine started again) is not sent twice
+    // under the same number.
+    if (!watching) sender.next = std::max(sender.next, lock.lastseq(sender.key.pub) + 1);
     if (sender.seat == 0 && lock.otherversion && lock.otherversions > refused) {
         refused = lock.otherversions;
         const int v = *lock.otherversion;

@@ -17,6 +17,9 @@ public:
     // A guest, by the invite code (read forgivingly); nothing when the code
     // does not read. The guest's join goes out at once.
     static std::unique_ptr<Netgame> join(net::Transport& link, std::string_view code, const std::string& name);
+    // A machine started again with the key it had: it reads the game from its
+    // start and numbers its next message after the last of its own there.
+    static std::unique_ptr<Netgame> resume(net::Transport& link, std::string_view code, const SeatKey& key);
     // A watcher: reads the game from its start and sends nothing.
     static std::unique_ptr<Netgame> watch(net::Transport& link, std::string_view code);
 
@@ -30,7 +33,9 @@ public:
 
     std::string invite() const;
     const GameId& game() const { return sender.game; }
+    const SeatKey& seatkey() const { return sender.key; }
     const PublicKey& key() const { return sender.key.pub; }
+    uint32_t nextseq() const { return sender.next; }
 
     Lockstep lock;
 

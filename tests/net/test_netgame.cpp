@@ -121,3 +121,47 @@ TEST(Netgame, AHostAGuestAndALateWatcherPlayOneGame) {
     EXPECT_EQ(watcher->lock.setup->seed, 1234u);
     EXPECT_EQ(watcher->lock.refusals.size(), 1u);
 }
+
+TEST(Netgame, AGuestStartedAgainWithItsKeyGoesOnWhereItWas) {
+    natstest::TempDir tmp;
+    natstest::Server server(tmp.path);
+    ASSERT_TRUE(server.start()) << server.log();
+    fixture::setboard({"0.......2", ".........", ".........", ".........", "....#....", ".........", ".........",
+                       ".........", "2.......1"});
+    auto hostlink = net::connectnats({server.url()});
+    auto host = Netgame::host(*hostlink, "Ann");
+    SeatKey kept;
+    {
+        auto guestlink = net::connectnats({server.url()});
+        auto guest = Netgame::join(*guestlink, host->invite(), "Bob");
+        ASSERT_TRUE(pumpuntil({host.get(), guest.get()}, [&] { return !host->lock.joins.empty(); }));
+        host->send(twoseats(*host, host->lock.joins[0]));
+        ASSERT_TRUE(pumpuntil({host.get(), guest.get()}, [&] { return guest->myseat() == 1; }));
+        Move m;
+        m.at.ply = 1;
+        m.slot = 1;
+        m.sx = m.sy = 8;
+        m.tx = m.ty = 7;
+        guest->send(m);
+        ASSERT_TRUE(natstest::waitfor([&] { return guestlink->unsent() == 0; }));
+        kept = guest->seatkey();
+    }  // the guest's machine goes away
+    std::optional<Move> first;
+    ASSERT_TRUE(pumpuntil({host.get()}, [&] { return (first = host->lock.takemove({0, 1}, 1, 1)).has_value(); }));
+
+    auto againlink = net::connectnats({server.url()});
+    auto again = Netgame::resume(*againlink, host->invite(), kept);
+    ASSERT_TRUE(pumpuntil({again.get()}, [&] { return again->myseat() == 1 && again->nextseq() == 3; }))
+        << again->nextseq();
+    Move m;
+    m.at.ply = 3;
+    m.slot = 1;
+    m.sx = m.sy = 8;
+    m.tx = 8;
+    m.ty = 7;
+    again->send(m);
+    std::optional<Move> second;
+    ASSERT_TRUE(pumpuntil({host.get()}, [&] { return (second = host->lock.takemove({0, 3}, 1, 1)).has_value(); }));
+    EXPECT_EQ(second->tx, 8);
+    for (const std::string& n : host->lock.notes) EXPECT_EQ(n.find("had it already"), std::string::npos) << n;
+}
