@@ -45,12 +45,19 @@ std::string lowercase(std::string s) {
 
 }  // namespace
 
-TEST(Netgame, AHostAGuestAndALateWatcherPlayOneGame) {
+// A server of the test's own and the small board both machines play on.
+class NetgameTest : public ::testing::Test {
+protected:
     natstest::TempDir tmp;
-    natstest::Server server(tmp.path);
-    ASSERT_TRUE(server.start()) << server.log();
-    fixture::setboard({"0.......2", ".........", ".........", ".........", "....#....", ".........", ".........",
-                       ".........", "2.......1"});
+    natstest::Server server{tmp.path};
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.log();
+        fixture::setboard({"0.......2", ".........", ".........", ".........", "....#....", ".........",
+                           ".........", ".........", "2.......1"});
+    }
+};
+
+TEST_F(NetgameTest, AHostAGuestAndALateWatcherPlayOneGame) {
     auto hostlink = net::connectnats({server.url()});
     auto guestlink = net::connectnats({server.url()});
     auto host = Netgame::host(*hostlink, "Ann");
@@ -122,12 +129,7 @@ TEST(Netgame, AHostAGuestAndALateWatcherPlayOneGame) {
     EXPECT_EQ(watcher->lock.refusals.size(), 1u);
 }
 
-TEST(Netgame, AGuestStartedAgainWithItsKeyGoesOnWhereItWas) {
-    natstest::TempDir tmp;
-    natstest::Server server(tmp.path);
-    ASSERT_TRUE(server.start()) << server.log();
-    fixture::setboard({"0.......2", ".........", ".........", ".........", "....#....", ".........", ".........",
-                       ".........", "2.......1"});
+TEST_F(NetgameTest, AGuestStartedAgainWithItsKeyGoesOnWhereItWas) {
     auto hostlink = net::connectnats({server.url()});
     auto host = Netgame::host(*hostlink, "Ann");
     SeatKey kept;
