@@ -50,7 +50,8 @@ public:
 
     // Appends `data` to the log of `subject`. It goes out as soon as the link
     // allows and is resent until the server has kept it; `id` names it so the
-    // server keeps it once however often it is sent.
+    // server keeps it once however often it is sent. A message larger than
+    // the server takes is dropped (and said in lasterror()).
     virtual void publish(const std::string& subject, std::vector<uint8_t> data, const std::string& id) = 0;
 
     // From now on receive() yields every message of `subject` from sequence

@@ -214,3 +214,17 @@ TEST_F(NatsLink, AClientStartedBeforeItsServerConnectsWhenTheServerComes) {
     a->close();
     EXPECT_EQ(a->state(), LinkState::closed);
 }
+
+TEST_F(NatsLink, AMessageTooBigForTheServerIsDroppedAndHoldsNothingUp) {
+    natstest::Server server(tmp.path);
+    ASSERT_TRUE(server.start()) << server.log();
+    auto a = connectnats({server.url()});
+    a->follow(subject, 1);
+    a->publish(subject, std::vector<uint8_t>(5000, 'x'), "big");  // over the stream's 4 KB
+    a->publish(subject, std::vector<uint8_t>(9000, 'y'), "bigger");  // over the server's 8 KB
+    a->publish(subject, bytes("after"), "after");
+    EXPECT_EQ(texts(collect(*a, 1)), std::vector<std::string>{"after"});
+    EXPECT_NE(a->lasterror(), "");
+    EXPECT_EQ(a->unsent(), 0u);
+    EXPECT_EQ(a->state(), LinkState::connected);
+}

@@ -109,9 +109,16 @@ try {
   check(same(ga.map(text), gb.map(text)), "in one order");
   check(ga.every((d, i) => i === 0 || ga[i - 1].seq < d.seq), "by rising sequence");
 
+  a.publish(subject, new Uint8Array(5000), "too-big");  // over the stream's 4 KB
+  a.publish(subject, bytes("after big"), "after-big");
+  const gbig = await collect(b, 1);
+  check(gbig.length === 1 && text(gbig[0]) === "after big" && a.unsent() === 0,
+        `a message too big for the server is dropped and holds nothing up (${a.lasterror()})`);
+  ga.push(...gbig);
+
   const late = client();
   late.follow(subject, ga[10].seq);
-  const gl = await collect(late, 10);
+  const gl = await collect(late, 11);
   check(same(gl.map(text), ga.slice(10).map(text)), "a late client replays the log from a sequence on");
 
   await killserver();

@@ -349,8 +349,11 @@ void NatsTransport::run() {
             jsPubAck_Destroy(ack);
             natsMsg_Destroy(msg);
             if (s != NATS_OK) seterror("publish " + p.subject, s);
+            // A message the server will never take (too big for it) is
+            // dropped: resent forever it would hold up every one after it.
+            const bool never = s == NATS_MAX_PAYLOAD || jerr == JSStreamMessageExceedsMaximumErr;
             g.lock();
-            if (s != NATS_OK) {
+            if (s != NATS_OK && !never) {
                 stuck = true;  // kept for the next try
                 break;
             }

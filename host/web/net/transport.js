@@ -120,6 +120,13 @@ export function connect(servers, log = defaultlog) {
         t.outbox.shift();
       } catch (e) {
         fail("publish " + p.subject, e);
+        // A message the server will never take (too big for it) is dropped:
+        // resent forever it would hold up every one after it.
+        const code = e && (e.code || (e.api_error && e.api_error.err_code));
+        if (code === "MAX_PAYLOAD_EXCEEDED" || code === 10054 || /maximum (payload|allowed)/i.test(String(e && e.message))) {
+          t.outbox.shift();
+          continue;
+        }
         await sleep(200);
       }
     }
@@ -170,7 +177,8 @@ export function connect(servers, log = defaultlog) {
 
   return {
     // Appends data (a Uint8Array) to the log of subject, resent until the
-    // server keeps it; id names it so that the server keeps it once.
+    // server keeps it; id names it so that the server keeps it once. A
+    // message larger than the server takes is dropped (see lasterror()).
     publish(subject, data, id = "") {
       if (t.closed) return;
       t.outbox.push({ subject, data, id });
