@@ -116,6 +116,7 @@ TEST_F(NatsLink, AServerKilledAndStartedAgainLosesAndDoublesNothing) {
     b->follow(subject, 1);
     for (int i = 0; i < 5; i++) a->publish(subject, bytes("before" + std::to_string(i)), "a-" + std::to_string(i));
     ASSERT_EQ(collect(*b, 5).size(), 5u) << b->lasterror();
+    ASSERT_TRUE(natstest::waitfor([&] { return a->unsent() == 0; }));  // the server's answers too
 
     server.kill(SIGKILL);
     ASSERT_TRUE(natstest::waitfor([&] { return a->state() == LinkState::reconnecting; })) << linkstatename(a->state());
@@ -225,6 +226,6 @@ TEST_F(NatsLink, AMessageTooBigForTheServerIsDroppedAndHoldsNothingUp) {
     a->publish(subject, bytes("after"), "after");
     EXPECT_EQ(texts(collect(*a, 1)), std::vector<std::string>{"after"});
     EXPECT_NE(a->lasterror(), "");
-    EXPECT_EQ(a->unsent(), 0u);
+    EXPECT_TRUE(natstest::waitfor([&] { return a->unsent() == 0; }));
     EXPECT_EQ(a->state(), LinkState::connected);
 }

@@ -112,7 +112,8 @@ try {
   a.publish(subject, new Uint8Array(5000), "too-big");  // over the stream's 4 KB
   a.publish(subject, bytes("after big"), "after-big");
   const gbig = await collect(b, 1);
-  check(gbig.length === 1 && text(gbig[0]) === "after big" && a.unsent() === 0,
+  const emptied = await waitfor(() => a.unsent() === 0, 10);  // the server's answer may come after b has it
+  check(gbig.length === 1 && text(gbig[0]) === "after big" && emptied,
         `a message too big for the server is dropped and holds nothing up (${a.lasterror()})`);
   ga.push(...gbig);
 
@@ -121,6 +122,7 @@ try {
   const gl = await collect(late, 11);
   check(same(gl.map(text), ga.slice(10).map(text)), "a late client replays the log from a sequence on");
 
+  await waitfor(() => a.unsent() === 0, 10);  // the server has answered every publish
   await killserver();
   check(await waitfor(() => a.state() === "reconnecting", 20), "the link says it is reconnecting");
   for (let i = 0; i < 5; i++) a.publish(subject, bytes("during" + i), "d-" + i);
