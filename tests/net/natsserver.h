@@ -94,8 +94,9 @@ public:
                 dup2(fileno(f), 1);
                 dup2(fileno(f), 2);
             }
-            prctl(PR_SET_PDEATHSIG, SIGKILL);  // goes with the test, however it ends
-            alarm(300);                        // and never outlives a stuck one by long
+            // It goes with the test, however the test ends (an alarm would
+            // not do: the server catches SIGALRM).
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             execlp("nats-server", "nats-server", "-c", conf.c_str(), static_cast<char*>(nullptr));
             _exit(121);
         }
