@@ -7,6 +7,7 @@ uint32_t next_state = 1;
 }
 
 void srand15(uint32_t seed) { next_state = seed; }
+uint32_t randomstate() { return next_state; }
 
 int rand15() {
     next_state = next_state * 1103515245u + 12345u;

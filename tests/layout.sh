@@ -14,6 +14,9 @@
 #   input     what counts as a frame and the press read once after its
 #             release are the input core's alone (host/input_core.h): no
 #             host keeps flags or a latch of its own
+#   remote    the game's network messages (remote/) sit above the rules:
+#             nothing of the host, the kits, the match engine, the computer
+#             player or the rosters includes them
 #   roster    nothing below the roster files includes roster/: the common
 #             code, the match state, the graphics kit and the sound kit (the
 #             board screen gets the faces' place handed down, setfaces)
@@ -54,7 +57,7 @@ frame)
     fail_if_any "frame/ is included from below the frame"
   ;;
 host)
-  offending "${quoted}" host/*.h host/*.cpp host/sdl/*.h host/sdl/*.cpp host/web/*.h host/web/*.cpp |
+  offending "${quoted}" host/*.h host/*.cpp host/sdl/*.h host/sdl/*.cpp host/web/*.h host/web/*.cpp host/net |
     grep -v '^host/web/web_main\.cpp:' | grep -vE "${quoted}host/" |
     fail_if_any "the host includes game code"
   ;;
@@ -72,6 +75,10 @@ input)
   offending '(presented|read)_since|latched' host --exclude='input_core.*' |
     fail_if_any "a host keeps its own frame flags or button latch"
   ;;
+remote)
+  offending "${quoted}remote/" host common screen sound match ai roster |
+    fail_if_any "remote/ is included from below it"
+  ;;
 roster)
   offending "${quoted}roster/" common screen sound match/state.h match/state.cpp |
     fail_if_any "roster/ is included from below the roster files"
@@ -79,11 +86,14 @@ roster)
 ladder)
   # The library of a file (header or source) by its path, and what each
   # library may include: its own headers and those of what it links.
-  offending "${quoted}" $game frame host/*.h host/*.cpp host/sdl host/web host/headless_main |
+  offending "${quoted}" $game frame host/*.h host/*.cpp host/sdl host/web host/headless_main host/net remote |
     awk -F: '
       function lib(f) {
         if (f ~ /^host\/(headless_main|sdl\/main)\// || f == "host/web/web_main.cpp") return "program"
         if (f ~ /^host\/sdl\//) return "sdl"
+        if (f ~ /^host\/net\/nats\//) return "net"
+        if (f ~ /^host\/net\//) return "transport"
+        if (f ~ /^remote\//) return "remote"
         if (f ~ /^host\/web\//) return "web"
         if (f ~ /^host\/[^\/]*$/) return "host"
         if (f ~ /^common\//) return "common"
@@ -118,7 +128,10 @@ ladder)
         may["setup"] = "roster records sound screen state common host"
         may["tournament"] = "match ai roster rules records sound screen state common host"
         may["frame"] = "setup tournament match ai roster rules records startup sound screen state common host"
-        may["program"] = may["frame"] " frame sdl web"
+        may["transport"] = "host"
+        may["net"] = "transport host"
+        may["remote"] = "rules transport sound screen state common host"
+        may["program"] = may["frame"] " frame sdl web net transport remote"
       }
       {
         file = $1
