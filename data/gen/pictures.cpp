@@ -17,14 +17,16 @@ const Rgb ink{4, 3, 6};
 
 // ---- pieces of drawing shared by the pictures ------------------------------
 
-// A glossy ball, lit from the upper left, with a dark rim.
+// A glossy ball, lit from the upper left, with a dark rim. Drawn 1.2 times
+// as wide as tall, so that it is round on the 4:3 screen.
 void sphere(Canvas& k, double cx, double cy, double r, Rgb c) {
-    fill_ellipse(k, cx, cy, r + 1, r + 1, ink);
+    const double rv = r / 1.2;
+    fill_ellipse(k, cx, cy, r + 1, rv + 1, ink);
     const double lx = -0.55, ly = -0.65, lz = 0.52;
     const double ln = std::sqrt(lx * lx + ly * ly + lz * lz);
     for (int y = int(cy - r) - 1; y <= int(cy + r) + 1; ++y)
         for (int x = int(cx - r) - 1; x <= int(cx + r) + 1; ++x) {
-            double u = (x + 0.5 - cx) / r, v = (y + 0.5 - cy) / r;
+            double u = (x + 0.5 - cx) / r, v = (y + 0.5 - cy) / rv;
             double d2 = u * u + v * v;
             if (d2 > 1.0) continue;
             double z = std::sqrt(1 - d2);
@@ -110,7 +112,7 @@ void button(Canvas& k, int x0, int y0, Icon icon) {
             shade_ellipse(t, cx, cy + 12, 9, 8, Rgb{14, 24, 54});
             for (int y = y0 + 19; y < y0 + 26; ++y)
                 for (int x = x0; x <= x1; ++x) t.clear(x, y);
-            shade_ellipse(t, cx, cy - 2, 4.6, 5.4, Rgb{62, 45, 33});
+            shade_ellipse(t, cx, cy - 2, 4.8, 4.5, Rgb{62, 45, 33});
             for (int y = int(cy - 8); y < int(cy - 4); ++y)
                 for (int x = int(cx - 5); x <= int(cx + 5); ++x)
                     if (t.is_on(x, y)) t.set(x, y, Rgb{30, 17, 6});

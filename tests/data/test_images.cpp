@@ -383,6 +383,47 @@ TEST(RosterColours, NoTwoCharactersLookAlike) {
         }
 }
 
+// What the eye sees of a piece on the board is its body's mean colour, not
+// the table's colour: the ramp shades the body down to about half. Every two
+// armies that can share a board (any two characters, a character and a human
+// colour) must stay apart there too. The piece's shading alone cannot hold
+// it (a body lit wholly at the ramp's top step is still 0.9 of the colour,
+// and Lucky Lola and Baron Von Grab are 19.9 apart there), so it waits,
+// disabled, for roster colours that keep it.
+TEST(RosterColours, DISABLED_PieceBodiesAsShadedStayApart) {
+    std::vector<uint8_t> s = data("dovka.pic");
+    ASSERT_EQ(s.size(), 4000u);
+    std::vector<Colour> cs = roster_colours();
+    ASSERT_EQ(cs.size(), 18u);
+    const Colour human[4] = {{0, 0, 63}, {63, 0, 0}, {0, 63, 0}, {63, 63, 0}};
+    // The mean body colour of piece 0 (ramp steps 0..7, no outline, no glint)
+    // in the shades of `base`, and the same in L*a*b*.
+    auto body = [&](Colour base) {
+        std::array<Colour, 9> shade = slot_shades(base);
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+        for (int i = 800; i < 1200; ++i) {
+            int v = s[size_t(i)];
+            if (v < 220 || v >= 228) continue;
+            const Colour& c = shade[size_t(v - 220)];
+            r += c.r, g += c.g, b += c.b, ++n;
+        }
+        return lab(Colour{int(std::lround(r / n)), int(std::lround(g / n)), int(std::lround(b / n))});
+    };
+    auto de = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    };
+    std::vector<std::array<double, 3>> bodies;
+    for (const Colour& c : cs) bodies.push_back(body(c));
+    for (int a = 0; a < 18; ++a) {
+        for (int b = a + 1; b < 18; ++b)
+            EXPECT_GE(de(bodies[size_t(a)], bodies[size_t(b)]), 20.0) << "characters " << a << " and " << b;
+        for (const Colour& h : human)
+            EXPECT_GE(de(bodies[size_t(a)], body(h)), 20.0) << "character " << a << " and human " << h.r << "," << h.g
+                                                            << "," << h.b;
+    }
+}
+
 // ---- the sprite sheets --------------------------------------------------------
 
 TEST(Sprites, PointerTipIsTheHotSpot) {
