@@ -259,7 +259,7 @@ std::vector<uint8_t> title_picture() {
 }
 
 // 1: the menu backdrop, alone on screen until a button is pressed.
-std::vector<uint8_t> menu_backdrop() {
+std::vector<uint8_t> menu_backdrop(bool welcome = true) {
     Canvas k(320, 200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
@@ -280,10 +280,12 @@ std::vector<uint8_t> menu_backdrop() {
             k.set(x, y, scale(k.at(x, y), 0.85));
         }
     to_page(k, 4);
-    // Under the menu panel, so only seen before the menu slides in.
-    text(160, 150, "Click to begin", 15, 16);
+    // Under the menu panel, so only seen before the menu slides in; the
+    // overlay covers it with the bare backdrop.
+    if (welcome) text(160, 150, "Click to begin", 15, 16);
     return from_page();
 }
+
 
 // 5: the overlay with the name and art; 0 where the backdrop shows through.
 std::vector<uint8_t> menu_overlay(const std::vector<Character>& chars) {
@@ -318,7 +320,15 @@ std::vector<uint8_t> menu_overlay(const std::vector<Character>& chars) {
     face_frame(15, 142, chars[0], 0);
     face_frame(255, 88, chars[12], 0);
     face_frame(255, 142, chars[8], 1);
-    return from_page();
+    std::vector<uint8_t> out = from_page();
+    // The welcome line of the backdrop would show through the slide and the
+    // greeting until the menu panel is drawn over it: the overlay hides its
+    // letters under the very pixels of the bare backdrop, and leaves the rest
+    // of the panel's area see-through.
+    const std::vector<uint8_t> bare = menu_backdrop(false), welcome = menu_backdrop(true);
+    for (size_t i = 0; i < out.size(); ++i)
+        if (welcome[i] != bare[i]) out[i] = bare[i];
+    return out;
 }
 
 // 2: the single-game setup: four slot rows with None / Human / Computer /

@@ -604,6 +604,24 @@ void expect_button(const std::vector<uint8_t>& p, int n, int x0, int x1, int y0,
     EXPECT_GE(inside.size(), 3u);
 }
 
+// The backdrop's "Click to begin" is for the welcome only: once the overlay
+// slides in (and through the greeting, before the menu panel is drawn) no
+// pixel of it may show through.
+TEST(Pictures, TheOverlayHidesTheWelcomeLine) {
+    std::vector<uint8_t> backdrop = data("qzback1.pic"), overlay = data("qzback5.pic");
+    ASSERT_EQ(backdrop.size(), 64000u);
+    ASSERT_EQ(overlay.size(), 64000u);
+    int letters = 0, showing = 0;
+    for (int y = 140; y <= 155; ++y)
+        for (int x = 96; x <= 224; ++x)
+            if (at(backdrop, 0, 320, 200, x, y) == 15) {
+                ++letters;
+                showing += at(overlay, 0, 320, 200, x, y) == 0;
+            }
+    EXPECT_GT(letters, 100);
+    EXPECT_EQ(showing, 0);
+}
+
 TEST(Pictures, SingleGameButtonsLieExactlyInTheirRectangles) {
     std::vector<uint8_t> p = data("qzback2.pic");
     ASSERT_EQ(p.size(), 64000u);
