@@ -118,6 +118,9 @@ TEST(AudioFiles, EffectsAreShortAndClipsFitTheBuffer) {
         if (name == "qzcopy.dwd" || name == "qzjump.dwd" || name == "qzflip.dwd") {
             EXPECT_LT(seconds, 0.35);
             EXPECT_GT(seconds, 0.05);
+            // Near the music's level, not 11 dB over it: at most -19 dBFS
+            // over the sounding part (the voices sit at -15).
+            EXPECT_LE(20 * std::log10(gen::voiced_rms(s, rate)), -19.0);
         } else {
             EXPECT_GT(seconds, 0.8);  // a whole spoken line, not a cut-off word
             EXPECT_LT(seconds, 5.95);
@@ -247,6 +250,31 @@ int channel_of(const std::string& score, const std::string& name) {
     if (at == std::string::npos) return -1;
     size_t ch = score.find("ch=", at);
     return ch == std::string::npos ? -1 : std::atoi(score.c_str() + ch + 3) - 1;
+}
+
+// FM cards could place each channel left, right or between: the tuned
+// channels of every song spread across the stereo field (MIDI pan), and each
+// plays at more than one strength.
+TEST(AudioFiles, SongsSpreadInStereoAndVaryTheirStrength) {
+    for (const char* file : {"qzl1.dwm", "qzl2.dwm", "qzl3.dwm", "qzl4.dwm", "qzl5.dwm"}) {
+        SCOPED_TRACE(file);
+        std::vector<uint8_t> b = read_file(testsupport::data_dir() + "/" + file);
+        host::MidiSong s;
+        ASSERT_TRUE(host::parse_midi(b.data(), b.size(), s));
+        int lo = 127, hi = 0;
+        for (const auto& e : s.events)
+            if ((e.status & 0xF0) == 0xB0 && e.data1 == 10 && (e.status & 0x0F) != 9) {
+                lo = std::min(lo, int(e.data2));
+                hi = std::max(hi, int(e.data2));
+            }
+        EXPECT_GE(hi - lo, 44) << "pan " << lo << ".." << hi;
+        for (auto& [ch, t] : channel_levels(s)) {
+            std::vector<int> v = t.velocities;
+            std::sort(v.begin(), v.end());
+            v.erase(std::unique(v.begin(), v.end()), v.end());
+            if (ch != 9 && t.velocities.size() > 4) { EXPECT_GE(v.size(), 2u) << "channel " << ch + 1; }
+        }
+    }
 }
 
 TEST(AudioFiles, SongsHaveDynamicsAndTheLeadAboveTheBass) {
