@@ -68,11 +68,11 @@ int postgame(int mult) {
     redrawboard();
     fg_copypage(2, 1);
     fg_justify(0, -1);
-    // One band behind every line this screen prints.
-    const bool failed = !writefailure().empty();
-    int chars = winner == -1 ? 12 : std::max(namelength(playername[winner]), shutout ? 18 : 5);
-    if (failed) chars = std::max({chars, 31, std::min(39, static_cast<int>(writefailure().size()))});
-    textband(winner != -1 ? 104 : 113, failed ? 131 : 113, chars, 15);
+    // A band behind the result, and one behind the failure lines below it.
+    textband(winner != -1 ? 104 : 113, 113,
+             winner == -1 ? 12 : std::max(namelength(playername[winner]), shutout ? 18 : 5), 15);
+    if (!writefailure().empty())
+        textband(122, 131, std::max(31, std::min(39, static_cast<int>(writefailure().size()))), 15);
     int ret;
     if (winner != -1) {
         fg_move(159, 104);
