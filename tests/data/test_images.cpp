@@ -237,6 +237,34 @@ TEST(EnemyRoster, EveryMoodDiffersClearlyFromTheNeutralFace) {
     }
 }
 
+// The tournament bracket shows the faces scaled to 20 x 20, where every mood
+// must still differ from the neutral face around the eyes and the mouth.
+TEST(EnemyRoster, EveryMoodReadsAtTheBracketsSize) {
+    std::vector<uint8_t> f = data("vembrost.dat");
+    ASSERT_EQ(f.size(), 2 + 18 * kRecord);
+    auto small = [&](int k, int mood) {
+        std::vector<uint8_t> out(400);
+        fg_scale(&f[record(k) + 64 + 2500 * size_t(mood)], out.data(), 50, 50, 20, 20);
+        return out;
+    };
+    for (int k = 0; k < 18; ++k) {
+        const std::vector<uint8_t> neutral = small(k, 0);
+        for (int m = 1; m <= 4; ++m) {
+            const std::vector<uint8_t> other = small(k, m);
+            int pixels = 0, bands = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x) {
+                    bool d = at(neutral, 0, 20, 20, x, y) != at(other, 0, 20, 20, x, y);
+                    pixels += d;
+                    // The eyes and brows, rows 6..10; the mouth, rows 13..17.
+                    bands += d && x >= 5 && x <= 15 && ((y >= 6 && y <= 10) || (y >= 13 && y <= 17));
+                }
+            EXPECT_GE(pixels, m == 4 ? 100 : 20) << "character " << k << ", mood " << m;
+            EXPECT_GE(bands, 10) << "character " << k << ", mood " << m;
+        }
+    }
+}
+
 // The warm ramp 55..82 is the skin ramp: a grey ghost or a metal robot must
 // not turn half human in any mood.
 TEST(EnemyRoster, NonHumanSkinsGainNoSkinRampPixels) {
