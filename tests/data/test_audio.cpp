@@ -150,20 +150,26 @@ struct SongRole {
     double min_s, max_s;
 };
 
+// The voice table of the source tree, all eighteen lines of it.
+void voice_table(std::vector<gen::VoiceLine>& v) {
+    std::vector<uint8_t> b = read_file(testsupport::source_dir() + "/data/voices.txt");
+    std::string why;
+    ASSERT_TRUE(gen::parse_voices(std::string(b.begin(), b.end()), v, why)) << why;
+    ASSERT_EQ(v.size(), 18u);
+}
+
 // A voice with almost all its energy below 1 kHz sounds muffled through a
 // small speaker: every clip keeps a fair share above it (the huskiest, Vera
 // Venom's taunt, about 5 % after its presence lift; 1 % without it).
 TEST(AudioFiles, VoicesCarryAboveOneKilohertz) {
-    std::vector<uint8_t> b = read_file(testsupport::source_dir() + "/data/voices.txt");
     std::vector<gen::VoiceLine> v;
-    std::string why;
-    ASSERT_TRUE(gen::parse_voices(std::string(b.begin(), b.end()), v, why)) << why;
-    ASSERT_EQ(v.size(), 18u);
+    ASSERT_NO_FATAL_FAILURE(voice_table(v));
     for (const gen::VoiceLine& line : v)
         for (int clip = 1; clip <= 2; ++clip) {
             const std::string name = "qz" + line.tag + std::to_string(clip) + ".dwd";
             gen::Samples s;
             uint32_t rate = 0;
+            std::string why;
             ASSERT_TRUE(gen::read_wav(read_file(testsupport::data_dir() + "/" + name), s, rate, why)) << name << ": " << why;
             const double share = gen::energy_above(s, rate, 1000);
             EXPECT_GE(share, 0.04) << name;
@@ -611,11 +617,8 @@ TEST(AudioVoices, TableLinesAndTheirMistakes) {
 // Eighteen characters, eighteen voices: two may share an espeak-ng variant
 // only when pitch or speed sets them far apart.
 TEST(AudioVoices, NoTwoCharactersSoundAlike) {
-    std::vector<uint8_t> b = read_file(testsupport::source_dir() + "/data/voices.txt");
     std::vector<gen::VoiceLine> v;
-    std::string why;
-    ASSERT_TRUE(gen::parse_voices(std::string(b.begin(), b.end()), v, why)) << why;
-    ASSERT_EQ(v.size(), 18u);
+    ASSERT_NO_FATAL_FAILURE(voice_table(v));
     auto variant = [](const std::string& voice) {
         size_t plus = voice.find('+');
         return plus == std::string::npos ? std::string() : voice.substr(plus + 1);
