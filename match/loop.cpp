@@ -1,5 +1,7 @@
 // One whole match: the start screen, the turn loop, and the human turn with
 // its drag-and-drop moves and the scrolling of the large board.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "ai/ai.h"
@@ -18,6 +20,17 @@ bool inboardarea(int a, int b) { return a >= 69 && a <= 248 && b >= 10 && b <= 1
 // At 70 frames a second, eight frames a cell scroll 8.75 cells a second.
 constexpr int scrollpasses = 8;
 
+// Relative luminance of a palette entry as an sRGB screen shows it.
+double luminance(int index) {
+    double y = 0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; c++) {
+        const double v = kit::palette[3 * index + c] / 63.0;
+        y += weight[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return y;
+}
+
 }  // namespace
 
 // The start button of the match's title screen and the pre-fight screen,
@@ -29,6 +42,15 @@ void drawstartbutton() {
     fg_box(80, 240, 181, 191);
     fg_move(159, 190);
     fg_printc("Click here to start", 19);
+}
+
+void textband(int first, int last, int chars, int ink) {
+    const double y = luminance(ink);
+    // Contrast against black is (y + 0.05) / 0.05, against white 1.05 / (y + 0.05).
+    fg_setcolor((y + 0.05) * (y + 0.05) >= 0.0525 ? 0 : 15);
+    const int left = 159 - (8 * chars - 1) / 2;
+    fg_rect(left - 3, left + 8 * chars + 2, first - 9, last + 2);
+    fg_setcolor(ink);
 }
 
 int mainloop(int mult) {
@@ -46,11 +68,14 @@ int mainloop(int mult) {
     static const char* const colourname[4] = {"is Blue", "is Red", "is Green", "is Yellow"};
     for (int i = 0; i < 4; i++) {
         if (playertype[i][pt::type] != playerkind::human) continue;
-        fg_setcolor(220 + 9 * i);
-        fg_move(159, 50 + 20 * i);
-        fg_printc(playername[i], namelength(playername[i]));
         const int c = piececolor[i];
-        if (c >= 0 && c <= 3) {
+        const int chars = namelength(playername[i]);
+        const bool named = c >= 0 && c <= 3;
+        textband(50 + 20 * i, named ? 60 + 20 * i : 50 + 20 * i,
+                 named ? std::max(chars, static_cast<int>(strlen(colourname[c]))) : chars, 220 + 9 * i);
+        fg_move(159, 50 + 20 * i);
+        fg_printc(playername[i], chars);
+        if (named) {
             fg_move(159, 60 + 20 * i);
             fg_printc(colourname[c], static_cast<int>(strlen(colourname[c])));
         }

@@ -8,6 +8,10 @@ int mainloop(int mult);
 int taketurn(int player);
 // "Click here to start" in its box at the foot of the screen.
 void drawstartbutton();
+// A band behind lines of text centred on x = 159, the first printed at
+// y = first, the last at y = last, the longest `chars` wide, so that they
+// read on the pale cells: black, or white behind an ink too dark for black.
+void textband(int first, int last, int chars, int ink);
 // 1 = a single winner, 0 = a tie.
 int postgame(int mult);
 // When set, postgame calls it once the records of the match are updated,

@@ -1,6 +1,7 @@
 // The end of a match: winner, tie or shut-out, every character's record
 // updated and written back at once, the final board with the result, and a
 // fresh click to leave.
+#include <algorithm>
 #include <cstring>
 
 #include "common/saturate.h"
@@ -81,8 +82,12 @@ int postgame(int mult) {
     // The final board shows the match scores and the faces of the outcome.
     redrawboard();
     fg_copypage(2, 1);
-    fg_setcolor(15);
     fg_justify(0, -1);
+    // A band behind the result, and one behind the failure lines below it.
+    textband(winner != -1 ? 104 : 113, 113,
+             winner == -1 ? 12 : std::max(namelength(playername[winner]), shutout ? 18 : 5), 15);
+    if (!writefailure().empty())
+        textband(122, 131, std::max(31, std::min(39, static_cast<int>(writefailure().size()))), 15);
     int ret;
     if (winner != -1) {
         fg_move(159, 104);

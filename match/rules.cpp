@@ -16,6 +16,14 @@ namespace {
 int cellleft(int x) { return 69 + 20 * (x - centx + 4); }
 int cellbottom(int y) { return 29 + 20 * (y - centy + 4); }
 
+// A frame of a move's animation stays up for three presents of the 70 Hz
+// beat (43 ms), as long as drawing and copying a page took on the machines
+// the game was made for: a flash of one present is over before the eye has
+// seen the bulge or the pinch.
+void showframe() {
+    for (int i = 0; i < 3; i++) fg_copypage(1, 0);
+}
+
 }  // namespace
 
 void copysq(int sx, int sy, int tx, int ty, int player) {
@@ -46,7 +54,7 @@ void copysq(int sx, int sy, int tx, int ty, int player) {
         else
             fg_clpimage(img, 40, 40);
         if (upsidedown) fg_invert(img, 40, 40);
-        fg_copypage(1, 0);
+        showframe();
     }
 
     board[sx][sy] = static_cast<int16_t>(player);
@@ -72,7 +80,7 @@ void jumpsq(int sx, int sy, int tx, int ty, int player) {
         fg_move(x1 + (x2 - x1) * (i + 1) / 4, y1 + (y2 - y1) * (i + 1) / 4);
         fg_scale(pic20[player + 2], scale40, 20, 20, size, size);
         fg_clpimage(scale40, size, size);
-        fg_copypage(1, 0);
+        showframe();
     }
 
     board[tx][ty] = static_cast<int16_t>(player);
@@ -129,7 +137,7 @@ void flip(int x, int y, int player) {
                 fg_clpimage(flip20, 20, 20);
             }
         }
-        fg_copypage(1, 0);
+        showframe();
     }
 
     for (int dx = -1; dx <= 1; dx++)

@@ -35,14 +35,16 @@ struct Noise {
     }
 };
 
-// Brings the effect to a loudness a little under the voices' (the effects
-// come with every move, the voices are the event) and fades its ends.
+// Brings the effect to a loudness under the voices' (the effects come with
+// every move, the voices are the event) and near the music's: in a match of
+// computers they fire several times a second, and 11 dB over the song they
+// drowned it.
 void finish(Samples& s) {
     double peak = 0;
     for (double v : s) peak = std::max(peak, std::fabs(v));
     double rms = voiced_rms(s, kClipRate);
     if (peak > 0 && rms > 0) {
-        double gain = std::min(0.15 / rms, 0.9 / peak);
+        double gain = std::min(0.11 / rms, 0.9 / peak);
         for (double& v : s) v *= gain;
     }
     // A few milliseconds of fade at both ends: no click when the sound

@@ -150,6 +150,16 @@ bool voice_clip(const VoiceLine& v, const std::string& text, std::vector<uint8_t
         return false;
     }
     if (s.size() > room) s.resize(room);  // still too long: cut, the fade hides the cut
+    // A voice with almost all of its energy below 1 kHz (a husky whisper, a
+    // deep wizard, the robot's buzz) sounds muffled through a small speaker:
+    // its presence band, 1.5 to 4 kHz, is lifted a decibel at a time until a
+    // tenth of its energy lies above 1 kHz, by 10 dB at most.
+    Samples lifted = s;
+    for (int db = 1; db <= 10 && energy_above(lifted, kClipRate, 1000) < 0.10; ++db) {
+        lifted = s;
+        presence(lifted, kClipRate, 2000, db);
+    }
+    s = lifted;
     // Levels: every clip aims at the same loudness of its voiced part (-15
     // dBFS); the limiter keeps the odd loud vowel from clipping.
     match_level(s, 0.178, 0.95);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace gen {
 
@@ -247,6 +248,56 @@ std::vector<uint8_t> to_u8(const Samples& s) {
         out.push_back(uint8_t(std::clamp(q, 1L, 255L)));
     }
     return out;
+}
+
+double energy_above(const Samples& s, uint32_t rate, double hz) {
+    constexpr size_t kFrame = 512;
+    const double pi = 3.14159265358979323846;
+    double above = 0, all = 0;
+    std::vector<std::complex<double>> x(kFrame);
+    for (size_t start = 0; start + kFrame <= s.size(); start += kFrame / 2) {
+        for (size_t i = 0; i < kFrame; ++i) x[i] = s[start + i] * (0.5 - 0.5 * std::cos(2 * pi * double(i) / kFrame));
+        // Radix-2 FFT in place: bit reversal, then the butterflies.
+        for (size_t i = 1, j = 0; i < kFrame; ++i) {
+            size_t bit = kFrame >> 1;
+            for (; j & bit; bit >>= 1) j ^= bit;
+            j ^= bit;
+            if (i < j) std::swap(x[i], x[j]);
+        }
+        for (size_t len = 2; len <= kFrame; len <<= 1) {
+            const std::complex<double> w = std::polar(1.0, -2 * pi / double(len));
+            for (size_t i = 0; i < kFrame; i += len) {
+                std::complex<double> wk = 1;
+                for (size_t k = 0; k < len / 2; ++k, wk *= w) {
+                    const std::complex<double> u = x[i + k], v = x[i + k + len / 2] * wk;
+                    x[i + k] = u + v;
+                    x[i + k + len / 2] = u - v;
+                }
+            }
+        }
+        for (size_t k = 1; k < kFrame / 2; ++k) {
+            const double e = std::norm(x[k]);
+            all += e;
+            if (double(k) * rate / kFrame > hz) above += e;
+        }
+    }
+    return all > 0 ? above / all : 0;
+}
+
+void presence(Samples& s, uint32_t rate, double hz, double db) {
+    const double pi = 3.14159265358979323846;
+    const double a = std::pow(10.0, db / 40), w0 = 2 * pi * hz / rate, alpha = std::sin(w0) / (2 * 0.7);  // Q 0.7
+    const double b0 = 1 + alpha * a, b1 = -2 * std::cos(w0), b2 = 1 - alpha * a;
+    const double a0 = 1 + alpha / a, a1 = -2 * std::cos(w0), a2 = 1 - alpha / a;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : s) {
+        const double y = (b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = y;
+        v = y;
+    }
 }
 
 }  // namespace gen

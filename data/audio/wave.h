@@ -53,4 +53,13 @@ std::vector<uint8_t> to_u8(const Samples& s);
 // RMS of the voiced 10 ms blocks (the loudness match_level works with).
 double voiced_rms(const Samples& s, uint32_t rate);
 
+// The share (0..1) of a clip's energy above `hz`, from the spectra of its
+// Hann-windowed 512-sample frames.
+double energy_above(const Samples& s, uint32_t rate, double hz);
+
+// A peaking lift of `db` decibels centred on `hz`, about two octaves wide at
+// half its height (an RBJ peaking biquad with Q 0.7): the presence band of a
+// voice.
+void presence(Samples& s, uint32_t rate, double hz, double db);
+
 }  // namespace gen

@@ -178,10 +178,12 @@ struct Face {
             shade_ellipse(k, 11, 27, 3, 4, sk(0.92), 0.6, human, bands);
             shade_ellipse(k, 39, 27, 3, 4, sk(0.92), 0.6, human, bands);
         }
-        double rx = 14, ry = 17;
+        // The screen shows a pixel 1.2 times as tall as wide: a head 30
+        // pixels high is 36 there, 1.3 times its width, as a face is.
+        double rx = 14, ry = 15;
         if (ch.head == "wide") rx = 15;
         if (ch.head == "narrow") rx = 13;
-        shade_ellipse(k, 25, 25, rx, ry, skin, 0.6, human, bands);
+        shade_ellipse(k, 25, 26, rx, ry, skin, 0.6, human, bands);
     }
 
     void hair_front() {
@@ -279,8 +281,11 @@ struct Face {
                 continue;
             }
             if (weeping()) {
-                // Eyes screwed shut, tears running down.
-                curve(k, ex - 3.5, ey + 0.5, ex, ey - 2, ex + 3.5, ey + 0.5, ink, 1.3);
+                // Eyes screwed shut, sagging at the outer corners (an arch
+                // would be the shut eyes of a laugh), tears running down.
+                const double out = ex < 25 ? -1 : 1;
+                line(k, ex - 3.5 * out, ey + 1.5, ex + 3 * out, ey - 0.5, ink, 1.3);
+                curve(k, ex - 3.5, ey + 0.5, ex, ey + 2, ex + 3.5, ey + 0.5, ink, 1.0);
                 const Rgb tear{36, 52, 63};
                 line(k, ex - 1.5, ey + 2, ex - 2.5, ey + 12, tear, 1.6);
                 line(k, ex + 1.5, ey + 2, ex + 2.5, ey + 9, tear, 1.4);
@@ -470,15 +475,12 @@ struct Face {
             }
             case worst:
                 if (cries) {
-                    // A wailing mouth.
-                    std::vector<double> p;
-                    for (int i = 0; i <= 12; ++i) {
-                        double t = 3.14159 * i / 12;
-                        p.push_back(25 - 5.5 * std::cos(t));
-                        p.push_back(my + 3 - 4.5 * std::sin(t));
-                    }
-                    fill_poly(k, p, Rgb{28, 4, 6});
-                    fill_ellipse(k, 25, my + 2.2, 2.5, 1.0, tongue);
+                    // A sobbing mouth: a small open mouth under a heavy
+                    // frown whose corners hang down. A round open mouth
+                    // under shut eyes read as a laugh once the face was
+                    // scaled down to the bracket's 20 x 20.
+                    fill_ellipse(k, 25, my + 1.2, 3.0, 1.8, Rgb{28, 4, 6});
+                    curve(k, 18.5, my + 4, 25, my - 3.5, 31.5, my + 4, Rgb{28, 4, 6}, 1.8);
                     break;
                 }
                 // A frown with clenched teeth.
@@ -537,8 +539,22 @@ struct Face {
             fill_poly(k, {18, 34, 25, 32.5, 32, 34, 25, 35.5}, tint(h, 1.05));
             // The mouth shows through the beard.
             if (mood == best) {
-                fill_ellipse(k, 25, 38, 4.5, 2.6, Rgb{28, 4, 6});
-                fill_rect(k, 21, 36, 29, 36, white);
+                // A wide grin: flat on top under a row of teeth, round
+                // below, its corners pushed up into the moustache (a round
+                // hole in the beard read as surprise).
+                std::vector<double> p;
+                for (int i = 0; i <= 12; ++i) {
+                    double t = 3.14159 * i / 12;
+                    p.push_back(25 - 6.5 * std::cos(t));
+                    p.push_back(35.5 + 4.0 * std::sin(t));
+                }
+                fill_poly(k, p, Rgb{28, 4, 6});
+                fill_rect(k, 20, 36, 30, 36, white);
+                fill_ellipse(k, 25, 38.6, 2.5, 1.0, tongue);
+                k.set(18, 35, Rgb{28, 4, 6});
+                k.set(32, 35, Rgb{28, 4, 6});
+                k.set(17, 34, Rgb{28, 4, 6});
+                k.set(33, 34, Rgb{28, 4, 6});
             } else if (mood == worst) {
                 curve(k, 21, 39, 25, 35.5, 29, 39, Rgb{20, 6, 6}, 1.4);
             } else if (mood == beaten) {

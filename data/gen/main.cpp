@@ -6,6 +6,7 @@
 // same sources give the same bytes on every run. With --previews it also
 // writes PNG pictures of everything it drew, for people to look at; with
 // --no-sound it makes the pictures only (quick, for tests of the images).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -70,6 +71,20 @@ struct Sheet {
     }
     void text(const std::string& t, int x, int y, uint8_t colour) {
         plot_text(t, x, y, w, h, [&](int px_, int py) { px[size_t(py) * w + px_] = colour; });
+    }
+    // As the 4:3 window shows it: s window pixels a pixel across, 1.2 s down.
+    void on_screen(const uint8_t* img, int iw, int ih, int x, int y, int s) {
+        const int dh = int(ih * s * 1.2 + 0.5);
+        for (int dy = 0; dy < dh; ++dy) {
+            const int r = std::min(ih - 1, int(dy / (s * 1.2)));
+            for (int c = 0; c < iw; ++c) {
+                uint8_t v = img[size_t(ih - 1 - r) * iw + c];
+                for (int dx = 0; v && dx < s; ++dx) {
+                    int px_ = x + c * s + dx, py = y + dy;
+                    if (px_ >= 0 && py >= 0 && px_ < w && py < h) px[size_t(py) * w + px_] = v;
+                }
+            }
+        }
     }
     bool save(const std::string& path) const {
         if (host::write_png(path, px.data(), w, h, kit::palette)) return true;
@@ -238,6 +253,29 @@ bool previews(const std::string& dir, const std::vector<uint8_t>& dovka, const s
             f.image(&roster[size_t(faceoffset(int(c), m5))], 50, 50, x0 + m5 * 104, y0 + 14, 2);
     }
     if (!f.save(dir + "/faces.png")) return false;
+    // The faces as the window at three times shows them (every pixel 3 wide,
+    // 3.6 high), each mood beside the 20 x 20 the tournament bracket scales
+    // it to, shown the same way.
+    {
+        const int fw = 150 + 8 + 60 + 16, rowh = 180 + 8;
+        Sheet sc(5 * fw + 8, int(chars.size()) * rowh + 8, 0);
+        std::vector<uint8_t> small(400);
+        for (size_t c = 0; c < chars.size(); ++c)
+            for (int m5 = 0; m5 < 5; ++m5) {
+                const uint8_t* face = &roster[size_t(faceoffset(int(c), m5))];
+                const int x0 = 8 + m5 * fw, y0 = 4 + int(c) * rowh;
+                sc.on_screen(face, 50, 50, x0, y0, 3);
+                fg_scale(face, small.data(), 50, 50, 20, 20);
+                sc.on_screen(small.data(), 20, 20, x0 + 158, y0 + 50, 3);
+            }
+        if (!sc.save(dir + "/faces-screen.png")) return false;
+    }
+    // The sprites the same way.
+    {
+        Sheet sp(10 * 68 + 8, 88, 219);
+        for (int i = 0; i < 10; ++i) sp.on_screen(&dovka[size_t(i) * 400], 20, 20, 8 + i * 68, 8, 3);
+        if (!sp.save(dir + "/dovka-screen.png")) return false;
+    }
     // And each character alone, four times its size.
     for (size_t c = 0; c < chars.size(); ++c) {
         Sheet one(5 * 208 + 8, 216, 0);

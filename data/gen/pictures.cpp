@@ -17,14 +17,16 @@ const Rgb ink{4, 3, 6};
 
 // ---- pieces of drawing shared by the pictures ------------------------------
 
-// A glossy ball, lit from the upper left, with a dark rim.
+// A glossy ball, lit from the upper left, with a dark rim. Drawn 1.2 times
+// as wide as tall, so that it is round on the 4:3 screen.
 void sphere(Canvas& k, double cx, double cy, double r, Rgb c) {
-    fill_ellipse(k, cx, cy, r + 1, r + 1, ink);
+    const double rv = r / 1.2;
+    fill_ellipse(k, cx, cy, r + 1, rv + 1, ink);
     const double lx = -0.55, ly = -0.65, lz = 0.52;
     const double ln = std::sqrt(lx * lx + ly * ly + lz * lz);
     for (int y = int(cy - r) - 1; y <= int(cy + r) + 1; ++y)
         for (int x = int(cx - r) - 1; x <= int(cx + r) + 1; ++x) {
-            double u = (x + 0.5 - cx) / r, v = (y + 0.5 - cy) / r;
+            double u = (x + 0.5 - cx) / r, v = (y + 0.5 - cy) / rv;
             double d2 = u * u + v * v;
             if (d2 > 1.0) continue;
             double z = std::sqrt(1 - d2);
@@ -110,7 +112,7 @@ void button(Canvas& k, int x0, int y0, Icon icon) {
             shade_ellipse(t, cx, cy + 12, 9, 8, Rgb{14, 24, 54});
             for (int y = y0 + 19; y < y0 + 26; ++y)
                 for (int x = x0; x <= x1; ++x) t.clear(x, y);
-            shade_ellipse(t, cx, cy - 2, 4.6, 5.4, Rgb{62, 45, 33});
+            shade_ellipse(t, cx, cy - 2, 4.8, 4.5, Rgb{62, 45, 33});
             for (int y = int(cy - 8); y < int(cy - 4); ++y)
                 for (int x = int(cx - 5); x <= int(cx + 5); ++x)
                     if (t.is_on(x, y)) t.set(x, y, Rgb{30, 17, 6});
@@ -256,7 +258,7 @@ std::vector<uint8_t> title_picture() {
 }
 
 // 1: the menu backdrop, alone on screen until a button is pressed.
-std::vector<uint8_t> menu_backdrop() {
+std::vector<uint8_t> menu_backdrop(bool welcome = true) {
     Canvas k(320, 200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
@@ -277,10 +279,12 @@ std::vector<uint8_t> menu_backdrop() {
             k.set(x, y, scale(k.at(x, y), 0.85));
         }
     to_page(k, 4);
-    // Under the menu panel, so only seen before the menu slides in.
-    text(160, 150, "Click to begin", 15, 16);
+    // Under the menu panel, so only seen before the menu slides in; the
+    // overlay covers it with the bare backdrop.
+    if (welcome) text(160, 150, "Click to begin", 15, 16);
     return from_page();
 }
+
 
 // 5: the overlay with the name and art; 0 where the backdrop shows through.
 std::vector<uint8_t> menu_overlay(const std::vector<Character>& chars) {
@@ -315,7 +319,15 @@ std::vector<uint8_t> menu_overlay(const std::vector<Character>& chars) {
     face_frame(15, 142, chars[0], 0);
     face_frame(255, 88, chars[12], 0);
     face_frame(255, 142, chars[8], 1);
-    return from_page();
+    std::vector<uint8_t> out = from_page();
+    // The welcome line of the backdrop would show through the slide and the
+    // greeting until the menu panel is drawn over it: the overlay hides its
+    // letters under the very pixels of the bare backdrop, and leaves the rest
+    // of the panel's area see-through.
+    const std::vector<uint8_t> bare = menu_backdrop(false), welcome = menu_backdrop(true);
+    for (size_t i = 0; i < out.size(); ++i)
+        if (welcome[i] != bare[i]) out[i] = bare[i];
+    return out;
 }
 
 // 2: the single-game setup: four slot rows with None / Human / Computer /

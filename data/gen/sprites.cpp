@@ -1,6 +1,12 @@
 // The sprite sheets: dovka.pic (pointer, open cell, the four pieces, blocked
 // cell, three capture frames) and dovka2.pic (the copy-move frames).
 //
+// The screen shows every pixel 1.2 times as tall as it is wide (320 x 200
+// on a 4:3 monitor), so whatever must look round is drawn 1.2 times as wide
+// as it is tall: a piece is 16 pixels across and 14 high (16.8 on the
+// screen), centred in its cell so that the mirrored and upturned copy frames
+// land on it exactly.
+//
 // Pieces follow their player slot, so they are drawn straight in the slot's
 // nine-step ramp: step 0 the lit crown, step 8 the dark outline. The glint is
 // the one fixed colour in them (white, index 15, which no slot rewrites), and
@@ -17,6 +23,7 @@ namespace gen {
 namespace {
 
 const uint8_t glint = 15;
+const double aspect = 1.2;  // screen height of a pixel over its width
 
 struct Ball {
     double x, y, r;
@@ -42,7 +49,7 @@ void blob(std::vector<uint8_t>& img, int w, int h, const std::vector<Ball>& ball
             if (merge > 0) {
                 double sum = 0, sx = 0, sy = 0;
                 for (const Ball& b : balls) {
-                    double dx = (x + 0.5 - b.x) / squash, dy = y + 0.5 - b.y;
+                    double dx = (x + 0.5 - b.x) / squash, dy = (y + 0.5 - b.y) * aspect;
                     double d2 = std::max(dx * dx + dy * dy, 0.01);
                     double v = std::pow(b.r * b.r / d2, merge);
                     sum += v;
@@ -55,7 +62,7 @@ void blob(std::vector<uint8_t>& img, int w, int h, const std::vector<Ball>& ball
                 fy = k * sy;
             } else {
                 for (const Ball& b : balls) {
-                    double dx = (x + 0.5 - b.x) / squash, dy = y + 0.5 - b.y;
+                    double dx = (x + 0.5 - b.x) / squash, dy = (y + 0.5 - b.y) * aspect;
                     double d2 = std::max(dx * dx + dy * dy, 0.01);
                     double v = b.r * b.r / d2;
                     if (v > f) {

@@ -118,6 +118,9 @@ TEST(AudioFiles, EffectsAreShortAndClipsFitTheBuffer) {
         if (name == "qzcopy.dwd" || name == "qzjump.dwd" || name == "qzflip.dwd") {
             EXPECT_LT(seconds, 0.35);
             EXPECT_GT(seconds, 0.05);
+            // Near the music's level, not 11 dB over it: at most -19 dBFS
+            // over the sounding part (the voices sit at -15).
+            EXPECT_LE(20 * std::log10(gen::voiced_rms(s, rate)), -19.0);
         } else {
             EXPECT_GT(seconds, 0.8);  // a whole spoken line, not a cut-off word
             EXPECT_LT(seconds, 5.95);
@@ -146,6 +149,32 @@ struct SongRole {
     bool loops;
     double min_s, max_s;
 };
+
+// The voice table of the source tree, all eighteen lines of it.
+void voice_table(std::vector<gen::VoiceLine>& v) {
+    std::vector<uint8_t> b = read_file(testsupport::source_dir() + "/data/voices.txt");
+    std::string why;
+    ASSERT_TRUE(gen::parse_voices(std::string(b.begin(), b.end()), v, why)) << why;
+    ASSERT_EQ(v.size(), 18u);
+}
+
+// A voice with almost all its energy below 1 kHz sounds muffled through a
+// small speaker: every clip keeps a fair share above it (the huskiest, Vera
+// Venom's taunt, about 5 % after its presence lift; 1 % without it).
+TEST(AudioFiles, VoicesCarryAboveOneKilohertz) {
+    std::vector<gen::VoiceLine> v;
+    ASSERT_NO_FATAL_FAILURE(voice_table(v));
+    for (const gen::VoiceLine& line : v)
+        for (int clip = 1; clip <= 2; ++clip) {
+            const std::string name = "qz" + line.tag + std::to_string(clip) + ".dwd";
+            gen::Samples s;
+            uint32_t rate = 0;
+            std::string why;
+            ASSERT_TRUE(gen::read_wav(read_file(testsupport::data_dir() + "/" + name), s, rate, why)) << name << ": " << why;
+            const double share = gen::energy_above(s, rate, 1000);
+            EXPECT_GE(share, 0.04) << name;
+        }
+}
 
 TEST(AudioFiles, SongsAreMidiFilesOfTheirRolesLength) {
     const SongRole roles[] = {
@@ -227,6 +256,31 @@ int channel_of(const std::string& score, const std::string& name) {
     if (at == std::string::npos) return -1;
     size_t ch = score.find("ch=", at);
     return ch == std::string::npos ? -1 : std::atoi(score.c_str() + ch + 3) - 1;
+}
+
+// FM cards could place each channel left, right or between: the tuned
+// channels of every song spread across the stereo field (MIDI pan), and each
+// plays at more than one strength.
+TEST(AudioFiles, SongsSpreadInStereoAndVaryTheirStrength) {
+    for (const char* file : {"qzl1.dwm", "qzl2.dwm", "qzl3.dwm", "qzl4.dwm", "qzl5.dwm"}) {
+        SCOPED_TRACE(file);
+        std::vector<uint8_t> b = read_file(testsupport::data_dir() + "/" + file);
+        host::MidiSong s;
+        ASSERT_TRUE(host::parse_midi(b.data(), b.size(), s));
+        int lo = 127, hi = 0;
+        for (const auto& e : s.events)
+            if ((e.status & 0xF0) == 0xB0 && e.data1 == 10 && (e.status & 0x0F) != 9) {
+                lo = std::min(lo, int(e.data2));
+                hi = std::max(hi, int(e.data2));
+            }
+        EXPECT_GE(hi - lo, 44) << "pan " << lo << ".." << hi;
+        for (auto& [ch, t] : channel_levels(s)) {
+            std::vector<int> v = t.velocities;
+            std::sort(v.begin(), v.end());
+            v.erase(std::unique(v.begin(), v.end()), v.end());
+            if (ch != 9 && t.velocities.size() > 4) { EXPECT_GE(v.size(), 2u) << "channel " << ch + 1; }
+        }
+    }
 }
 
 TEST(AudioFiles, SongsHaveDynamicsAndTheLeadAboveTheBass) {
@@ -563,11 +617,8 @@ TEST(AudioVoices, TableLinesAndTheirMistakes) {
 // Eighteen characters, eighteen voices: two may share an espeak-ng variant
 // only when pitch or speed sets them far apart.
 TEST(AudioVoices, NoTwoCharactersSoundAlike) {
-    std::vector<uint8_t> b = read_file(testsupport::source_dir() + "/data/voices.txt");
     std::vector<gen::VoiceLine> v;
-    std::string why;
-    ASSERT_TRUE(gen::parse_voices(std::string(b.begin(), b.end()), v, why)) << why;
-    ASSERT_EQ(v.size(), 18u);
+    ASSERT_NO_FATAL_FAILURE(voice_table(v));
     auto variant = [](const std::string& voice) {
         size_t plus = voice.find('+');
         return plus == std::string::npos ? std::string() : voice.substr(plus + 1);

@@ -237,6 +237,34 @@ TEST(EnemyRoster, EveryMoodDiffersClearlyFromTheNeutralFace) {
     }
 }
 
+// The tournament bracket shows the faces scaled to 20 x 20, where every mood
+// must still differ from the neutral face around the eyes and the mouth.
+TEST(EnemyRoster, EveryMoodReadsAtTheBracketsSize) {
+    std::vector<uint8_t> f = data("vembrost.dat");
+    ASSERT_EQ(f.size(), 2 + 18 * kRecord);
+    auto small = [&](int k, int mood) {
+        std::vector<uint8_t> out(400);
+        fg_scale(&f[record(k) + 64 + 2500 * size_t(mood)], out.data(), 50, 50, 20, 20);
+        return out;
+    };
+    for (int k = 0; k < 18; ++k) {
+        const std::vector<uint8_t> neutral = small(k, 0);
+        for (int m = 1; m <= 4; ++m) {
+            const std::vector<uint8_t> other = small(k, m);
+            int pixels = 0, bands = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x) {
+                    bool d = at(neutral, 0, 20, 20, x, y) != at(other, 0, 20, 20, x, y);
+                    pixels += d;
+                    // The eyes and brows, rows 6..10; the mouth, rows 13..17.
+                    bands += d && x >= 5 && x <= 15 && ((y >= 6 && y <= 10) || (y >= 13 && y <= 17));
+                }
+            EXPECT_GE(pixels, m == 4 ? 100 : 20) << "character " << k << ", mood " << m;
+            EXPECT_GE(bands, 10) << "character " << k << ", mood " << m;
+        }
+    }
+}
+
 // The warm ramp 55..82 is the skin ramp: a grey ghost or a metal robot must
 // not turn half human in any mood.
 TEST(EnemyRoster, NonHumanSkinsGainNoSkinRampPixels) {
@@ -381,6 +409,47 @@ TEST(RosterColours, NoTwoCharactersLookAlike) {
                                  (la[2] - lb[2]) * (la[2] - lb[2]));
             EXPECT_GE(d, 20.0) << "characters " << a << " and " << b;
         }
+}
+
+// What the eye sees of a piece on the board is its body's mean colour, not
+// the table's colour: the ramp shades the body down to about half. Every two
+// armies that can share a board (any two characters, a character and a human
+// colour) must stay apart there too. The piece's shading alone cannot hold
+// it (a body lit wholly at the ramp's top step is still 0.9 of the colour,
+// and Lucky Lola and Baron Von Grab are 19.9 apart there), so it waits,
+// disabled, for roster colours that keep it.
+TEST(RosterColours, DISABLED_PieceBodiesAsShadedStayApart) {
+    std::vector<uint8_t> s = data("dovka.pic");
+    ASSERT_EQ(s.size(), 4000u);
+    std::vector<Colour> cs = roster_colours();
+    ASSERT_EQ(cs.size(), 18u);
+    const Colour human[4] = {{0, 0, 63}, {63, 0, 0}, {0, 63, 0}, {63, 63, 0}};
+    // The mean body colour of piece 0 (ramp steps 0..7, no outline, no glint)
+    // in the shades of `base`, and the same in L*a*b*.
+    auto body = [&](Colour base) {
+        std::array<Colour, 9> shade = slot_shades(base);
+        double r = 0, g = 0, b = 0;
+        int n = 0;
+        for (int i = 800; i < 1200; ++i) {
+            int v = s[size_t(i)];
+            if (v < 220 || v >= 228) continue;
+            const Colour& c = shade[size_t(v - 220)];
+            r += c.r, g += c.g, b += c.b, ++n;
+        }
+        return lab(Colour{int(std::lround(r / n)), int(std::lround(g / n)), int(std::lround(b / n))});
+    };
+    auto de = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    };
+    std::vector<std::array<double, 3>> bodies;
+    for (const Colour& c : cs) bodies.push_back(body(c));
+    for (int a = 0; a < 18; ++a) {
+        for (int b = a + 1; b < 18; ++b)
+            EXPECT_GE(de(bodies[size_t(a)], bodies[size_t(b)]), 20.0) << "characters " << a << " and " << b;
+        for (const Colour& h : human)
+            EXPECT_GE(de(bodies[size_t(a)], body(h)), 20.0) << "character " << a << " and human " << h.r << "," << h.g
+                                                            << "," << h.b;
+    }
 }
 
 // ---- the sprite sheets --------------------------------------------------------
@@ -561,6 +630,24 @@ void expect_button(const std::vector<uint8_t>& p, int n, int x0, int x1, int y0,
     for (int y = y0 + 1; y < y1; ++y)
         for (int x = x0 + 1; x < x1; ++x) inside.insert(at(p, 0, 320, 200, x, y));
     EXPECT_GE(inside.size(), 3u);
+}
+
+// The backdrop's "Click to begin" is for the welcome only: once the overlay
+// slides in (and through the greeting, before the menu panel is drawn) no
+// pixel of it may show through.
+TEST(Pictures, TheOverlayHidesTheWelcomeLine) {
+    std::vector<uint8_t> backdrop = data("qzback1.pic"), overlay = data("qzback5.pic");
+    ASSERT_EQ(backdrop.size(), 64000u);
+    ASSERT_EQ(overlay.size(), 64000u);
+    int letters = 0, showing = 0;
+    for (int y = 140; y <= 155; ++y)
+        for (int x = 96; x <= 224; ++x)
+            if (at(backdrop, 0, 320, 200, x, y) == 15) {
+                ++letters;
+                showing += at(overlay, 0, 320, 200, x, y) == 0;
+            }
+    EXPECT_GT(letters, 100);
+    EXPECT_EQ(showing, 0);
 }
 
 TEST(Pictures, SingleGameButtonsLieExactlyInTheirRectangles) {

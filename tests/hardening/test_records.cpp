@@ -352,9 +352,10 @@ TEST(FailedSave, TheResultScreenSaysTheResultsCouldNotBeSaved) {
     EXPECT_EQ(screens::textmismatch(failed.data(), 159, 131, "File too large", 15, 0), 0);
     EXPECT_NE(screens::textmismatch(saved.data(), 159, 122, "The results could not be saved:", 15, 0), 0);
     // Nothing else on the screen changes (the two screens may differ only in
-    // the rows of the two lines: the same match was played).
+    // the rows of the two lines and the band behind them: the same match was
+    // played).
     for (int y = 0; y < 200; y++) {
-        if (y >= 115 && y <= 131) continue;
+        if (y >= 113 && y <= 133) continue;
         EXPECT_TRUE(std::equal(failed.begin() + 320 * y, failed.begin() + 320 * (y + 1), saved.begin() + 320 * y))
             << "row " << y;
     }

@@ -3,6 +3,9 @@
 // by the rules alone.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -97,6 +100,37 @@ inline int playcomputers(const std::function<void()>& after = {}, int limit = 50
         if (turns > limit) return -1;
     } while (wincheck() == 0);
     return turns;
+}
+
+// How well text reads on a screen (rows of 8-bit RGB triples, 320 x 200):
+// the lowest WCAG contrast between a pixel of text (`text` (x, y) says which)
+// in rows top..bottom, columns left..right, and any pixel not of the text
+// that touches it, sides or corners; 21 when nothing touches.
+inline double textcontrast(const std::vector<uint8_t>& rgb, const std::function<bool(int, int)>& text, int top,
+                           int bottom, int left, int right) {
+    auto lum = [](const uint8_t* p) {
+        double y = 0;
+        const double w[3] = {0.2126, 0.7152, 0.0722};
+        for (int c = 0; c < 3; c++) {
+            const double v = p[c] / 255.0;
+            y += w[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        return y;
+    };
+    double worst = 21;
+    for (int y = std::max(top, 0); y <= std::min(bottom, 199); y++)
+        for (int x = std::max(left, 0); x <= std::min(right, 319); x++) {
+            if (!text(x, y)) continue;
+            const double li = lum(&rgb[3 * (320 * y + x)]);
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= 320 || ny >= 200 || text(nx, ny)) continue;
+                    const double lp = lum(&rgb[3 * (320 * ny + nx)]);
+                    worst = std::min(worst, (std::max(li, lp) + 0.05) / (std::min(li, lp) + 0.05));
+                }
+        }
+    return worst;
 }
 
 }  // namespace fixture

@@ -24,10 +24,24 @@
 
 namespace {
 
+// Every frame of an animation is held for three presents of the 70 Hz beat;
+// `frames` keeps each held frame once and `presents` how often it was shown.
 class KeepingHost : public host::NullHost {
 public:
     std::vector<std::vector<uint8_t>> frames;
-    void present(const uint8_t* page0, const uint8_t*) override { frames.emplace_back(page0, page0 + kit::page_size); }
+    std::vector<int> presents;
+    void present(const uint8_t* page0, const uint8_t*) override {
+        if (!frames.empty() && presents.back() < 3 && std::memcmp(frames.back().data(), page0, kit::page_size) == 0) {
+            presents.back()++;
+            return;
+        }
+        frames.emplace_back(page0, page0 + kit::page_size);
+        presents.push_back(1);
+    }
+    void clear() {
+        frames.clear();
+        presents.clear();
+    }
 };
 
 // A rectangle of screen pixels, inclusive.
@@ -103,7 +117,7 @@ TEST_F(Animation, EachCopyGrowsInsideItsTwoCellsTowardsTheTarget) {
         SCOPED_TRACE(testing::Message() << "copy by " << m.dx << "," << m.dy);
         fixture::emptyboard(9);
         board[4][4] = 0;
-        h.frames.clear();
+        h.clear();
         play(4, 4, 4 + m.dx, 4 + m.dy);
         // Four frames of growth, three of the (empty) capture, the board.
         ASSERT_EQ(h.frames.size(), 8u);
@@ -138,7 +152,7 @@ TEST_F(Animation, EachJumpHopsFromTheSourceToTheTarget) {
             SCOPED_TRACE(testing::Message() << "jump by " << dx << "," << dy);
             fixture::emptyboard(9);
             board[4][4] = 0;
-            h.frames.clear();
+            h.clear();
             play(4, 4, 4 + dx, 4 + dy);
             // Three frames of the hop, three of the (empty) capture, the board.
             ASSERT_EQ(h.frames.size(), 7u);
@@ -173,6 +187,21 @@ TEST_F(Animation, EachJumpHopsFromTheSourceToTheTarget) {
             EXPECT_EQ(board[4][4], -1);
             EXPECT_EQ(board[4 + dx][4 + dy], 0);
         }
+}
+
+// Each frame of a move stays up for three presents at 70 Hz (43 ms): a copy
+// shows its growth for 171 ms, a jump its hop for 129 ms, a capture its turn
+// for 129 ms, and the settled board once.
+TEST_F(Animation, EveryFrameIsHeldForThreePresents) {
+    board[4][4] = 0;
+    board[6][3] = board[6][4] = 1;
+    play(4, 4, 5, 4);
+    EXPECT_EQ(h.presents, (std::vector<int>{3, 3, 3, 3, 3, 3, 3, 1})) << "copy and capture";
+    h.clear();
+    fixture::emptyboard(9);
+    board[4][4] = 0;
+    play(4, 4, 6, 5);
+    EXPECT_EQ(h.presents, (std::vector<int>{3, 3, 3, 3, 3, 3, 1})) << "jump";
 }
 
 TEST_F(Animation, CapturesChangeOnlyTheCapturedCells) {
@@ -248,7 +277,7 @@ TEST_F(Animation, EachCopyFrameIsTheSpriteTurnedInPlaceAndBack) {
             }
             ASSERT_TRUE(std::equal(sprites.begin(), sprites.end(), &pic40[0][0]));
 
-            h.frames.clear();
+            h.clear();
             host::install(&h);
             copysq(sx, sy, tx, ty, player);
             host::install(nullptr);

@@ -186,8 +186,9 @@ std::vector<uint8_t> readshot(const std::string& path) {
     return rgb;
 }
 
+// (The pointer waits in a corner of the board, away from the lines.)
 std::vector<uint8_t> Match::startscreen() {
-    h = std::make_unique<host::HeadlessHost>("wait 3\nshot start\nclick 159 186\nsync\nkey esc\n", 4);
+    h = std::make_unique<host::HeadlessHost>("move 240 20\nwait 3\nshot start\nclick 159 186\nsync\nkey esc\n", 4);
     h->set_shots_dir(dir->path());
     host::install(h.get());
     fg_mouselim(69, 247, 10, 189);
@@ -234,6 +235,26 @@ TEST_F(Match, TheStartScreenNamesEveryHumanWithItsColour) {
     // The start button's text in white on black, inside its white outline.
     const int button = spread(shot, 15, 182, 190, 81, 239);
     EXPECT_TRUE(button > 8 * 18 && button <= 8 * 19) << button;
+}
+
+// Every human's lines read on the pale cells in each of the four colours
+// (four humans hold all four): 4.5:1 at least against whatever touches a
+// letter.
+TEST_F(Match, TheStartScreenLinesReadInEveryColour) {
+    for (int k = 0; k < 4; k++) human(k, k % 2, -1);
+    numplay = 4;
+    boardsize = 9;
+    srand15(4);
+    for (int k = 0; k < 4; k++) colorpiece(k, -1, -1, -1);
+    const auto shot = startscreen();
+    ASSERT_EQ(shot.size(), 320u * 200 * 3);
+    for (int k = 0; k < 4; k++) {
+        const uint8_t* p = &kit::palette[3 * (220 + 9 * k)];
+        const uint8_t ink[3] = {host::expand6(p[0]), host::expand6(p[1]), host::expand6(p[2])};
+        auto text = [&](int x, int y) { return std::memcmp(&shot[size_t(3 * (320 * y + x))], ink, 3) == 0; };
+        EXPECT_GE(fixture::textcontrast(shot, text, 43 + 20 * k, 60 + 20 * k, 69, 248), 4.5)
+            << "slot " << k << " colour " << piececolor[k];
+    }
 }
 
 TEST_F(Match, TheStartScreenShowsAtMost19CharactersOfAName) {

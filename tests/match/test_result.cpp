@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/colour.h"
 #include "host/headless.h"
 #include "match/fixture.h"
 #include "match/match.h"
@@ -20,12 +21,13 @@ namespace {
 using testsupport::read_file;
 
 // The horizontal extent of what the result screen printed over the board in
-// rows top..bottom: the text is all that differs between pages 0 and 2 there.
+// rows top..bottom: the white text is all that differs between pages 0 and 2
+// there but for the band behind it.
 int printedwidth(int top, int bottom) {
     int lo = 320, hi = -1;
     for (int y = top; y <= bottom; y++)
         for (int x = 0; x < 320; x++)
-            if (kit::pixel(0, x, y) != kit::pixel(2, x, y)) {
+            if (kit::pixel(0, x, y) != kit::pixel(2, x, y) && kit::pixel(0, x, y) == 15) {
                 lo = x < lo ? x : lo;
                 hi = x > hi ? x : hi;
             }
@@ -159,6 +161,12 @@ TEST_P(Endings, RecordsScoresAndTheResultLine) {
                                 << d.field;
     }
     EXPECT_TRUE(printedchars(printedwidth(106, 113), c.linechars)) << printedwidth(106, 113);
+    // The white lines read on the pale cells: 4.5:1 against all they touch.
+    std::vector<uint8_t> rgb(320 * 200 * 3);
+    for (int i = 0; i < 320 * 200; i++)
+        for (int ch = 0; ch < 3; ch++) rgb[size_t(3 * i + ch)] = host::expand6(kit::palette[3 * kit::pixel(0, i % 320, i / 320) + ch]);
+    auto text = [](int x, int y) { return kit::pixel(0, x, y) == 15 && kit::pixel(2, x, y) != 15; };
+    EXPECT_GE(fixture::textcontrast(rgb, text, 90, 140, 69, 248), 4.5);
     if (c.namechars == 0) {
         EXPECT_EQ(printedwidth(97, 104), 0) << "no winner's name";
     } else {

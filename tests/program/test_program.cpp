@@ -42,6 +42,7 @@ struct Run {
     int status = -1;
     std::string output;
     std::vector<std::string> pages;  // page-0 hash of frame 1, 2, ...
+    std::vector<double> times;       // and its time on the virtual clock, seconds
     std::string palette;             // at the end of the run
 };
 
@@ -59,6 +60,7 @@ Run run(const testsupport::PlayDir& dir, const std::string& name, uint32_t seed)
             std::string n, time, unit, hash;
             f >> n >> time >> unit >> hash;
             out.pages.push_back(hash);
+            out.times.push_back(std::stod(time));
         } else if (word == "palette") {
             f >> out.palette;
         } else {
@@ -177,6 +179,20 @@ TEST(Program, SingleGameOfTwoRandomComputersRecordsExactlyThem) {
     EXPECT_TRUE((wins == 1 && losses == 1 && ties == 0) || (wins == 0 && losses == 0 && ties == 2))
         << wins << " " << losses << " " << ties;
     EXPECT_FALSE(testsupport::file_exists("vembyros.dat"));
+    // Every frame of a move stays up for three presents, 43 ms: hardly a
+    // page of the whole run is gone again after a single present (a frame
+    // of the old animations, 14 ms, made 952 such flashes in this run).
+    int flashes = 0, held = 0;
+    for (size_t i = 0, j; i < r.pages.size(); i = j) {
+        for (j = i; j < r.pages.size() && r.pages[j] == r.pages[i]; j++) {
+        }
+        if (j == r.pages.size()) break;
+        const double shown = r.times[j] - r.times[i];
+        flashes += shown < 0.02;
+        held += shown > 0.042 && shown < 0.044;
+    }
+    EXPECT_LE(flashes, 20);
+    EXPECT_GE(held, 500);
     expect_pinned("single_game.txt", 4, r);
 }
 
