@@ -415,10 +415,9 @@ TEST(RosterColours, NoTwoCharactersLookAlike) {
 // the table's colour: the ramp shades the body down to about half. Every two
 // armies that can share a board (any two characters, a character and a human
 // colour) must stay apart there too. The piece's shading alone cannot hold
-// it (a body lit wholly at the ramp's top step is still 0.9 of the colour,
-// and Lucky Lola and Baron Von Grab are 19.9 apart there), so it waits,
-// disabled, for roster colours that keep it.
-TEST(RosterColours, DISABLED_PieceBodiesAsShadedStayApart) {
+// it (a body lit wholly at the ramp's top step is still 0.9 of the colour),
+// so the roster's colours are chosen for it.
+TEST(RosterColours, PieceBodiesAsShadedStayApart) {
     std::vector<uint8_t> s = data("dovka.pic");
     ASSERT_EQ(s.size(), 4000u);
     std::vector<Colour> cs = roster_colours();
@@ -703,7 +702,7 @@ TEST(DataFiles, GeneratorRefusesABadCharacterTable) {
         std::ifstream in(testsupport::source_dir() + "/data/characters.txt");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
-    const std::string first = "0   daisy    Dizzy Daisy           | 63 24 44 | 1 0  0  3  2 8 0 8 |";
+    const std::string first = "0   daisy    Dizzy Daisy           | 61 33 42 | 1 0  0  3  2 8 0 8 |";
     ASSERT_NE(good.find(first), std::string::npos) << "the first row changed; update this test";
     struct Case {
         const char* what;
@@ -712,8 +711,8 @@ TEST(DataFiles, GeneratorRefusesABadCharacterTable) {
     const Case cases[] = {
         {"name too long", "Dizzy Daisy          ", "Dizzy Daisy the Great", "1 to 19 characters"},
         {"skill above 10", "| 1 0  0  3  2 8 0 8 |", "| 1 0  0  3  11 8 0 8 |", "skill must lie in 0..10"},
-        {"colour out of range", "| 63 24 44 |", "| 64 24 44 |", "red must lie in 0..63"},
-        {"a missing column", "| 63 24 44 |", "63 24 44 |", "four columns"},
+        {"colour out of range", "| 61 33 42 |", "| 64 33 42 |", "red must lie in 0..63"},
+        {"a missing column", "| 61 33 42 |", "61 33 42 |", "four columns"},
         {"an unknown face word", "fair  blond  pigtails", "fair  blond  mohawk", "unknown hairstyle 'mohawk'"},
     };
     std::string gen = (fs::path(data_dir()).parent_path() / "turncoat-gen").string();
