@@ -10,8 +10,9 @@
 #             paths under build/ are made by the build and are left alone
 #   a name    (`redrawboard`, `pt::careerscore`, `host::InputCore`,
 #             `lib()`, `board[18][18]`) must be a word of the code, that is
-#             of a .h, .cpp, .c, .sh, .py, .js or CMake file: the last part
-#             after ::, or the namespace when it ends in ::
+#             of a .h, .cpp, .c, .sh, .py, .js, .mjs or CMake file outside
+#             docs/ and the build folders: the last part after ::, or the
+#             namespace when it ends in ::
 #   a test    (`Suite.Name`) must be a word of the tests
 #
 # and every relative link target must exist beside the document. Anything
@@ -21,8 +22,8 @@ set -u
 words=$(mktemp)
 trap 'rm -f "$words" "$words.names" "$words.bad"' EXIT
 grep -rhoE '[A-Za-z_][A-Za-z0-9_]*' --include='*.h' --include='*.cpp' --include='*.c' --include='*.sh' \
-  --include='*.py' --include='*.js' --include='*.cmake' --include='CMakeLists.txt' \
-  ai common data frame host match roster screen setup sound tournament tests tools bench fuzz cmake CMakeLists.txt |
+  --include='*.py' --include='*.js' --include='*.mjs' --include='*.cmake' --include='CMakeLists.txt' \
+  --exclude-dir=.git --exclude-dir='build*' --exclude-dir=docs --exclude-dir=node_modules . |
   sort -u >"$words"
 
 status=0
