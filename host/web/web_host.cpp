@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -43,6 +44,9 @@ EM_JS(void, tc_sleep, (double ms), {
         Module.tcWake = wake;
     });
 });
+// The game reads keys without the pointer (a name, a question): the page
+// offers the phone's keyboard while it does.
+EM_JS(void, tc_keys_wanted, (int on), { Module.tcPage.keysWanted(on != 0); });
 EM_ASYNC_JS(void, tc_records_persist, (), { await Module.tcRecords.persist(); });
 
 EM_JS(void, tc_sample_play, (const uint8_t* pcm, int length, int rate), {
@@ -62,7 +66,19 @@ double device_ratio = 1;
 bool records_dirty = false;
 bool page_event = false;  // the canvas changed size: draw again soon
 
+// Keys the page sends (its on-screen Back and Enter, the phone's keyboard),
+// and a request to end the game (another tab takes over), both taken at the
+// host's next call.
+std::deque<int> page_keys;
+bool quit_asked = false;
+
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_key(int code) {
+    if (code > 0 && code < 256) page_keys.push_back(code);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_quit() { quit_asked = true; }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void tc_canvas_resized(int w, int h, double ratio) {
     canvas_w = w;
@@ -84,6 +100,26 @@ double tc_device_ratio() { return device_ratio; }
 constexpr const char* canvas_id = "#screen";
 constexpr double long_press_ms = 500;
 constexpr double drag_threshold_css = 8;  // a finger moved this far drags
+
+// The picture in the canvas: 4:3 as a VGA monitor showed it, as large as the
+// canvas allows. A whole multiple of 320 x 240 keeps every pixel the same
+// size and is taken when it fills at least 90 % of that area; otherwise the
+// picture fills it at a fractional scale (the page keeps it sharp).
+ViewRect picture_rect(int w, int h) {
+    int fw = w, fh = w * 3 / 4;
+    if (fh > h) {
+        fh = h;
+        fw = h * 4 / 3;
+    }
+    const int k = std::min(w / 320, h / 240);
+    if (k >= 1 && 320.0 * k * 240.0 * k >= 0.9 * fw * fh) {
+        fw = 320 * k;
+        fh = 240 * k;
+    }
+    fw = std::max(fw, 1);
+    fh = std::max(fh, 1);
+    return {(w - fw) / 2, (h - fh) / 2, fw, fh};
+}
 
 double now_ms() { return emscripten_get_now(); }
 
@@ -131,11 +167,11 @@ struct WebHost::Impl {
 
     // The 70 Hz beat: when the next frame is due (ms), as the desktop's
     // pacer keeps it. A still picture with no input lets the game run up to
-    // three frames ahead and sleep them off at once, which keeps the frame
-    // count and the time in step while waking the browser a third as often;
+    // nine frames ahead and sleep them off at once, which keeps the frame
+    // count and the time in step while waking the browser a ninth as often;
     // input (which also cuts a sleep short) brings the beat back to the clock.
     static constexpr double frame_ms = 1000.0 / 70.0;
-    static constexpr int still_batch = 4;
+    static constexpr int still_batch = 10;
     double next_due = 0;
     bool beat = false;
     bool input_seen = false;  // an input event since the last frame
@@ -155,6 +191,39 @@ struct WebHost::Impl {
         persist();
         tc_sleep(std::max(0.0, ms));
         check_touch();
+        take_page_input();
+    }
+
+    void take_page_input() {
+        if (!page_keys.empty()) {
+            keys.insert(keys.end(), page_keys.begin(), page_keys.end());
+            page_keys.clear();
+            any_press = true;
+            input_seen = true;
+        }
+        if (quit_asked) {
+            quit_asked = false;
+            persist();
+            throw ProgramExit{0};
+        }
+    }
+
+    // A loop that reads keys once a frame without the pointer wants keys
+    // only; a few such frames in a row tell it from a computer's turn (many
+    // frames per key poll) and from screens that read the pointer.
+    int key_only_polls = 0, presents_since_kbhit = 0;
+    bool mouse_since_kbhit = false, keys_wanted = false;
+    void key_poll() {
+        const bool alone = !mouse_since_kbhit && presents_since_kbhit <= 1;
+        key_only_polls = alone ? key_only_polls + 1 : 0;
+        mouse_since_kbhit = false;
+        presents_since_kbhit = 0;
+        want_keys(key_only_polls >= 5);
+    }
+    void want_keys(bool on) {
+        if (on == keys_wanted) return;
+        keys_wanted = on;
+        tc_keys_wanted(on);
     }
 
     void persist() {
@@ -202,7 +271,7 @@ struct WebHost::Impl {
         }
         auto* out = reinterpret_cast<uint32_t*>(rgba.data());
         for (int i = 0; i < 64000; ++i) out[i] = lut[page[i]];
-        ViewRect v = viewport_rect(w, h);
+        ViewRect v = picture_rect(w, h);
         tc_draw(rgba.data(), page, pal, v.x, v.y, v.w, v.h);
     }
 
@@ -350,7 +419,7 @@ struct WebHost::Impl {
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, nullptr);
     }
 
-    // The pointer on the 320 x 200 screen, through the desktop's viewport.
+    // The pointer on the 320 x 200 screen, through the picture's rectangle.
     void screen_point(int& x, int& y) {
         double ratio = tc_device_ratio();
         int wx = static_cast<int>(cx * ratio), wy = static_cast<int>(cy * ratio);
@@ -358,7 +427,9 @@ struct WebHost::Impl {
             x = 160;
             y = 100;
         } else {
-            window_to_screen(viewport_rect(tc_canvas_width(), tc_canvas_height()), wx, wy, x, y);
+            const ViewRect v = picture_rect(tc_canvas_width(), tc_canvas_height());
+            x = static_cast<int>(std::floor((wx - v.x) * 320.0 / v.w));
+            y = static_cast<int>(std::floor((wy - v.y) * 200.0 / v.h));
         }
         x = std::clamp(x, minx, std::max(minx, maxx));
         y = std::clamp(y, miny, std::max(miny, maxy));
@@ -371,7 +442,10 @@ WebHost::WebHost(bool have_seed, uint32_t seed) : d(std::make_unique<Impl>()) {
     d->listen();
 }
 
-WebHost::~WebHost() { d->unlisten(); }
+WebHost::~WebHost() {
+    d->want_keys(false);
+    d->unlisten();
+}
 
 void WebHost::persist_records() { d->persist(); }
 
@@ -395,6 +469,7 @@ void WebHost::present(const uint8_t* page0, const uint8_t* palette) {
     std::memcpy(d->pal, palette, sizeof d->pal);
     d->presented_since_poll = true;
     d->input_read_since_kbhit = true;
+    d->presents_since_kbhit++;
     d->pace(same);
     if (!same) d->render();
     else d->refresh();
@@ -414,6 +489,9 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
     }
     d->presented_since_poll = false;
     d->input_read_since_kbhit = true;
+    d->mouse_since_kbhit = true;
+    d->key_only_polls = 0;
+    d->want_keys(false);
     d->check_touch();
     d->screen_point(x, y);
     buttons = d->held | d->latched;
@@ -426,6 +504,8 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
 }
 
 bool WebHost::kbhit() {
+    d->key_poll();
+    d->take_page_input();
     if (!d->keys.empty()) return true;
     if (!d->input_read_since_kbhit) {
         // A loop that only polls the keyboard: it goes at the frames' pace

@@ -217,20 +217,46 @@ def run_runner(build, data, workdir, script=SCRIPT, shot_names=("menu", "result"
 
 
 class Site:
-    """The site on 127.0.0.1, counting the bytes it sends."""
+    """The site on 127.0.0.1 as a static host serves it: the compressed copy
+    beside a file when the browser takes it, counting the bytes it sends."""
+
+    TYPES = {".wasm": "application/wasm", ".webmanifest": "application/manifest+json", ".js": "text/javascript",
+             ".json": "application/json", ".html": "text/html; charset=utf-8", ".png": "image/png", ".ogg": "audio/ogg"}
 
     def __init__(self, root):
         self.sent = 0
+        self.requests = []
         site = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
 
-            def copyfile(self, source, outputfile):
-                data = source.read()
+            def do_GET(self):
+                path = self.path.split("?")[0].split("#")[0]
+                if path.endswith("/"):
+                    path += "index.html"
+                local = os.path.join(root, path.lstrip("/"))
+                if ".." in path or not os.path.isfile(local):
+                    self.send_error(404)
+                    return
+                site.requests.append(path)
+                accept = self.headers.get("Accept-Encoding", "")
+                body_file, encoding = local, None
+                for enc, ext in (("br", ".br"), ("gzip", ".gz")):
+                    if enc in accept and os.path.isfile(local + ext):
+                        body_file, encoding = local + ext, enc
+                        break
+                data = open(body_file, "rb").read()
+                self.send_response(200)
+                self.send_header("Content-Type", Site.TYPES.get(os.path.splitext(local)[1], "application/octet-stream"))
+                if encoding:
+                    self.send_header("Content-Encoding", encoding)
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Cache-Control", "no-cache")
+                self.end_headers()
+                self.wfile.write(data)
                 site.sent += len(data)
-                outputfile.write(data)
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
         self.port = self.server.server_address[1]
@@ -329,10 +355,8 @@ class Page:
         r = self.js("""const c = turncoat.page.canvas, b = c.getBoundingClientRect();
                        return [b.left, b.top, c.width / b.width, c.height / b.height, c.width, c.height];""")
         left, top, sx, sy, cw, ch = r
-        # The desktop's viewport: 4:3 at the largest integer scale, centred.
-        scale = min(cw // 320, ch // 240)
-        w, h = 320 * scale, 240 * scale
-        vx, vy = (cw - w) // 2, (ch - h) // 2
+        # Where the page drew the picture last (device pixels).
+        vx, vy, w, h = self.js("return turncoat.page.last ? turncoat.page.last.rect : null") or (0, 0, cw, ch)
         px = vx + (x + 0.5) * w / 320
         py = vy + (y + 0.5) * h / 200
         return left + px / sx, top + py / sy
@@ -418,6 +442,33 @@ class Page:
         self.d.get(url)
         self.until("the page to load its program and data", lambda: self.js("return window.turncoatReady === true"), 60)
 
+    def status(self):
+        return self.d.find_element(By.ID, "status").text
+
+    def offer(self, path, expect, what):
+        """Offers a file for import and waits for the status line to say `expect`."""
+        self.js("document.getElementById('status').textContent = ''")
+        self.d.find_element(By.ID, "import-file").send_keys(path)
+        return self.until(what, lambda: expect in self.status() and self.status(), 10)
+
+    def tap_element(self, element_id, hold=0.05):
+        """A finger on a button of the page."""
+        r = self.js("const b = document.getElementById(arguments[0]).getBoundingClientRect();"
+                    "return [b.left + b.width / 2, b.top + b.height / 2, b.width];", element_id)
+        if r[2] == 0:
+            raise Failure(f"the page shows no {element_id} button to tap")
+        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": r[0], "y": r[1], "id": 2}]})
+        time.sleep(hold)
+        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        time.sleep(0.05)
+
+    def worker_ready(self):
+        """Until the service worker keeps the site."""
+        self.until("the service worker", lambda: self.d.execute_async_script(
+            """const done = arguments[arguments.length - 1];
+               if (!navigator.serviceWorker) { done(false); return; }
+               navigator.serviceWorker.getRegistration().then((r) => done(!!(r && r.active && r.active.state === 'activated')));"""), 30, step=0.3)
+
 
 def renderer_cpu(driver, seconds):
     """CPU of the browser's renderer processes over `seconds`, in % of one core."""
@@ -483,15 +534,19 @@ def main():
 
         # ---- a first visit: everything comes over the wire --------------------------------
         page.open(url)
+        page.worker_ready()
         report["site_bytes"] = site.sent
         songs = page.js("return Object.keys(turncoat.audio.songs).length")
         if songs != 5:
             raise Failure(f"the page can play {songs} of the five songs")
         if not driver.find_element(By.ID, "play").text == "Click to play":
             raise Failure("the page does not offer \"Click to play\"")
+        # The first picture, on a CPU four times slower (a modest phone).
+        driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
         driver.find_element(By.ID, "play").click()
         t_title = time.monotonic()
         page.until("the first picture", lambda: page.frames() >= 1, 10)
+        driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
         report["first_picture_ms"] = round(page.js("return turncoat.page.firstDrawAt - window.turncoatClickedAt"), 1)
 
         # The title: its click is taken when the menu picture waits for a
@@ -520,6 +575,7 @@ def main():
         page.stable("the match's title screen")
         page.click(160, 186)
         t_match = time.monotonic()
+        report["renderer_cpu_percent_match"] = round(renderer_cpu(driver, 3), 2)
         page.equal_to("result", shots["result"], 600)
         report["match_seconds"] = round(time.monotonic() - t_match, 1)
         # The match's records are in the browser's storage while its result
@@ -536,6 +592,42 @@ def main():
                           ", ".join(n for n in ROSTERS if mine.get(n) != runner_rosters.get(n)))
 
         report["renderer_cpu_percent_menu"] = round(renderer_cpu(driver, 5), 2)
+
+        # Imports while the game runs (here at the menu): refused with a
+        # reason for players, the records unchanged; a sound one is taken.
+        big = os.path.join(work, "big", "vembrost.dat")
+        os.makedirs(os.path.dirname(big))
+        with open(big, "wb") as f:
+            f.truncate(300 * 1024 * 1024)
+        said = page.offer(big, "not imported", "the refusal of a 300 MB file")
+        if "larger than any roster" not in said:
+            raise Failure(f"a 300 MB file was refused with: {said}")
+        noise = os.path.join(work, "noise", "vembrost.dat")
+        os.makedirs(os.path.dirname(noise))
+        with open(noise, "wb") as f:
+            f.write(struct.pack("<h", 18) + os.urandom(len(runner_rosters["vembrost.dat"]) - 2))
+        said = page.offer(noise, "not imported", "the refusal of random bytes behind a right header")
+        if "This is not a Turncoat roster: the name of character 1 is not text." not in said:
+            raise Failure(f"random bytes were refused with: {said}")
+        wins = os.path.join(work, "wins", "vembrost.dat")
+        os.makedirs(os.path.dirname(wins))
+        with open(wins, "wb") as f:
+            b = bytearray(runner_rosters["vembrost.dat"])
+            b[2 + 12564 * 3 + 20:2 + 12564 * 3 + 22] = struct.pack("<h", -923)
+            f.write(b)
+        said = page.offer(wins, "not imported", "the refusal of a roster with negative wins")
+        if "-923 as its wins" not in said:
+            raise Failure(f"negative wins were refused with: {said}")
+        if page.fs_rosters() != runner_rosters:
+            raise Failure("a refused import changed the records")
+        same = os.path.join(work, "same", "vembrost.dat")
+        os.makedirs(os.path.dirname(same))
+        with open(same, "wb") as f:
+            f.write(runner_rosters["vembrost.dat"])
+        page.offer(same, "Imported vembrost.dat", "an import while the game runs")
+        if page.fs_rosters() != runner_rosters or page.stored_rosters() != runner_rosters:
+            raise Failure("an import while the game runs did not keep the file")
+        page.equal_to("menu (after the imports)", shots["back"], 10)
 
         # F12: a PNG of the screen as it is.
         page.key("F12", "F12", 123)
@@ -557,8 +649,10 @@ def main():
         if not driver.find_element(By.ID, "again").is_displayed():
             raise Failure("\"Play again\" is not shown at the end")
 
-        # ---- the records live on -----------------------------------------------------------
+        # ---- the records live on; a second visit comes from the service worker ------------
+        before = site.sent
         page.open(url)
+        report["second_visit_bytes"] = site.sent - before
         if page.fs_rosters() != runner_rosters:
             raise Failure("after a reload the records of the match are gone")
         driver.find_element(By.ID, "export").click()
@@ -615,12 +709,46 @@ def main():
         for drag, shot in zip(HUMAN_DRAGS, ("move1", "move2", "board")):
             page.drag(*drag)
             page.equal_to(f"board after the drag {drag} and the computer's reply", hshots[shot], 30)
-        page.key("Escape", "Escape", 27)
+        # The on-screen Back is the Escape of a touch device.
+        page.tap_element("back")
         page.equal_to("menu after leaving the match", hshots["back"], 20)
         if page.fs_rosters() != hrosters:
             raise Failure("a match left with Escape changed the records")
-        page.key("Escape", "Escape", 27)
-        page.until("the end of the program", lambda: page.js("return window.turncoatEnded === 0"), 10)
+
+        # ---- a second tab: it offers to play there, and the first ends with its records ---------
+        first = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        driver.get(url)
+        page.until("the second tab's word that Turncoat is open elsewhere",
+                   lambda: page.js("return window.turncoatElsewhere === true"), 20)
+        said = driver.find_element(By.ID, "elsewhere-text").text
+        if said != "Turncoat is open in another tab.":
+            raise Failure(f"the second tab says: {said}")
+        driver.find_element(By.ID, "here").click()
+        page.until("the second tab to take over", lambda: page.js("return window.turncoatReady === true"), 30)
+        if page.fs_rosters() != hrosters:
+            raise Failure("the tab that took over does not have the first tab's records")
+        second = driver.current_window_handle
+        driver.switch_to.window(first)
+        page.until("the first tab's game to end", lambda: page.js("return window.turncoatEnded === 0"), 10)
+        said = driver.find_element(By.ID, "elsewhere-text").text
+        if said != "Turncoat is now playing in another tab.":
+            raise Failure(f"the first tab says: {said}")
+        if page.stored_rosters() != hrosters:
+            raise Failure("the records are not those of the first tab's game")
+        driver.switch_to.window(second)
+        driver.close()
+        driver.switch_to.window(first)
+
+        # ---- offline: the service worker starts the game without the site --------------------
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                                    "downloadThroughput": -1, "uploadThroughput": -1})
+        page.open(url)
+        driver.find_element(By.ID, "play").click()
+        page.until("the first picture offline", lambda: page.frames() >= 1, 10)
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
+                                                                    "downloadThroughput": -1, "uploadThroughput": -1})
 
         # ---- a browser without audio: silent, with the same timing -------------------------
         driver.quit()
@@ -661,6 +789,8 @@ def main():
         files = json.load(open(os.path.join(broken, "data", "files.json")))
         files.remove("qzback3.pic")
         json.dump(files, open(os.path.join(broken, "data", "files.json"), "w"))
+        for ext in (".gz", ".br"):
+            os.remove(os.path.join(broken, "data", "files.json" + ext))
         broken_site = Site(broken)
         try:
             page.open(f"http://127.0.0.1:{broken_site.port}/")
@@ -681,7 +811,11 @@ def main():
             raise Failure("after a browser restart the records are not those it had")
 
         report["browser_test_seconds"] = round(time.monotonic() - started, 1)
-        budgets = [("site_bytes", 6_000_000), ("first_picture_ms", 1500), ("renderer_cpu_percent_menu", 5.0)]
+        # The renderer's CPU is measured and reported; the limits asserted
+        # here leave room for a loaded two-core CI machine (the goals are
+        # 1.5 % at the menu and 15 % in a match on a quiet machine).
+        budgets = [("site_bytes", 2_000_000), ("second_visit_bytes", 50_000), ("first_picture_ms", 1500),
+                   ("renderer_cpu_percent_menu", 5.0)]
         over = [f"{k} = {report[k]} (at most {limit})" for k, limit in budgets if report[k] > limit]
         print("browser test: " + json.dumps(report))
         if args.report:
