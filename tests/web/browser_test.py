@@ -10,16 +10,25 @@ menu and result screens must equal the runner's shots pixel for pixel, and
 the roster bytes afterwards must equal the runner's. Then the page is
 reloaded (the records stay), exported (the same bytes), a damaged roster is
 offered for import (refused, nothing changes) and a sound one imported (kept
-over a reload, and over a restart of the browser at the end). A player roster is imported and a human's match played with
-a finger (taps, a long press for the right button, three moves by drags,
-Escape), again against the runner's frames. A browser without audio keeps
+over a reload, and over a restart of the browser at the end); while the game
+runs, a 300 MB file, random bytes behind a right header and a roster with
+negative wins are refused with the reason, and a sound roster is taken. A
+player roster is imported and a human's match played with a finger (taps, a
+long press for the right button, three moves by drags, the page's Back),
+again against the runner's frames. A second tab offers to play there and
+takes over; the first ends with its records saved. The service worker starts
+the game offline. On an emulated phone, by touch alone, a tournament is
+played to its end and a character named with the phone's keyboard, against
+the runner's frames and rosters; in portrait the picture spans the width and
+a long message shows whole (screenshots of both beside the report). A browser without audio keeps
 the title's timing and takes a character's name typed on the keyboard (the
 roster equal to the runner's), and a site that lacks a data file ends with the
 program's message. Along the way it hears the menu tune and the welcome
 voice through the page's level meters, takes an F12 screenshot, goes full
-screen and back, and measures the budgets: the bytes the site transfers,
-the time from the click to the first picture, and the CPU the renderer uses
-while the menu waits.
+screen and back, and measures the budgets: the bytes the site transfers
+compressed on a first visit and on a second, the time from the click to the
+first picture on a CPU throttled four times, and the CPU the renderer uses
+while the menu waits and while a computer match plays.
 
 Every wait is bounded; a failure names what it was waiting for and leaves
 a screenshot in its work folder.
@@ -102,12 +111,9 @@ wait 20
 shot back
 key esc
 """
-# A human character created by typing its name (with a correction), in the
-# browser without audio.
-TYPING_SCRIPT = """\
-click 100 100
-wait 20
-shot menu
+# A human character created by typing its name (with a correction), from the
+# menu back to the menu.
+CREATE_CHARACTER = """\
 click 160 146
 wait 10
 click 160 66
@@ -123,6 +129,15 @@ wait 10
 shot back
 key esc
 """
+TITLE = "click 100 100\nwait 20\nshot menu\n"
+# In the browser without audio.
+TYPING_SCRIPT = TITLE + CREATE_CHARACTER
+# On a phone, by touch alone: a tournament of eight computer seats to its
+# final screen (left with Back), then a character created with the phone's
+# keyboard (its Enter and Back the page's buttons).
+PHONE_SCRIPT = (TITLE + "click 150 116\nwait 10\nclick 160 100 right\nwait 10\n" +
+                "sync\nclick 160 186\nwait 2\n" * 120 + "shot bracket\nkey esc\nwait 20\nshot after\n" +
+                CREATE_CHARACTER)
 HUMAN_DRAGS = [(79, 179, 99, 179), (239, 20, 219, 20), (79, 179, 79, 139)]  # copy, copy, jump
 PLAYERS = struct.pack("<h", 1) + b"Tester" + bytes(46 - 6)
 ROSTERS = ["vembrost.dat", "vembyros.dat"]
@@ -566,9 +581,9 @@ def main():
         # ---- a single game of two random computer characters -----------------------------
         page.tap(150, 106)
         page.stable("the single-game setup")
-        page.click(306, 30)
+        page.tap(306, 30)
         page.stable("the first random slot")
-        page.click(306, 63)
+        page.tap(306, 63)
         page.stable("the second random slot")
         # A long press is the right click that starts the game.
         page.tap(160, 100, hold=0.8)
@@ -595,35 +610,29 @@ def main():
 
         # Imports while the game runs (here at the menu): refused with a
         # reason for players, the records unchanged; a sound one is taken.
-        big = os.path.join(work, "big", "vembrost.dat")
-        os.makedirs(os.path.dirname(big))
-        with open(big, "wb") as f:
-            f.truncate(300 * 1024 * 1024)
-        said = page.offer(big, "not imported", "the refusal of a 300 MB file")
-        if "larger than any roster" not in said:
-            raise Failure(f"a 300 MB file was refused with: {said}")
-        noise = os.path.join(work, "noise", "vembrost.dat")
-        os.makedirs(os.path.dirname(noise))
-        with open(noise, "wb") as f:
-            f.write(struct.pack("<h", 18) + os.urandom(len(runner_rosters["vembrost.dat"]) - 2))
-        said = page.offer(noise, "not imported", "the refusal of random bytes behind a right header")
-        if "This is not a Turncoat roster: the name of character 1 is not text." not in said:
-            raise Failure(f"random bytes were refused with: {said}")
-        wins = os.path.join(work, "wins", "vembrost.dat")
-        os.makedirs(os.path.dirname(wins))
-        with open(wins, "wb") as f:
-            b = bytearray(runner_rosters["vembrost.dat"])
-            b[2 + 12564 * 3 + 20:2 + 12564 * 3 + 22] = struct.pack("<h", -923)
-            f.write(b)
-        said = page.offer(wins, "not imported", "the refusal of a roster with negative wins")
-        if "-923 as its wins" not in said:
-            raise Failure(f"negative wins were refused with: {said}")
+        def roster_file(folder, data=None, size=None):
+            path = os.path.join(work, folder, "vembrost.dat")
+            os.makedirs(os.path.dirname(path))
+            with open(path, "wb") as f:
+                if size is not None:
+                    f.truncate(size)  # sparse: nothing written
+                else:
+                    f.write(data)
+            return path
+
+        negative = bytearray(runner_rosters["vembrost.dat"])
+        negative[2 + 12564 * 3 + 20:2 + 12564 * 3 + 22] = struct.pack("<h", -923)
+        for folder, data, size, reason in [
+                ("big", None, 300 * 1024 * 1024, "larger than any roster"),
+                ("noise", struct.pack("<h", 18) + os.urandom(len(runner_rosters["vembrost.dat"]) - 2), None,
+                 "This is not a Turncoat roster: the name of character 1 is not text."),
+                ("wins", bytes(negative), None, "-923 as its wins")]:
+            said = page.offer(roster_file(folder, data, size), "not imported", f"the refusal of the {folder} file")
+            if reason not in said:
+                raise Failure(f"the {folder} file was refused with: {said}")
         if page.fs_rosters() != runner_rosters:
             raise Failure("a refused import changed the records")
-        same = os.path.join(work, "same", "vembrost.dat")
-        os.makedirs(os.path.dirname(same))
-        with open(same, "wb") as f:
-            f.write(runner_rosters["vembrost.dat"])
+        same = roster_file("same", runner_rosters["vembrost.dat"])
         page.offer(same, "Imported vembrost.dat", "an import while the game runs")
         if page.fs_rosters() != runner_rosters or page.stored_rosters() != runner_rosters:
             raise Failure("an import while the game runs did not keep the file")
@@ -750,13 +759,18 @@ def main():
         driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
                                                                     "downloadThroughput": -1, "uploadThroughput": -1})
 
-        # ---- a browser without audio: silent, with the same timing -------------------------
+        # ---- a browser without audio or storage: silent, with the same timing -------------
         driver.quit()
         driver = chromium(os.path.join(work, "profile-silent"), downloads)
         driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                               {"source": "delete window.AudioContext; delete window.webkitAudioContext;"})
+                               {"source": "delete window.AudioContext; delete window.webkitAudioContext;"
+                                          "Object.defineProperty(window, 'indexedDB', {value: undefined});"})
         page = Page(driver, work)
         page.open(url)
+        # Without storage the page says once what to do about it.
+        said = page.status()
+        if "cannot keep the records" not in said or "Export records" not in said:
+            raise Failure(f"without storage the page says: {said!r}")
         if page.js("return turncoat.audio.ctx") is not None:
             raise Failure("the page found audio where there was none")
         driver.find_element(By.ID, "play").click()
@@ -783,7 +797,77 @@ def main():
         if page.fs_rosters() != trosters:
             raise Failure("the typed character's roster differs from the runner's")
 
+        # ---- a phone, by touch alone ---------------------------------------------------------
+        driver.quit()
+        driver = chromium(os.path.join(work, "profile-phone"), downloads)
+        page = Page(driver, work)
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 844, "height": 390, "deviceScaleFactor": 3, "mobile": True,
+            "screenOrientation": {"type": "landscapePrimary", "angle": 90}})
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        pshots, prosters = run_runner(build, os.path.join(build, "data"), work, PHONE_SCRIPT,
+                                      ("menu", "bracket", "after", "created", "back"))
+        page.open(url)
+        page.tap_element("play")
+        page.until("the first picture on the phone", lambda: page.frames() >= 1, 10)
+        page.tap(100, 100)
+        page.equal_to("menu (phone)", pshots["menu"], 40)
+        shots_dir = os.path.dirname(os.path.abspath(args.report)) if args.report else work
+        driver.save_screenshot(os.path.join(shots_dir, "phone-landscape.png"))
+        t_tourn = time.monotonic()
+        page.tap(150, 116)
+        page.stable("the tournament setup")
+        page.tap(160, 100, hold=0.8)
+        end = time.monotonic() + 300
+        while page.frame_rgb() != pshots["bracket"]:
+            if time.monotonic() > end:
+                raise Failure("the tournament by touch did not reach the runner's final screen")
+            page.tap(160, 186)
+            time.sleep(0.3)
+        report["phone_tournament_seconds"] = round(time.monotonic() - t_tourn, 1)
+        page.tap_element("back")
+        page.equal_to("menu after the tournament (phone)", pshots["after"], 20)
+        page.tap(160, 146)
+        page.stable("the player roster editor (phone)")
+        page.tap(160, 66)
+        page.until("the phone's keyboard field", lambda: page.js(
+            "const k = document.getElementById('keys'); return !k.hidden && document.activeElement === k"), 10)
+        driver.execute_cdp_cmd("Input.insertText", {"text": "Tesx"})
+        page.key("Backspace", "Backspace", 8)
+        driver.execute_cdp_cmd("Input.insertText", {"text": "ter 2"})
+        time.sleep(0.2)
+        page.tap_element("enter")
+        page.equal_to("editor after the character typed on the phone", pshots["created"], 10)
+        page.tap_element("back")
+        page.equal_to("menu after the editor (phone)", pshots["back"], 10)
+        if page.fs_rosters() != prosters:
+            raise Failure("the phone's tournament and character differ from the runner's: " +
+                          ", ".join(n for n in ROSTERS if page.fs_rosters().get(n) != prosters.get(n)))
+        # Portrait: the picture across the width, and a word to turn the phone.
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True,
+            "screenOrientation": {"type": "portraitPrimary", "angle": 0}})
+        # (The pointer stays where the finger left it on the page, so it
+        # lies elsewhere on the turned picture.)
+        page.until("the picture drawn across the portrait width", lambda: page.js(
+            "return turncoat.page.last.rect[2] > turncoat.page.canvas.width * 0.95"), 10)
+        page.stable("the menu in portrait")
+        if not driver.find_element(By.ID, "turn").is_displayed():
+            raise Failure("in portrait the page does not say to turn the phone")
+        width = page.js("return turncoat.page.last.rect[2] / (turncoat.page.canvas.width / turncoat.page.canvas.clientWidth)")
+        if width < 380:
+            raise Failure(f"in portrait the picture is {width} px wide of 390")
+        page.js("turncoat.say('This is not a Turncoat roster: character 3 (Bumbling Boris) has -923 as its wins, which no character can have. Nothing was changed.', true)")
+        time.sleep(0.2)
+        box = page.js("const s = document.getElementById('status').getBoundingClientRect(); return [s.width, s.height, s.right, document.getElementById('status').scrollWidth];")
+        if box[0] < 300 or box[2] > 390 or box[3] > box[0] + 1:
+            raise Failure(f"a long message on a 390 px phone is not whole: {box}")
+        driver.save_screenshot(os.path.join(shots_dir, "phone-portrait.png"))
+
         # ---- a site that lacks a data file: the program says so and ends --------------------
+        driver.quit()
+        driver = chromium(os.path.join(work, "profile-silent"), downloads)
+        page = Page(driver, work)
         broken = os.path.join(work, "broken-site")
         shutil.copytree(site_dir, broken)
         files = json.load(open(os.path.join(broken, "data", "files.json")))
