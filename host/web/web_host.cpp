@@ -155,6 +155,36 @@ struct WebHost::Impl {
     bool drag_pending = false;
     double pend_x = 0, pend_y = 0;
 
+    // Where the game says a finger most likely means (screen pixels) and the
+    // half size of the cell each stands for: a finger's press or release
+    // beside such a cell, within half a cell of it, is taken at the centre of
+    // the nearest one.
+    std::vector<int16_t> targets;
+    int target_half = 0;
+    void snap(double& x, double& y) {
+        if (targets.empty()) return;
+        const ViewRect v = picture_rect(tc_canvas_width(), tc_canvas_height());
+        const double r = tc_device_ratio();
+        const double sx = (x * r - v.x) * 320.0 / v.w, sy = (y * r - v.y) * 200.0 / v.h;
+        const double reach = 2.0 * target_half;  // the cell's half and half a cell more
+        double best = -1;
+        int bx = 0, by = 0;
+        for (size_t i = 0; i + 1 < targets.size(); i += 2) {
+            const double dx = sx - targets[i], dy = sy - targets[i + 1];
+            if (std::fabs(dx) > reach || std::fabs(dy) > reach) continue;
+            const double d = dx * dx + dy * dy;
+            if (best < 0 || d < best) {
+                best = d;
+                bx = targets[i];
+                by = targets[i + 1];
+            }
+        }
+        // A finger on the cell itself stays where it is.
+        if (best < 0 || (std::fabs(sx - bx) <= target_half && std::fabs(sy - by) <= target_half)) return;
+        x = (v.x + (bx + 0.5) * v.w / 320.0) / r;
+        y = (v.y + (by + 0.5) * v.h / 200.0) / r;
+    }
+
     void finger_at(double x, double y) {
         if (drag_pending) {
             pend_x = x;
@@ -342,12 +372,15 @@ struct WebHost::Impl {
                     d->touch_drag = true;
                     d->cx = d->touch_x0;
                     d->cy = d->touch_y0;
+                    d->snap(d->cx, d->cy);
                     d->press(1);
                     d->drag_pending = true;
                 }
                 d->finger_at(t.targetX, t.targetY);
             } else {
-                d->finger_at(t.targetX, t.targetY);  // end or cancel
+                double x = t.targetX, y = t.targetY;  // end or cancel
+                if (d->touch_drag) d->snap(x, y);
+                d->finger_at(x, y);
                 d->check_touch();
                 if (d->touch_drag) {
                     d->held &= ~1;
@@ -532,6 +565,11 @@ void WebHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) {
     d->maxx = maxx;
     d->miny = miny;
     d->maxy = maxy;
+}
+
+void WebHost::touch_targets(const int16_t* xy, int n, int half) {
+    d->targets.assign(xy, xy + 2 * std::max(0, n));
+    d->target_half = half;
 }
 
 void WebHost::delay(int ms) {

@@ -97,7 +97,7 @@ click 160 100 right
 wait 10
 click 160 186
 wait 10
-drag 79 179 99 179
+drag 79 179 99 180
 wait 300
 shot move1
 drag 239 20 219 20
@@ -138,7 +138,12 @@ TYPING_SCRIPT = TITLE + CREATE_CHARACTER
 PHONE_SCRIPT = (TITLE + "click 150 116\nwait 10\nclick 160 100 right\nwait 10\n" +
                 "sync\nclick 160 186\nwait 2\n" * 120 + "shot bracket\nkey esc\nwait 20\nshot after\n" +
                 CREATE_CHARACTER)
-HUMAN_DRAGS = [(79, 179, 99, 179), (239, 20, 219, 20), (79, 179, 79, 139)]  # copy, copy, jump
+HUMAN_DRAGS = [(79, 179, 99, 180), (239, 20, 219, 20), (79, 179, 79, 139)]  # copy, copy, jump
+# The same moves by a finger, the first one coarse: it goes down in the empty
+# cell above the piece (within half a cell of it) and lets go below the board
+# under the target cell; the page takes the piece and the cell it most likely
+# means (the pointer then rests on that cell's centre, where the runner lets go).
+FINGER_DRAGS = [(79, 166, 99, 195)] + HUMAN_DRAGS[1:]
 PLAYERS = struct.pack("<h", 1) + b"Tester" + bytes(46 - 6)
 ROSTERS = ["vembrost.dat", "vembyros.dat"]
 
@@ -715,7 +720,7 @@ def main():
                           (160, 100, "long"), (160, 186, "tap")]:
             page.tap(x, y, hold=0.8 if how == "long" else 0.05)
             page.stable(f"the screen after a touch at {x}, {y}")
-        for drag, shot in zip(HUMAN_DRAGS, ("move1", "move2", "board")):
+        for drag, shot in zip(FINGER_DRAGS, ("move1", "move2", "board")):
             page.drag(*drag)
             page.equal_to(f"board after the drag {drag} and the computer's reply", hshots[shot], 30)
         # The on-screen Back is the Escape of a touch device.
