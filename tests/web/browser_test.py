@@ -39,6 +39,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -812,7 +813,18 @@ def main():
         driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         pshots, prosters = run_runner(build, os.path.join(build, "data"), work, PHONE_SCRIPT,
                                       ("menu", "bracket", "after", "created", "back"))
-        page.open(url)
+        # On a slow line the page counts the bytes it has loaded of the site's.
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 20,
+                                                                    "downloadThroughput": 1_000_000, "uploadThroughput": -1})
+        driver.get(url)
+        said = page.until("the loading progress", lambda: (lambda t: " of " in t and " MB" in t and t)(
+            driver.find_element(By.ID, "play").text), 20, step=0.02)
+        if not re.fullmatch(r"Loading… \d+\.\d of \d+\.\d MB", said):
+            raise Failure(f"while loading the page says: {said}")
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
+                                                                    "downloadThroughput": -1, "uploadThroughput": -1})
+        page.until("the page to load its program and data", lambda: page.js("return window.turncoatReady === true"), 60)
         page.tap_element("play")
         page.until("the first picture on the phone", lambda: page.frames() >= 1, 10)
         page.tap(100, 100)
@@ -873,6 +885,11 @@ def main():
         driver.quit()
         driver = chromium(os.path.join(work, "profile-silent"), downloads)
         page = Page(driver, work)
+        # Opened as a file, the page says to use a web server.
+        driver.get("file://" + os.path.join(site_dir, "index.html"))
+        said = page.until("the word about a web server", lambda: driver.find_element(By.ID, "start-note").text, 10)
+        if "web server" not in said or "tools/web" not in said:
+            raise Failure(f"opened as a file the page says: {said}")
         broken = os.path.join(work, "broken-site")
         shutil.copytree(site_dir, broken)
         files = json.load(open(os.path.join(broken, "data", "files.json")))

@@ -547,7 +547,10 @@
   const progress = {
     loaded: 0,
     show() {
-      const total = Object.values(SITE.files).reduce((a, b) => a + b, 0);
+      // What the page itself loads: the program and the game's files.
+      const total = Object.entries(SITE.files)
+        .filter(([name]) => name === 'turncoat.wasm' || /^(data|songs)\//.test(name))
+        .reduce((sum, [, size]) => sum + size, 0);
       const bar = $('progress');
       if (total > 0) { bar.max = total; bar.value = Math.min(this.loaded, total); }
       const mb = (n) => (n / 1048576).toFixed(1);
