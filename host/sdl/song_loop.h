@@ -48,8 +48,8 @@ void song_frame_from(const Frame& frame, uint64_t total, uint64_t ready, uint64_
 }
 
 // The same on one buffer of stereo 16-bit frames, all `total` of them.
-inline void song_frame_at(const int16_t* pcm, uint64_t total, uint64_t ready, uint64_t pass, bool loops,
-                          uint64_t pos, int& left, int& right) {
+inline void song_frame_at(const int16_t* pcm, uint64_t total, uint64_t ready, uint64_t pass, bool loops, uint64_t pos,
+                          int& left, int& right) {
     song_frame_from([pcm](uint64_t i) { return pcm + 2 * i; }, total, ready, pass, loops, pos, left, right);
 }
 
@@ -66,9 +66,11 @@ class SongStore {
 public:
     SongStore() = default;
     SongStore(uint64_t total, uint64_t kept_from, uint64_t ring_frames)
-        : total_(total), kept_from_(kept_from < total ? kept_from : total),
+        : total_(total),
+          kept_from_(kept_from < total ? kept_from : total),
           ring_frames_(kept_from_ < ring_frames ? kept_from_ : ring_frames),
-          ring_(2 * ring_frames_), kept_(2 * (total_ - kept_from_)) {}
+          ring_(2 * ring_frames_),
+          kept_(2 * (total_ - kept_from_)) {}
     SongStore(SongStore&& o) noexcept { *this = std::move(o); }
     SongStore& operator=(SongStore&& o) noexcept {
         total_ = o.total_;
@@ -106,8 +108,8 @@ private:
         Pages() = default;
         explicit Pages(uint64_t samples) : size_(samples) {
             if (size_ == 0) return;
-            void* p = mmap(nullptr, size_ * sizeof(int16_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                           -1, 0);
+            void* p =
+                mmap(nullptr, size_ * sizeof(int16_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p == MAP_FAILED) throw std::bad_alloc();
             data_ = static_cast<int16_t*>(p);
         }
