@@ -5,9 +5,9 @@
 # runner `turncoat-headless`, which replays a recorded session. Beside them:
 # the desktop entry, the AppStream metainfo, the icon from 16 to 512 pixels
 # and a scalable one, the manual pages turncoat(6) and turncoat-headless(6)
-# and the licence. `cpack -G DEB` in the build directory packs the same files
-# for /usr, with the dependencies dpkg-shlibdeps finds in the programs plus a
-# soundfont for the music.
+# and the copyright file with the licence. `cpack -G DEB` in the build
+# directory packs the same files for /usr, with the dependencies
+# dpkg-shlibdeps finds in the programs plus a soundfont for the music.
 if(NOT TARGET turncoat)
   return()  # a build without the desktop program (the browser's) installs nothing
 endif()
