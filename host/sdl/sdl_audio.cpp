@@ -321,8 +321,12 @@ struct SdlAudio::Impl {
         uint64_t pass_start = 0;
         while (pos < total) {
             {
+                // A song cut off by the next still renders its first chunk:
+                // the synthesizer takes the notes and resets it was sent in
+                // only as it renders, and songs asked for faster than that
+                // would fill its queue of them until it drops some.
                 std::lock_guard<std::mutex> g(lock);
-                if (quit || job) return false;
+                if (quit || (job && pos > 0)) return false;
             }
             const uint64_t chunk_end = std::min<uint64_t>(total, pos + chunk_frames);
             // The ring has room for the chunk once enough of it has played.
