@@ -1,8 +1,10 @@
 // The machine the game runs on: display, input, clock, audio device and console.
 //
-// Two implementations exist: the SDL2 window (host/sdl/) and the headless twin
-// used by tests and scripts (host/headless.h). Nothing in this folder outside
-// host/sdl/ includes SDL, and nothing here knows about the game.
+// Three implementations exist: the SDL2 window (host/sdl/), the headless twin
+// used by tests and scripts (host/headless.h) and the browser tab (host/web/).
+// What they must agree on (frames, buttons, keys, the pointer) is kept once
+// in host/input_core.h. Nothing in this folder outside host/sdl/ includes SDL,
+// and nothing here knows about the game.
 #pragma once
 
 #include <cstddef>
