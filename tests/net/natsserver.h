@@ -111,6 +111,10 @@ public:
         pid = -1;
     }
 
+    // The server's process while it runs (-1 when not), for its CPU and
+    // memory in /proc.
+    pid_t process() const { return pid; }
+
     std::string log() const {
         std::ifstream in(dir / "server.log");
         std::stringstream s;
