@@ -300,17 +300,10 @@ int main(int argc, char** argv) {
     }
     natstest::TempDir tmp;
     std::vector<std::unique_ptr<natstest::Server>> servers;
-    if (o.cluster) {
-        for (const char* n : {"c1", "c2", "c3"}) {
-            servers.push_back(std::make_unique<natstest::Server>(tmp.path, n));
-            servers.back()->clusterport = natstest::freeport();
-        }
-        for (size_t i = 0; i < 3; i++)
-            for (size_t j = 0; j < 3; j++)
-                if (i != j) servers[i]->routes.push_back(servers[j]->route());
-    } else {
+    if (o.cluster)
+        servers = natstest::clusterofthree(tmp.path);
+    else
         servers.push_back(std::make_unique<natstest::Server>(tmp.path));
-    }
     for (auto& s : servers)
         if (!s->start()) {
             std::fprintf(stderr, "loadgen: nats-server did not start\n%s", s->log().c_str());

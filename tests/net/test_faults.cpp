@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,11 +20,13 @@
 #include "host/net/nats/nats_transport.h"
 #include "match/fixture.h"
 #include "net/natsserver.h"
+#include "net/netgames.h"
 #include "net/proxy.h"
 #include "remote/invite.h"
 #include "remote/netgame.h"
 
 using namespace remote;
+using natstest::pumpuntil;
 
 namespace {
 
@@ -40,16 +43,6 @@ GameSetup twoseats(const Netgame& host, const Join& guest) {
     h1.name = guest.name;
     s.slots = {h0, h1, none, none};
     return s;
-}
-
-template <class F>
-bool pumpuntil(std::initializer_list<Netgame*> games, F done, double seconds = 30) {
-    return natstest::waitfor(
-        [&] {
-            for (Netgame* g : games) g->pump();
-            return done();
-        },
-        seconds);
 }
 
 // The host's piece in the top left corner, the guest's in the bottom right;
