@@ -10,6 +10,9 @@
 //   build/bench/loadgen --cluster       the same on a cluster of three
 //   build/bench/loadgen --short         50 games for 3 s (the test suite's run)
 //   options: --games N --seconds S --think MS (a player's pause before moving)
+//            --server URL [--server-pid PID]: a server already running, so
+//            that several generators can share one
+//            --stream-per-game: each game's log a stream of its own
 //
 // One connection per machine, as the game makes them: 2000 connections for
 // 1000 games, inside the server's limit of 4096. It ends by itself: the
@@ -37,6 +40,7 @@
 #include "match/rules.h"
 #include "match/state.h"
 #include "net/natsserver.h"
+#include "remote/invite.h"
 #include "remote/netgame.h"
 
 namespace {
@@ -53,6 +57,13 @@ struct Options {
     int think = 1000;  // ms: a brisk player; people take longer
     bool cluster = false;
     bool shortrun = false;
+    // Each game's log a stream of its own instead of a subject of the one
+    // stream every game shares: to see which of the two carries more.
+    bool streampergame = false;
+    // A server already running (several generators on one server), and its
+    // process for its CPU and memory; none: one of its own.
+    std::string server;
+    pid_t serverpid = -1;
 };
 
 constexpr int side = 18;  // the large board
@@ -267,6 +278,14 @@ bool parse(int argc, char** argv, Options& o) {
             o.shortrun = true;
             o.games = 50;
             o.seconds = 3;
+        } else if (a == "--server" && i + 1 < argc) {
+            o.server = argv[++i];
+        } else if (a == "--server-pid") {
+            const double v = value(1, 1e9);
+            if (v < 0) return false;
+            o.serverpid = static_cast<pid_t>(v);
+        } else if (a == "--stream-per-game") {
+            o.streampergame = true;
         } else if (a == "--cluster") {
             o.cluster = true;
         } else if (a == "--games") {
@@ -295,14 +314,14 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: loadgen [--short] [--cluster] [--games N (1..1500)] [--seconds S (1..600)] "
-                     "[--think MS]\n");
+                     "[--think MS] [--server URL [--server-pid PID]] [--stream-per-game]\n");
         return 2;
     }
     natstest::TempDir tmp;
     std::vector<std::unique_ptr<natstest::Server>> servers;
     if (o.cluster)
         servers = natstest::clusterofthree(tmp.path);
-    else
+    else if (o.server.empty())
         servers.push_back(std::make_unique<natstest::Server>(tmp.path));
     for (auto& s : servers)
         if (!s->start()) {
@@ -311,11 +330,20 @@ int main(int argc, char** argv) {
         }
     net::LogConfig log;
     log.replicas = o.cluster ? 3 : 1;
-    auto url = [&](size_t i) { return servers[i % servers.size()]->url(); };
+    auto url = [&](size_t i) { return servers.empty() ? o.server : servers[i % servers.size()]->url(); };
+    std::vector<pid_t> pids;
+    for (auto& s : servers) pids.push_back(s->process());
+    if (servers.empty() && o.serverpid > 0) pids.push_back(o.serverpid);
 
     // The stream made and its leader elected before the games come.
     {
-        auto first = net::connectnats({url(0)}, log);
+        net::LogConfig warm = log;
+        if (o.streampergame) {
+            warm.stream = "TURNCOAT_WARMUP";
+            warm.subjects = "turncoat.game.warmup";
+            warm.maxbytes = 1 << 20;
+        }
+        auto first = net::connectnats({url(0)}, warm);
         first->follow("turncoat.game.warmup", 1);
         first->publish("turncoat.game.warmup", {1}, "warmup");
         if (!natstest::waitfor([&] { return first->wait(10) && first->receive(); }, 60)) {
@@ -340,9 +368,24 @@ int main(int argc, char** argv) {
             const size_t i = games.size();
             g->seed = static_cast<uint32_t>(1000 + i * 7919);
             g->rng.seed(g->seed);
-            g->m[0].link = net::connectnats({url(i)}, log);
-            g->m[1].link = net::connectnats({url(i + 1)}, log);
-            g->m[0].game = remote::Netgame::host(*g->m[0].link, "Host");
+            if (o.streampergame) {
+                // The host's key first: the game's stream is named after it.
+                const remote::SeatKey key = remote::makeseatkey();
+                const remote::GameId id = remote::gameidof(key.pub);
+                const std::string subject = remote::subjectof(id);
+                net::LogConfig own = log;
+                own.stream = "TURNCOAT_" + subject.substr(subject.rfind('.') + 1);
+                own.subjects = subject;
+                own.maxbytes = 1 << 20;  // a thousand streams inside the server's store
+                g->m[0].link = net::connectnats({url(i)}, own);
+                g->m[1].link = net::connectnats({url(i + 1)}, own);
+                g->m[0].game = remote::Netgame::resume(*g->m[0].link, remote::invitecode(id), key);
+                g->m[0].game->send(remote::Join{key.pub, "Host"});
+            } else {
+                g->m[0].link = net::connectnats({url(i)}, log);
+                g->m[1].link = net::connectnats({url(i + 1)}, log);
+                g->m[0].game = remote::Netgame::host(*g->m[0].link, "Host");
+            }
             g->m[1].game = remote::Netgame::join(*g->m[1].link, g->m[0].game->invite(), "Guest " + std::to_string(i));
             g->m[1].slot = 1;
             games.push_back(std::move(g));
@@ -357,7 +400,7 @@ int main(int argc, char** argv) {
     }
     const size_t started = playing();
     std::printf("loadgen: %zu of %d games playing on %s\n", started, o.games,
-                o.cluster ? "a cluster of three servers" : "one server");
+                o.cluster ? "a cluster of three servers" : (o.server.empty() ? "one server" : o.server.c_str()));
     if (started < static_cast<size_t>(o.games)) {
         std::fprintf(stderr, "loadgen: not every game started in time\n");
         return 1;
@@ -366,7 +409,7 @@ int main(int argc, char** argv) {
     // The measured run.
     fig = Figures{};
     std::vector<Usage> before;
-    for (auto& s : servers) before.push_back(usageof(s->process()));
+    for (pid_t p : pids) before.push_back(usageof(p));
     const double ownbefore = ownc();
     const auto t0 = Clock::now();
     const auto t1 = t0 + std::chrono::duration<double>(o.seconds);
@@ -381,7 +424,7 @@ int main(int argc, char** argv) {
     const double wall = msbetween(t0, Clock::now()) / 1000;
     const double owncpu = ownc() - ownbefore;
     std::vector<Usage> after;
-    for (auto& s : servers) after.push_back(usageof(s->process()));
+    for (pid_t p : pids) after.push_back(usageof(p));
     const Figures measured = fig;
 
     // No more moves; what is on its way is taken, then both machines of
@@ -415,7 +458,7 @@ int main(int argc, char** argv) {
     std::printf("move delivery (send to the other machine's checker): p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu moves)\n",
                 percentile(measured.delivery, 0.5), percentile(measured.delivery, 0.99),
                 percentile(measured.delivery, 1.0), measured.delivery.size());
-    for (size_t i = 0; i < servers.size(); i++)
+    for (size_t i = 0; i < pids.size(); i++)
         std::printf("server %zu: CPU %.2f cores, resident %.0f MB (peak %.0f MB)\n", i + 1,
                     (after[i].cpu - before[i].cpu) / wall, static_cast<double>(after[i].rsskb) / 1024,
                     static_cast<double>(after[i].hwmkb) / 1024);
