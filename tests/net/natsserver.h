@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -111,6 +112,10 @@ public:
         pid = -1;
     }
 
+    // The server's process while it runs (-1 when not), for its CPU and
+    // memory in /proc.
+    pid_t process() const { return pid; }
+
     std::string log() const {
         std::ifstream in(dir / "server.log");
         std::stringstream s;
@@ -129,6 +134,20 @@ private:
         return pid <= 0;
     }
 };
+
+// Three servers routed to each other (c1, c2, c3), each with its own ports
+// and store, not started yet.
+inline std::vector<std::unique_ptr<Server>> clusterofthree(const std::filesystem::path& parent) {
+    std::vector<std::unique_ptr<Server>> servers;
+    for (const char* n : {"c1", "c2", "c3"}) {
+        servers.push_back(std::make_unique<Server>(parent, n));
+        servers.back()->clusterport = freeport();
+    }
+    for (size_t i = 0; i < 3; i++)
+        for (size_t j = 0; j < 3; j++)
+            if (i != j) servers[i]->routes.push_back(servers[j]->route());
+    return servers;
+}
 
 // A temporary folder that goes with the test.
 struct TempDir {

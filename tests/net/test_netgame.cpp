@@ -5,10 +5,12 @@
 #include "host/net/nats/nats_transport.h"
 #include "match/fixture.h"
 #include "net/natsserver.h"
+#include "net/netgames.h"
 #include "remote/invite.h"
 #include "remote/netgame.h"
 
 using namespace remote;
+using natstest::pumpuntil;
 
 namespace {
 
@@ -26,16 +28,6 @@ GameSetup twoseats(const Netgame& host, const Join& guest) {
     c.type = 0;
     s.slots = {h0, h1, c, none};
     return s;
-}
-
-template <class F>
-bool pumpuntil(std::initializer_list<Netgame*> games, F done, double seconds = 20) {
-    return natstest::waitfor(
-        [&] {
-            for (Netgame* g : games) g->pump();
-            return done();
-        },
-        seconds);
 }
 
 std::string lowercase(std::string s) {

@@ -148,14 +148,7 @@ TEST_F(NatsLink, AServerKilledAndStartedAgainLosesAndDoublesNothing) {
 }
 
 TEST_F(NatsLink, TwoClientsOnDifferentServersOfAClusterShareTheLog) {
-    std::vector<std::unique_ptr<natstest::Server>> servers;
-    for (const char* n : {"c1", "c2", "c3"}) {
-        servers.push_back(std::make_unique<natstest::Server>(tmp.path, n));
-        servers.back()->clusterport = natstest::freeport();
-    }
-    for (size_t i = 0; i < 3; i++)
-        for (size_t j = 0; j < 3; j++)
-            if (i != j) servers[i]->routes.push_back(servers[j]->route());
+    auto servers = natstest::clusterofthree(tmp.path);
     for (auto& s : servers) ASSERT_TRUE(s->start()) << s->log();
     LogConfig log;
     log.replicas = 3;
