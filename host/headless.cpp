@@ -25,8 +25,10 @@ constexpr uint64_t stuck_polls = 600000;  // ten minutes of 1 ms polls
 // long it lasts, so the bound never cuts one.
 constexpr uint64_t sync_frames = 10000;
 
+}
+
 // FNV-1a over a page eight bytes at a time, folded to 32 bits.
-uint32_t pagehash(const uint8_t* page) {
+uint32_t page_hash(const uint8_t* page) {
     uint64_t h64 = 14695981039346656037ull;
     for (size_t i = 0; i < 320 * 200; i += 8) {
         uint64_t w;
@@ -34,7 +36,6 @@ uint32_t pagehash(const uint8_t* page) {
         h64 = (h64 ^ w) * 1099511628211ull;
     }
     return static_cast<uint32_t>(h64 ^ (h64 >> 32));
-}
 }
 
 struct HeadlessHost::Impl {
@@ -161,13 +162,13 @@ struct HeadlessHost::Impl {
         core.frame(by_mouse_poll);
         polls_since_frame = 0;
         if (trace) {
-            const uint32_t h = pagehash(page0);
+            const uint32_t h = page_hash(page0);
             uint64_t t = now();
             std::printf("frame %" PRIu64 " %" PRIu64 ".%06" PRIu64 " s %08" PRIx32 "\n", frames, t / 1000000,
                         t % 1000000, h);
         }
         run_pending();
-        if (hold == Hold::poll && sync_screens.insert(pagehash(page0)).second) {
+        if (hold == Hold::poll && sync_screens.insert(page_hash(page0)).second) {
             // Something new on the screen: the program is still getting on.
             sync_from = frames;
             sync_keyreads = sync_statuspolls = 0;

@@ -39,6 +39,10 @@ struct ScriptError {
     std::string message;  // "line 3: unknown command 'clik'"
 };
 
+// The short hash of a 320 x 200 page that --trace prints for each frame and
+// the pins keep.
+uint32_t page_hash(const uint8_t* page);
+
 class HeadlessHost : public Host {
 public:
     // Parses the script at once; throws ScriptError for a bad one. A `seed`

@@ -33,17 +33,6 @@ using testsupport::read_file;
 
 namespace {
 
-// Page 0 hashed as the runner's --trace hashes it (FNV-1a over eight bytes
-// at a time, folded to 32 bits).
-uint32_t page_hash(const uint8_t* page) {
-    uint64_t h64 = 14695981039346656037ull;
-    for (size_t i = 0; i < 320 * 200; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, page + i, 8);
-        h64 = (h64 ^ w) * 1099511628211ull;
-    }
-    return static_cast<uint32_t>(h64 ^ (h64 >> 32));
-}
 
 // A screen shown for several frames counts once.
 void add_screen(std::vector<uint32_t>& screens, uint32_t h) {
@@ -64,7 +53,7 @@ public:
     void present(const uint8_t* page0, const uint8_t* palette) override {
         drive(false);
         SdlHost::present(page0, palette);
-        add_screen(screens, page_hash(page0));
+        add_screen(screens, host::page_hash(page0));
     }
     void mouse(int& x, int& y, int& buttons) override {
         drive(true);
@@ -229,7 +218,7 @@ Session replay_in_window(const std::string& recording, const std::vector<uint8_t
         using SdlHost::SdlHost;
         void present(const uint8_t* page0, const uint8_t* palette) override {
             SdlHost::present(page0, palette);
-            add_screen(screens, page_hash(page0));
+            add_screen(screens, host::page_hash(page0));
         }
         std::vector<uint32_t> screens;
     };
