@@ -62,18 +62,6 @@ void push_escape(bool repeat) {
     SDL_PushEvent(&e);
 }
 
-void push_key(SDL_Keycode k, Uint16 mod = 0) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = k;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
-
 // The window opened last (the host's): SDL numbers its windows upwards.
 Uint32 newest_window() {
     Uint32 id = 0;

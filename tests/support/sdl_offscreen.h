@@ -3,6 +3,8 @@
 // environment already names others (ctest sets the same two).
 #pragma once
 
+#include <SDL.h>
+
 #include <cstdlib>
 
 namespace sdl_offscreen {
@@ -14,3 +16,16 @@ inline const int chosen = [] {
 }();
 
 }  // namespace sdl_offscreen
+
+// A key pressed and let go, as the window would get it.
+inline void push_key(SDL_Keycode k, Uint16 mod = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = k;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
