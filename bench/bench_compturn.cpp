@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ai/ai.h"
+#include "bench/startgame.h"
 #include "common/random.h"
 #include "frame/frame.h"
 #include "host/host.h"
@@ -99,29 +100,7 @@ void BM_compturn_choice_crowded18(benchmark::State& state) {
 }
 BENCHMARK(BM_compturn_choice_crowded18)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-bool started = false;
-
-// The game's start-up in the data directory (sound kit, pages, sprites), on
-// the null host: everything is drawn into memory.
-bool startgame(benchmark::State& state) {
-    if (!started) {
-        // The data files are read from the current directory (run from
-        // build/data), or from the directory named by TURNCOAT_DATA.
-        const char* dir = std::getenv("TURNCOAT_DATA");
-        if ((dir && chdir(dir) != 0) || access("vembrost.dat", R_OK) != 0) {
-            state.SkipWithError("no data files here: run from build/data or set TURNCOAT_DATA");
-            return false;
-        }
-        try {
-            initialize();
-        } catch (const host::ProgramExit&) {
-            state.SkipWithError("the data files are incomplete");
-            return false;
-        }
-        started = true;
-    }
-    return true;
-}
+using benchsupport::startgame;
 
 // A whole turn on the crowded board: the choice, the board redraws and the
 // copy or jump with its capture animation.

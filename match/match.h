@@ -8,6 +8,10 @@ void copysq(int sx, int sy, int tx, int ty, int player);
 void jumpsq(int sx, int sy, int tx, int ty, int player);
 void flip(int x, int y, int player);
 int checkmove(int turn);
+// What a move of `player` from (sx, sy) to (tx, ty) would be on the board as
+// it stands: 1 a copy, 2 a jump, 0 not a legal move (cells off the board, a
+// source not the player's, a target not empty or out of reach).
+[[gnu::pure]] int movekind(int sx, int sy, int tx, int ty, int player);
 int wincheck();
 
 // countaround for any cell, with a bounds test per neighbour. Pure: it only

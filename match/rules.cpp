@@ -172,6 +172,15 @@ bool canmove(int x, int y) {
 
 }  // namespace
 
+int movekind(int sx, int sy, int tx, int ty, int player) {
+    if (!boardsizeok() || !onboard(sx, sy) || !onboard(tx, ty)) return 0;
+    if (player < 0 || player > 3 || board[sx][sy] != player || board[tx][ty] != -1) return 0;
+    const int ddx = sx > tx ? sx - tx : tx - sx;
+    const int ddy = sy > ty ? sy - ty : ty - sy;
+    const int d = ddx > ddy ? ddx : ddy;
+    return d == 1 || d == 2 ? d : 0;
+}
+
 int checkmove(int turn) {
     assert(boardsizeok() && turn >= 0 && turn <= 3);
     for (int k = 0; k < 4; k++) {

@@ -14,6 +14,9 @@
 #   input     what counts as a frame and the press read once after its
 #             release are the input core's alone (host/input_core.h): no
 #             host keeps flags or a latch of its own
+#   remote    the game's network messages (remote/) sit above the rules:
+#             nothing of the host, the kits, the match engine, the computer
+#             player or the rosters includes them
 #   roster    nothing below the roster files includes roster/: the common
 #             code, the match state, the graphics kit and the sound kit (the
 #             board screen gets the faces' place handed down, setfaces)
@@ -47,7 +50,7 @@ frame)
     fail_if_any "frame/ is included from below the frame"
   ;;
 host)
-  offending "${quoted}" host/*.h host/*.cpp host/sdl/*.h host/sdl/*.cpp | grep -vE "${quoted}host/" |
+  offending "${quoted}" host/*.h host/*.cpp host/sdl/*.h host/sdl/*.cpp host/net | grep -vE "${quoted}host/" |
     fail_if_any "the host includes game code"
   ;;
 kit)
@@ -63,6 +66,10 @@ png)
 input)
   offending '(presented|read)_since|latched' host --exclude='input_core.*' |
     fail_if_any "a host keeps its own frame flags or button latch"
+  ;;
+remote)
+  offending "${quoted}remote/" host common screen sound match ai roster |
+    fail_if_any "remote/ is included from below it"
   ;;
 roster)
   offending "${quoted}roster/" common screen sound match/state.h match/state.cpp |
