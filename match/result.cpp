@@ -5,6 +5,7 @@
 
 #include "common/saturate.h"
 #include "match/match.h"
+#include "match/seats.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -58,7 +59,9 @@ int postgame(int mult) {
             saveplayer(i, rec[pt::rosterindex]);
         } else if (rec[pt::type] == 1) {
             rec[pt::careerscore] = add16(rec[pt::careerscore], score[i] * mult);
-            saveyplayer(i, rec[pt::rosterindex]);
+            // A human from another machine has its career in that machine's
+            // roster, written there.
+            if (!playedelsewhere(i)) saveyplayer(i, rec[pt::rosterindex]);
         }
     }
 

@@ -1,6 +1,20 @@
 // The headless runner: the real program on the scripted host.
 //
 //   turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]
+//                     [--server URL (--host [--invite FILE] [--guests N] | --join CODE)]
+//                     [--drive-humans] [--mark-turns] [--skew-digest PLY]
+//
+// A network game: --host makes a game on the server and writes its invite
+// code to FILE (a line "invite CODE" on the standard output without
+// --invite), then waits up to a minute for N guests (default 0) to join
+// before the program starts; --join CODE plays as a guest, whose script
+// chooses its human in the chooser the program opens after the title. A
+// wait for another machine takes no frames: it waits on the network in real
+// time, so a run's frames do not depend on the network's speed.
+// --drive-humans plays this machine's humans by a fixed rule (netplay.h),
+// --mark-turns prints "turn PLY slot S local|remote|computer" at each turn,
+// --skew-digest PLY (a fault for tests) sends a wrong digest with the move
+// made at that ply.
 //
 // With --trace, one line per frame ("frame N T s HASH", HASH a hash of page 0)
 // and, when the program has ended, "palette HASH" for the palette in force at
@@ -20,13 +34,17 @@
 
 #include "frame/frame.h"
 #include "host/headless.h"
+#include "host/net/nats/nats_transport.h"
+#include "netplay/netplay.h"
 
 namespace {
 
 int usage(const char* why) {
     std::fprintf(stderr,
                  "turncoat-headless: %s\n"
-                 "usage: turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]\n",
+                 "usage: turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]\n"
+                 "         [--server URL (--host [--invite FILE] [--guests N] | --join CODE)]\n"
+                 "         [--drive-humans] [--mark-turns] [--skew-digest PLY]\n",
                  why);
     return 2;
 }
@@ -37,6 +55,12 @@ int main(int argc, char** argv) {
     std::string script_path, shots_dir = ".";
     bool have_script = false, have_seed = false, trace = false, version = false;
     uint32_t seed = 0;
+    std::string server, joincode, invitefile;
+    bool hosting = false;
+    int guests = 0;
+    netplay::Options net;
+    net.blocking = true;
+    bool netmarks = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
@@ -50,6 +74,22 @@ int main(int argc, char** argv) {
             shots_dir = argv[++i];
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--server" && has_value) {
+            server = argv[++i];
+        } else if (a == "--host") {
+            hosting = true;
+        } else if (a == "--join" && has_value) {
+            joincode = argv[++i];
+        } else if (a == "--invite" && has_value) {
+            invitefile = argv[++i];
+        } else if (a == "--guests" && has_value) {
+            guests = std::atoi(argv[++i]);
+        } else if (a == "--drive-humans") {
+            net.drivehumans = netmarks = true;
+        } else if (a == "--mark-turns") {
+            net.markturns = netmarks = true;
+        } else if (a == "--skew-digest" && has_value) {
+            net.skewdigest = std::atoi(argv[++i]);
         } else if (a == "--version") {
             version = true;
         } else {
@@ -70,6 +110,30 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
 
+    if ((hosting || !joincode.empty()) && server.empty()) return usage("--host and --join need --server URL");
+    if (hosting && !joincode.empty()) return usage("--host and --join cannot go together");
+    std::unique_ptr<net::Transport> link;
+    if (!server.empty()) {
+        link = net::connectnats({server});
+        if (hosting) {
+            if (!netplay::host(*link, net)) return usage("no key can be made for a network game");
+            if (invitefile.empty()) {
+                std::printf("invite %s\n", netplay::invite().c_str());
+            } else {
+                std::ofstream(invitefile) << netplay::invite() << "\n";
+            }
+            std::fflush(stdout);
+            if (!netplay::waitguests(guests)) {
+                std::fprintf(stderr, "turncoat-headless: %d guests did not join\n", guests);
+                return 3;
+            }
+        } else if (!joincode.empty()) {
+            if (!netplay::join(*link, joincode, net)) return usage(("the invite code " + joincode + " does not read").c_str());
+        }
+    } else if (netmarks) {
+        netplay::local(net);
+    }
+
     std::error_code ec;
     std::filesystem::create_directories(shots_dir, ec);
     if (!std::filesystem::is_directory(shots_dir, ec)) {
@@ -88,6 +152,11 @@ int main(int argc, char** argv) {
             status = e.status;
         }
         host::install(nullptr);
+        if (link) {
+            // What this machine sent goes out before it goes.
+            for (int i = 0; i < 200 && link->unsent() > 0; i++) link->wait(10);
+            link->close();
+        }
         if (trace) {
             // FNV-1a over the 768 components, as the frame lines hash page 0.
             uint32_t p = 2166136261u;

@@ -1,0 +1,454 @@
+#include "netplay/netplay.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/random.h"
+#include "host/dos.h"
+#include "host/host.h"
+#include "host/input_core.h"
+#include "match/match.h"
+#include "match/seats.h"
+#include "match/state.h"
+#include "remote/digest.h"
+#include "remote/invite.h"
+#include "remote/netgame.h"
+#include "roster/roster.h"
+#include "screen/board.h"
+#include "screen/kit.h"
+#include "setup/setup.h"
+
+namespace netplay {
+namespace {
+
+enum class Role { none, local, host, guest };
+
+struct Play {
+    Role role = Role::none;
+    Options opt;
+    net::Transport* link = nullptr;
+    std::unique_ptr<remote::Netgame> game;
+    std::string code;
+
+    bool started = false;       // the set-up is sent (host) or applied (guest)
+    bool elsewhere[4] = {};
+    int owner[4] = {};          // the seat each slot plays from
+    uint16_t fight = 0;
+    uint16_t ply = 0;
+    bool over = false;          // the network match ended: play goes on locally
+
+    // The move of a human here, sent when the turn is over.
+    bool havemove = false;
+    int mx[4] = {};
+    // The digest a move from elsewhere said the game has after it.
+    remote::Digest expected{};
+    int mypick = -1;  // a guest's human, in its own roster
+};
+
+Play play;
+
+remote::Position here() { return remote::Position{play.fight, play.ply}; }
+
+bool networked() { return (play.role == Role::host || play.role == Role::guest) && !play.over; }
+
+// A notice over the screen in the game's style: the frame of the help
+// window, up to three centred lines, left by a fresh click.
+void notice(const std::string& a, const std::string& b = "", const std::string& c = "") {
+    std::fprintf(stderr, "turncoat: %s%s%s%s%s\n", a.c_str(), b.empty() ? "" : " ", b.c_str(), c.empty() ? "" : " ",
+                 c.c_str());
+    fg_setpage(1);
+    fg_copypage(0, 1);
+    fg_setcolor(15);
+    fg_rect(30, 290, 70, 112);
+    fg_setcolor(8);
+    fg_rect(31, 289, 71, 111);
+    fg_setcolor(15);
+    fg_justify(0, -1);
+    const std::string* lines[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; i++) {
+        if (lines[i]->empty()) continue;
+        fg_move(159, 82 + 10 * i);
+        fg_printc(lines[i]->c_str(), static_cast<int>(lines[i]->size() > 32 ? 32 : lines[i]->size()));
+    }
+    fg_justify(-1, -1);
+    fg_copypage(1, 0);
+    waitfreshclick();
+    fg_setpage(2);
+}
+
+std::string nameof(int slot) { return std::string(playername[slot], namelength(playername[slot])); }
+
+// Whatever ended the match on another machine, told here; true when it did.
+bool endedelsewhere() {
+    remote::Lockstep& lock = play.game->lock;
+    if (lock.stopped) {
+        const auto& w = lock.stopped->what;
+        play.over = true;
+        notice("The game went out of step", "after move " + std::to_string(w.at.ply + 1),
+               "(" + nameof(w.slot) + "'s move)");
+        return true;
+    }
+    if (play.role == Role::guest && lock.takeabandon(here())) {
+        play.over = true;
+        notice("The host has ended the game");
+        return true;
+    }
+    return false;
+}
+
+using steady = std::chrono::steady_clock;
+
+// One pass of a wait for another machine. Blocking (the runner): waits on
+// the network and shows nothing; else a frame of the screen with `line` over
+// it. False when Escape was pressed here.
+bool waitpass(const std::string& line, steady::time_point start, bool& timedout) {
+    timedout = false;
+    if (play.opt.blocking) {
+        play.link->wait(50);
+        timedout = steady::now() - start > std::chrono::milliseconds(play.opt.timeout_ms);
+        return true;
+    }
+    if (dos::kbhit() && dos::getch() == 27) return false;
+    fg_copypage(2, 1);
+    int a, b, c;
+    fg_mousepos(&a, &b, &c);
+    fg_setcolor(15);
+    fg_justify(0, -1);
+    fg_move(159, 198);
+    fg_printc(line.c_str(), static_cast<int>(line.size() > 39 ? 39 : line.size()));
+    fg_justify(-1, -1);
+    printmouse(a, b);
+    fg_copypage(1, 0);
+    play.link->wait(5);
+    return true;
+}
+
+// ---- the hooks -------------------------------------------------------
+
+bool elsewhere(int slot) { return slot >= 0 && slot < 4 && play.elsewhere[slot]; }
+
+void sendsetup() {
+    remote::GameSetup s;
+    s.mode = 1;
+    s.boardsize = static_cast<uint8_t>(boardsize);
+    s.seed = randomstate::next;
+    remote::Lockstep& lock = play.game->lock;
+    s.seats.push_back(remote::SetupSeat{play.game->key(), lock.host ? lock.host->name : play.opt.name});
+    for (size_t k = 0; k < lock.joins.size() && s.seats.size() < remote::maxseats; k++)
+        s.seats.push_back(remote::SetupSeat{lock.joins[k].key, lock.joins[k].name});
+    for (int i = 0; i < 4; i++) {
+        remote::SetupSlot slot;
+        slot.type = static_cast<int8_t>(playertype[i][pt::type]);
+        slot.name = nameof(i);
+        play.elsewhere[i] = false;
+        play.owner[i] = 0;
+        if (slot.type == 0) {
+            slot.rosterindex = playertype[i][pt::rosterindex];
+        } else if (slot.type == 1 && playertype[i][pt::rosterindex] >= elsewherebase) {
+            // A guest's human: its place in the guest's roster is the guest's.
+            play.owner[i] = playertype[i][pt::rosterindex] - elsewherebase + 1;
+            play.elsewhere[i] = true;
+            slot.owner = static_cast<uint8_t>(play.owner[i]);
+            slot.rosterindex = 0;
+        } else if (slot.type == 1) {
+            slot.rosterindex = playertype[i][pt::rosterindex];
+            slot.fields.assign(playertype[i], playertype[i] + 26);
+        } else {
+            slot.name.clear();
+        }
+        s.slots.push_back(slot);
+    }
+    play.game->send(s);
+}
+
+bool anyguest() {
+    for (int i = 0; i < 4; i++)
+        if (playertype[i][pt::type] == 1 && playertype[i][pt::rosterindex] >= elsewherebase) return true;
+    return false;
+}
+
+void matchbegins() {
+    play.ply = 0;
+    play.havemove = false;
+    // One network game a run: a match after it, or one of the host's with
+    // no guest seated, is a game of this machine alone.
+    if (play.role == Role::host && (play.started || !anyguest())) play.over = true;
+    if (play.role == Role::local || play.over) {
+        for (bool& e : play.elsewhere) e = false;
+        return;
+    }
+    if (play.role == Role::host) {
+        play.started = true;
+        sendsetup();
+    }
+    if (networked())
+        // What a human slot's tallies held from an earlier game on one
+        // machine is nothing the others know: every machine starts them as
+        // a fresh program does.
+        for (int i = 0; i < 4; i++)
+            if (playertype[i][pt::type] == 1) piecechange[i][0] = piecechange[i][1] = -1;
+}
+
+// The runner's player of this machine's humans: of the legal moves, the one
+// that takes the most pieces, a copy before a jump, the first in the board's
+// order; the view on its target, the drag fed to the input core.
+void drive(int slot) {
+    host::InputCore* core = host::current().input_core();
+    if (!core) return;
+    int best = -1, bsx = 0, bsy = 0, btx = 0, bty = 0;
+    for (int sx = 0; sx < boardsize; sx++)
+        for (int sy = 0; sy < boardsize; sy++) {
+            if (board[sx][sy] != slot) continue;
+            for (int tx = sx - 2; tx <= sx + 2; tx++)
+                for (int ty = sy - 2; ty <= sy + 2; ty++) {
+                    const int kind = movekind(sx, sy, tx, ty, slot);
+                    if (kind == 0) continue;
+                    const int v = 2 * countaroundedge(tx, ty, slot) + (kind == 1 ? 1 : 0);
+                    if (v > best) {
+                        best = v;
+                        bsx = sx, bsy = sy, btx = tx, bty = ty;
+                    }
+                }
+        }
+    if (best < 0) return;
+    ocentx[slot] = static_cast<int16_t>(btx);
+    ocenty[slot] = static_cast<int16_t>(bty);
+    const int cx = clampview(btx), cy = clampview(bty);
+    auto sxp = [&](int x) { return 79 + 20 * (x - cx + 4); };
+    auto syp = [&](int y) { return 20 + 20 * (y - cy + 4); };
+    // A few frames on, so that the click that started the match (a script's
+    // `click` holds its button two frames) is over.
+    const uint64_t f = core->frames();
+    core->feed({{f, true}, host::InputEvent::move(sxp(bsx), syp(bsy))});
+    core->feed({{f + 3, true}, host::InputEvent::press(1)});
+    core->feed({{f + 6, true}, host::InputEvent::move(sxp(btx), syp(bty))});
+    core->feed({{f + 6, true}, host::InputEvent::release(1)});
+}
+
+void turnbegins(int slot) {
+    const int type = playertype[slot][pt::type];
+    if (play.opt.markturns) {
+        std::printf("turn %d slot %d %s\n", play.ply, slot,
+                    type == 0 ? "computer" : elsewhere(slot) ? "remote" : "local");
+        std::fflush(stdout);
+    }
+    if (play.opt.drivehumans && type == 1 && !elsewhere(slot)) drive(slot);
+}
+
+int awaitmove(int slot, int& sx, int& sy, int& tx, int& ty) {
+    const std::string line = "Waiting for " + nameof(slot);
+    const auto start = steady::now();
+    for (;;) {
+        play.game->pump();
+        if (endedelsewhere()) return -1;
+        if (std::optional<remote::Move> m = play.game->lock.takemove(here(), slot, play.owner[slot])) {
+            sx = m->sx, sy = m->sy, tx = m->tx, ty = m->ty;
+            play.expected = m->after;
+            return 1;
+        }
+        bool timedout = false;
+        if (!waitpass(line, start, timedout)) return 0;
+        if (timedout) {
+            play.over = true;
+            notice("No move came from " + nameof(slot), "The game has stopped");
+            return -1;
+        }
+    }
+}
+
+void moved(int slot, int sx, int sy, int tx, int ty) {
+    (void)slot;
+    play.havemove = true;
+    play.mx[0] = sx, play.mx[1] = sy, play.mx[2] = tx, play.mx[3] = ty;
+}
+
+bool turnended(int slot, int next) {
+    if (!networked()) {
+        play.ply++;
+        return true;
+    }
+    const remote::Position at = here();
+    const remote::Digest now = remote::statedigest(next);
+    if (elsewhere(slot)) {
+        if (now != play.expected) {
+            play.game->send(remote::Mismatch{at, static_cast<uint8_t>(slot), play.expected, now});
+            play.over = true;
+            notice("The game went out of step", "after move " + std::to_string(at.ply + 1),
+                   "(" + nameof(slot) + "'s move)");
+            return false;
+        }
+    } else if (play.havemove) {
+        remote::Move m;
+        m.at = at;
+        m.slot = static_cast<uint8_t>(slot);
+        m.sx = static_cast<uint8_t>(play.mx[0]), m.sy = static_cast<uint8_t>(play.mx[1]);
+        m.tx = static_cast<uint8_t>(play.mx[2]), m.ty = static_cast<uint8_t>(play.mx[3]);
+        m.after = now;
+        if (play.opt.skewdigest == at.ply) m.after[0] ^= 0x5a;
+        play.game->send(m);
+    }
+    play.havemove = false;
+    play.ply++;
+    play.game->pump();
+    return !endedelsewhere();
+}
+
+void left() {
+    if (!networked()) return;
+    if (play.role == Role::host) play.game->send(remote::Abandon{here()});
+    play.over = true;
+}
+
+int guests() {
+    if (play.role != Role::host || play.started) return 0;
+    play.game->pump();
+    const int n = static_cast<int>(play.game->lock.joins.size());
+    return n < remote::maxseats - 1 ? n : remote::maxseats - 1;
+}
+
+const char* guestname(int k) {
+    const auto& joins = play.game->lock.joins;
+    return k >= 0 && k < static_cast<int>(joins.size()) ? joins[k].name.c_str() : "Guest";
+}
+
+// The guest: chooses its human with the game's own chooser, joins, waits for
+// the host to start, then plays the match the host set up.
+void guestgame() {
+    cleararrays();
+    fg_setpage(2);
+    fg_erase();
+    showback(2);
+    fg_setpage(1);
+    fg_mouselim(0, 319, 0, 199);
+    fg_justify(0, -1);
+    playertype[0][pt::type] = -1;
+    playertype[0][pt::rosterindex] = -1;
+    setuphum(0);
+    if (playertype[0][pt::type] != 1) return;
+    play.mypick = playertype[0][pt::rosterindex];
+    const std::string me = nameof(0);
+    play.game = remote::Netgame::join(*play.link, play.code, me);
+    if (!play.game) {
+        notice("That invite code does not read", play.code);
+        return;
+    }
+
+    // The waiting screen: the setup picture, and who is awaited.
+    fg_setpage(2);
+    fg_erase();
+    showback(2);
+    fg_setpage(1);
+    const auto start = steady::now();
+    for (;;) {
+        play.game->pump();
+        remote::Lockstep& lock = play.game->lock;
+        if (!lock.refusals.empty() && lock.otherversion) {
+            notice(lock.refusals.back().text.substr(0, 32));
+            return;
+        }
+        if (lock.setup) break;
+        const std::string line = "Waiting for " + (lock.host ? lock.host->name : std::string("the host")) + " to start";
+        bool timedout = false;
+        if (!waitpass(line, start, timedout)) return;
+        if (timedout) {
+            notice("The host did not start the game");
+            return;
+        }
+    }
+
+    const remote::GameSetup& s = *play.game->lock.setup;
+    const std::optional<int> seat = play.game->myseat();
+    if (!seat) {
+        notice("The game started without you");
+        return;
+    }
+    if (s.mode != 1) {
+        notice("A tournament cannot be followed here yet");
+        return;
+    }
+    cleararrays();
+    for (int i = 0; i < 4 && i < static_cast<int>(s.slots.size()); i++) {
+        const remote::SetupSlot& slot = s.slots[i];
+        play.elsewhere[i] = false;
+        play.owner[i] = slot.owner;
+        playertype[i][pt::type] = -1;
+        playertype[i][pt::rosterindex] = -1;
+        if (slot.type == 0) {
+            loadplayer(i, slot.rosterindex);
+            playertype[i][pt::type] = 0;
+            playertype[i][pt::rosterindex] = slot.rosterindex;
+        } else if (slot.type == 1 && slot.owner == *seat) {
+            loadyplayer(i, play.mypick);
+            playertype[i][pt::type] = 1;
+            playertype[i][pt::rosterindex] = static_cast<int16_t>(play.mypick);
+        } else if (slot.type == 1) {
+            elsewhereplayer(i, elsewherebase + i, slot.name.c_str());
+            play.elsewhere[i] = true;
+        }
+    }
+    boardsize = s.boardsize;
+    numplay = static_cast<int16_t>(enoughplayers());
+    completeslots();
+    randomstate::next = s.seed;
+    play.started = true;
+    fg_justify(-1, -1);
+    fg_setpage(2);
+    fg_erase();
+    fg_mouselim(69, 247, 10, 189);
+    mainloop(1);
+    play.over = true;
+}
+
+const SeatHooks hooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved, turnended, left, guests, guestname,
+                         nullptr};
+const SeatHooks guesthooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved,
+                              turnended, left,        guests,     guestname, guestgame};
+
+}  // namespace
+
+bool host(net::Transport& link, const Options& o) {
+    if (!remote::cryptoready()) return false;
+    play = Play{};
+    play.role = Role::host;
+    play.opt = o;
+    play.link = &link;
+    play.game = remote::Netgame::host(link, o.name);
+    play.code = play.game->invite();
+    seathooks = &hooks;
+    return true;
+}
+
+bool join(net::Transport& link, const std::string& code, const Options& o) {
+    if (!remote::cryptoready() || !remote::parseinvite(code)) return false;
+    play = Play{};
+    play.role = Role::guest;
+    play.opt = o;
+    play.link = &link;
+    play.code = code;
+    seathooks = &guesthooks;
+    return true;
+}
+
+void local(const Options& o) {
+    play = Play{};
+    play.role = Role::local;
+    play.opt = o;
+    seathooks = &hooks;
+}
+
+std::string invite() { return play.code; }
+
+bool waitguests(int n) {
+    if (!play.game) return false;
+    const auto start = steady::now();
+    for (;;) {
+        play.game->pump();
+        if (static_cast<int>(play.game->lock.joins.size()) >= n) return true;
+        if (steady::now() - start > std::chrono::milliseconds(play.opt.timeout_ms)) return false;
+        play.link->wait(50);
+    }
+}
+
+}  // namespace netplay
