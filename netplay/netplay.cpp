@@ -100,6 +100,9 @@ bool endedelsewhere() {
 
 using steady = std::chrono::steady_clock;
 
+const std::string reconnectline = "Reconnecting to the server...";
+const std::string lostline = "The server cannot be reached";
+
 // One pass of a wait for another machine. Blocking (the runner): waits on
 // the network and shows nothing; else a frame of the screen with `line` over
 // it. False when Escape was pressed here.
@@ -111,13 +114,17 @@ bool waitpass(const std::string& line, steady::time_point start, bool& timedout)
         return true;
     }
     if (dos::kbhit() && dos::getch() == 27) return false;
+    const net::LinkState st = play.link->state();
+    const std::string& shown = st == net::LinkState::connected ? line
+                               : st == net::LinkState::closed  ? lostline
+                                                               : reconnectline;
     fg_copypage(2, 1);
     int a, b, c;
     fg_mousepos(&a, &b, &c);
     fg_setcolor(15);
     fg_justify(0, -1);
     fg_move(159, 198);
-    fg_printc(line.c_str(), static_cast<int>(line.size() > 39 ? 39 : line.size()));
+    fg_printc(shown.c_str(), static_cast<int>(shown.size() > 39 ? 39 : shown.size()));
     fg_justify(-1, -1);
     printmouse(a, b);
     fg_copypage(1, 0);
@@ -315,7 +322,52 @@ const char* guestname(int k) {
 
 // The guest: chooses its human with the game's own chooser, joins, waits for
 // the host to start, then plays the match the host set up.
-void guestgame() {
+void followgame(bool seated);
+
+void guestgame() { followgame(true); }
+void watchgame() { followgame(false); }
+
+// The invite code, shown to the host before the menu: it is what the
+// friends type (or read out) to join.
+void showinvite() {
+    if (play.opt.blocking) return;
+    std::printf("turncoat: invite code %s\n", play.code.c_str());
+    std::fflush(stdout);
+    fg_setpage(1);
+    fg_erase();
+    fg_setcolor(15);
+    fg_rect(30, 290, 60, 132);
+    fg_setcolor(8);
+    fg_rect(31, 289, 61, 131);
+    fg_justify(0, -1);
+    fg_setcolor(15);
+    const std::string join = "turncoat --join " + play.code;
+    const std::string* lines[] = {nullptr, &play.code, nullptr, &join};
+    const char* texts[] = {"Your game's invite code:", nullptr, "Friends join it with", nullptr};
+    for (int i = 0; i < 4; i++) {
+        const std::string t = lines[i] ? *lines[i] : texts[i];
+        fg_setcolor(lines[i] ? 14 : 15);
+        fg_move(159, 76 + 14 * i);
+        fg_printc(t.c_str(), static_cast<int>(t.size() > 32 ? 32 : t.size()));
+    }
+    fg_setcolor(31);
+    fg_move(159, 128);
+    fg_printc("Click to go on", 14);
+    fg_justify(-1, -1);
+    fg_copypage(1, 0);
+    waitfreshclick();
+    fg_setcolor(31);
+    fg_justify(0, -1);
+}
+
+void followgame(bool seated) {
+    if (!seated) {
+        play.game = remote::Netgame::watch(*play.link, play.code);
+        if (!play.game) {
+            notice("That invite code does not read", play.code);
+            return;
+        }
+    }
     cleararrays();
     fg_setpage(2);
     fg_erase();
@@ -323,16 +375,18 @@ void guestgame() {
     fg_setpage(1);
     fg_mouselim(0, 319, 0, 199);
     fg_justify(0, -1);
-    playertype[0][pt::type] = -1;
-    playertype[0][pt::rosterindex] = -1;
-    setuphum(0);
-    if (playertype[0][pt::type] != 1) return;
-    play.mypick = playertype[0][pt::rosterindex];
-    const std::string me = nameof(0);
-    play.game = remote::Netgame::join(*play.link, play.code, me);
-    if (!play.game) {
-        notice("That invite code does not read", play.code);
-        return;
+    if (seated) {
+        playertype[0][pt::type] = -1;
+        playertype[0][pt::rosterindex] = -1;
+        setuphum(0);
+        if (playertype[0][pt::type] != 1) return;
+        play.mypick = playertype[0][pt::rosterindex];
+        const std::string me = nameof(0);
+        play.game = remote::Netgame::join(*play.link, play.code, me);
+        if (!play.game) {
+            notice("That invite code does not read", play.code);
+            return;
+        }
     }
 
     // The waiting screen: the setup picture, and who is awaited.
@@ -359,7 +413,8 @@ void guestgame() {
     }
 
     const remote::GameSetup& s = *play.game->lock.setup;
-    const std::optional<int> seat = play.game->myseat();
+    // A watcher has no seat: every human plays elsewhere.
+    const std::optional<int> seat = seated ? play.game->myseat() : std::optional<int>(-1);
     if (!seat) {
         notice("The game started without you");
         return;
@@ -403,8 +458,12 @@ void guestgame() {
 
 const SeatHooks hooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved, turnended, left, guests, guestname,
                          nullptr};
+const SeatHooks hosthooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved,
+                             turnended, left,        guests,     guestname, showinvite};
 const SeatHooks guesthooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved,
                               turnended, left,        guests,     guestname, guestgame};
+const SeatHooks watchhooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved,
+                              turnended, left,        guests,     guestname, watchgame};
 
 }  // namespace
 
@@ -416,7 +475,7 @@ bool host(net::Transport& link, const Options& o) {
     play.link = &link;
     play.game = remote::Netgame::host(link, o.name);
     play.code = play.game->invite();
-    seathooks = &hooks;
+    seathooks = &hosthooks;
     return true;
 }
 
@@ -428,6 +487,17 @@ bool join(net::Transport& link, const std::string& code, const Options& o) {
     play.link = &link;
     play.code = code;
     seathooks = &guesthooks;
+    return true;
+}
+
+bool watch(net::Transport& link, const std::string& code, const Options& o) {
+    if (!remote::cryptoready() || !remote::parseinvite(code)) return false;
+    play = Play{};
+    play.role = Role::guest;
+    play.opt = o;
+    play.link = &link;
+    play.code = code;
+    seathooks = &watchhooks;
     return true;
 }
 

@@ -44,11 +44,14 @@ struct Options {
 };
 
 // A game hosted on `link`: false when no key can be made. invite() then
-// gives the code to hand out.
+// gives the code to hand out; the desktop shows it after the title.
 bool host(net::Transport& link, const Options& o);
 // A guest of the game of `code`; it chooses its human and joins when the
 // menu would come. False when the code does not read.
 bool join(net::Transport& link, const std::string& code, const Options& o);
+// A watcher of the game of `code`: it follows the game from its start, with
+// no seat. False when the code does not read.
+bool watch(net::Transport& link, const std::string& code, const Options& o);
 // A game on this machine alone, with the runner's marks and drivers.
 void local(const Options& o);
 

@@ -169,6 +169,8 @@ SettingsFile load_settings(const std::string& path, std::string& warning) {
             auto n = parse_int(l.value, 0, 100);
             ok = n.has_value();
             if (ok) (key == "sound.music_volume" ? v.music_volume : v.effects_volume) = *n;
+        } else if (key == "net.server") {
+            v.server = l.value;
         }
         // Any other key belongs to someone else (or a later version): kept.
         if (!ok && fault.empty()) fault = where + ": bad value '" + l.value + "' for " + l.name;

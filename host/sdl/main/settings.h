@@ -28,6 +28,7 @@ struct Settings {
     int music_volume = 100;
     int effects_volume = 100;
     bool mute = false;
+    std::string server;  // [net] server: the message server of games across machines
 };
 
 struct SettingsFile {

@@ -15,8 +15,10 @@
 
 #include "frame/frame.h"
 #include "roster/roster.h"
+#include "host/net/nats/nats_transport.h"
 #include "host/sdl/main/options.h"
 #include "host/sdl/main/settings.h"
+#include "netplay/netplay.h"
 #include "host/sdl/sdl_host.h"
 
 namespace {
@@ -115,6 +117,34 @@ int main(int argc, char** argv) {
     if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
     desktop::Settings s = desktop::effective_settings(file.values, options);
 
+    // A game across machines: the link to its server lives as long as the
+    // program.
+    std::unique_ptr<net::Transport> link;
+    if (options.host || !options.join.empty() || !options.watch.empty()) {
+        const std::string server = options.server.empty() ? file.values.server : options.server;
+        if (server.empty()) {
+            std::fprintf(stderr,
+                         "turncoat: a game across machines needs its server: --server nats://HOST:PORT, or "
+                         "[net] server = ... in %s (see turncoat --help)\n",
+                         settings_path.c_str());
+            return 2;
+        }
+        link = net::connectnats({server});
+        netplay::Options net;
+        bool ok;
+        if (options.host)
+            ok = netplay::host(*link, net);
+        else if (!options.join.empty())
+            ok = netplay::join(*link, options.join, net);
+        else
+            ok = netplay::watch(*link, options.watch, net);
+        if (!ok) {
+            std::fprintf(stderr, "turncoat: the invite code '%s' does not read\n",
+                         (options.join.empty() ? options.watch : options.join).c_str());
+            return 2;
+        }
+    }
+
     host::SdlConfig config;
     config.scale = s.scale;
     config.fullscreen = s.fullscreen;
@@ -171,6 +201,11 @@ int main(int argc, char** argv) {
             status = e.status;
         }
         host::install(nullptr);
+        if (link) {
+            // What this machine sent goes out before it goes.
+            for (int i = 0; i < 200 && link->unsent() > 0; i++) link->wait(10);
+            link->close();
+        }
         opened = h.window_was_opened();
         fullscreen = h.fullscreen();
         scale = h.window_scale();
