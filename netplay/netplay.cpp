@@ -121,11 +121,13 @@ bool waitpass(const std::string& line, steady::time_point start, bool& timedout)
     fg_copypage(2, 1);
     int a, b, c;
     fg_mousepos(&a, &b, &c);
-    fg_setcolor(15);
-    fg_justify(0, -1);
-    fg_move(159, 198);
-    fg_printc(shown.c_str(), static_cast<int>(shown.size() > 39 ? 39 : shown.size()));
-    fg_justify(-1, -1);
+    if (!shown.empty()) {
+        fg_setcolor(15);
+        fg_justify(0, -1);
+        fg_move(159, 198);
+        fg_printc(shown.c_str(), static_cast<int>(shown.size() > 39 ? 39 : shown.size()));
+        fg_justify(-1, -1);
+    }
     printmouse(a, b);
     fg_copypage(1, 0);
     play.link->wait(5);
@@ -336,23 +338,24 @@ void showinvite() {
     fg_setpage(1);
     fg_erase();
     fg_setcolor(15);
-    fg_rect(30, 290, 60, 132);
+    fg_rect(30, 290, 56, 148);
     fg_setcolor(8);
-    fg_rect(31, 289, 61, 131);
+    fg_rect(31, 289, 57, 147);
     fg_justify(0, -1);
-    fg_setcolor(15);
-    const std::string join = "turncoat --join " + play.code;
-    const std::string* lines[] = {nullptr, &play.code, nullptr, &join};
-    const char* texts[] = {"Your game's invite code:", nullptr, "Friends join it with", nullptr};
-    for (int i = 0; i < 4; i++) {
-        const std::string t = lines[i] ? *lines[i] : texts[i];
-        fg_setcolor(lines[i] ? 14 : 15);
-        fg_move(159, 76 + 14 * i);
-        fg_printc(t.c_str(), static_cast<int>(t.size() > 32 ? 32 : t.size()));
+    struct Line {
+        const std::string text;
+        int y, colour;
+    };
+    const Line lines[] = {{"Your game's invite code:", 72, 15},
+                          {play.code, 88, 14},
+                          {"Friends join it with", 106, 15},
+                          {"turncoat --join and the code", 118, 15},
+                          {"Click to go on", 140, 31}};
+    for (const Line& l : lines) {
+        fg_setcolor(l.colour);
+        fg_move(159, l.y);
+        fg_printc(l.text.c_str(), static_cast<int>(l.text.size()));
     }
-    fg_setcolor(31);
-    fg_move(159, 128);
-    fg_printc("Click to go on", 14);
     fg_justify(-1, -1);
     fg_copypage(1, 0);
     waitfreshclick();
@@ -389,10 +392,31 @@ void followgame(bool seated) {
         }
     }
 
-    // The waiting screen: the setup picture, and who is awaited.
+    // The waiting screen: the setup picture, and over it who is awaited
+    // (the host's name as soon as its join is read).
+    for (int i = 0; i < 20 && !play.game->lock.host; i++) {
+        play.link->wait(50);
+        play.game->pump();
+    }
     fg_setpage(2);
     fg_erase();
     showback(2);
+    {
+        const std::string who = seated ? nameof(0) + " has joined the game" : "Watching the game";
+        const std::string host = "Waiting for " + (play.game->lock.host ? play.game->lock.host->name : "the host");
+        const std::string lines[3] = {who, host + " to start", "Press Escape to leave"};
+        fg_setcolor(15);
+        fg_rect(30, 290, 70, 114);
+        fg_setcolor(8);
+        fg_rect(31, 289, 71, 113);
+        fg_justify(0, -1);
+        for (int i = 0; i < 3; i++) {
+            fg_setcolor(i == 2 ? 31 : 15);
+            fg_move(159, 84 + 12 * i);
+            fg_printc(lines[i].c_str(), static_cast<int>(lines[i].size() > 32 ? 32 : lines[i].size()));
+        }
+        fg_justify(-1, -1);
+    }
     fg_setpage(1);
     const auto start = steady::now();
     for (;;) {
@@ -403,9 +427,8 @@ void followgame(bool seated) {
             return;
         }
         if (lock.setup) break;
-        const std::string line = "Waiting for " + (lock.host ? lock.host->name : std::string("the host")) + " to start";
         bool timedout = false;
-        if (!waitpass(line, start, timedout)) return;
+        if (!waitpass("", start, timedout)) return;
         if (timedout) {
             notice("The host did not start the game");
             return;
