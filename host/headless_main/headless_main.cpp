@@ -1,14 +1,15 @@
 // The headless runner: the real program on the scripted host.
 //
 //   turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]
-//                     [--server URL (--host [--invite FILE] [--guests N] | --join CODE)]
+//                     [--server URL (--host [--invite FILE] [--guests N] | --join CODE | --watch CODE)]
 //                     [--drive-humans] [--mark-turns] [--skew-digest PLY]
 //
 // A network game: --host makes a game on the server and writes its invite
 // code to FILE (a line "invite CODE" on the standard output without
 // --invite), then waits up to a minute for N guests (default 0) to join
 // before the program starts; --join CODE plays as a guest, whose script
-// chooses its human in the chooser the program opens after the title. A
+// chooses its human in the chooser the program opens after the title;
+// --watch CODE follows the game from its start without a seat. A
 // wait for another machine takes no frames: it waits on the network in real
 // time, so a run's frames do not depend on the network's speed.
 // --drive-humans plays this machine's humans by a fixed rule (netplay.h),
@@ -43,7 +44,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "turncoat-headless: %s\n"
                  "usage: turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]\n"
-                 "         [--server URL (--host [--invite FILE] [--guests N] | --join CODE)]\n"
+                 "         [--server URL (--host [--invite FILE] [--guests N] | --join CODE | --watch CODE)]\n"
                  "         [--drive-humans] [--mark-turns] [--skew-digest PLY]\n",
                  why);
     return 2;
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     std::string script_path, shots_dir = ".";
     bool have_script = false, have_seed = false, trace = false, version = false;
     uint32_t seed = 0;
-    std::string server, joincode, invitefile;
+    std::string server, joincode, watchcode, invitefile;
     bool hosting = false;
     int guests = 0;
     netplay::Options net;
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
             hosting = true;
         } else if (a == "--join" && has_value) {
             joincode = argv[++i];
+        } else if (a == "--watch" && has_value) {
+            watchcode = argv[++i];
         } else if (a == "--invite" && has_value) {
             invitefile = argv[++i];
         } else if (a == "--guests" && has_value) {
@@ -110,8 +113,9 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
 
-    if ((hosting || !joincode.empty()) && server.empty()) return usage("--host and --join need --server URL");
-    if (hosting && !joincode.empty()) return usage("--host and --join cannot go together");
+    const int roles = int(hosting) + int(!joincode.empty()) + int(!watchcode.empty());
+    if (roles > 0 && server.empty()) return usage("--host, --join and --watch need --server URL");
+    if (roles > 1) return usage("--host, --join and --watch go one at a time");
     std::unique_ptr<net::Transport> link;
     if (!server.empty()) {
         link = net::connectnats({server});
@@ -129,6 +133,8 @@ int main(int argc, char** argv) {
             }
         } else if (!joincode.empty()) {
             if (!netplay::join(*link, joincode, net)) return usage(("the invite code " + joincode + " does not read").c_str());
+        } else if (!watchcode.empty()) {
+            if (!netplay::watch(*link, watchcode, net)) return usage(("the invite code " + watchcode + " does not read").c_str());
         }
     } else if (netmarks) {
         netplay::local(net);

@@ -65,6 +65,18 @@ wait 20
 key esc
 )";
 
+// A watcher: the title, then the match from the game's log.
+const char* watchscript = R"(click 100 100
+wait 20
+click 160 186
+wait 60000
+click 160 100
+wait 3
+click 160 100
+wait 20
+key esc
+)";
+
 // The guest: its human in the chooser after the title, then the match.
 const char* guestscript = R"(click 100 100
 wait 20
@@ -181,15 +193,17 @@ protected:
 
     // The host and its guest, the host's script with `match` after its start
     // click and `hostargs` on its line.
+    std::string code;
     std::pair<Machine, Machine> play(const std::string& match = "", const std::string& hostargs = "") {
         std::string hs = hostscript;
         hs.replace(hs.find("%MATCH%"), 7, match);
         Machine host = startrunner(tmp.path / "host", {"Ann"}, hs,
                                    "--seed 7 --server " + server.url() + " --host --invite ../code --guests 1 " + hostargs);
-        const fs::path code = tmp.path / "code";
-        EXPECT_TRUE(natstest::waitfor([&] { return readtext(code).size() >= 19; }, 20)) << host.err();
-        std::string c = readtext(code);
+        const fs::path codefile = tmp.path / "code";
+        EXPECT_TRUE(natstest::waitfor([&] { return readtext(codefile).size() >= 19; }, 20)) << host.err();
+        std::string c = readtext(codefile);
         c = c.substr(0, c.find('\n'));
+        this->code = c;
         Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
         finish(guest);
         finish(host);
@@ -234,6 +248,17 @@ TEST_F(Netplay, TwoMachinesPlayTheGameOneMachinePlays) {
     EXPECT_NE(refenemy, pristine);
     EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemy);
     EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemy);
+
+    // A watcher started when the game is over follows it from the log's
+    // start: both humans are remote to it, and it writes no human's career.
+    Machine watcher = startrunner(tmp.path / "watcher", {"Cy"}, watchscript, "--seed 11 --server " + server.url() + " --watch " + code);
+    finish(watcher);
+    ASSERT_EQ(watcher.status, 0) << watcher.err();
+    const auto w = turns(watcher.out());
+    ASSERT_EQ(w.size(), r.size());
+    EXPECT_EQ(differing(r, w), 0);
+    EXPECT_EQ(testsupport::read_file((watcher.dir / "vembyros.dat").string()), roster({"Cy"}));
+    EXPECT_EQ(testsupport::read_file((watcher.dir / "vembrost.dat").string()), refenemy);
 }
 
 // A match that ends before its result records nothing anywhere, and each
