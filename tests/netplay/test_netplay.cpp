@@ -271,6 +271,8 @@ struct Cut {
     const char* guestsays;
 };
 
+void PrintTo(const Cut& c, std::ostream* os) { *os << c.name; }
+
 class NetplayCut : public Netplay, public ::testing::WithParamInterface<Cut> {};
 
 TEST_P(NetplayCut, NothingIsRecordedAndEveryMachineIsTold) {
