@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 #include <vector>
 
 #include "common/random.h"
@@ -45,6 +47,11 @@ struct Play {
     // The digest a move from elsewhere said the game has after it.
     remote::Digest expected{};
     int mypick = -1;  // a guest's human, in its own roster
+    bool resuming = false;
+    // A move of this machine's found in the log (a machine started again):
+    // played as a move from elsewhere.
+    std::optional<remote::Move> replay;
+    int replayslot = -1;
 };
 
 Play play;
@@ -136,7 +143,9 @@ bool waitpass(const std::string& line, steady::time_point start, bool& timedout)
 
 // ---- the hooks -------------------------------------------------------
 
-bool elsewhere(int slot) { return slot >= 0 && slot < 4 && play.elsewhere[slot]; }
+bool elsewhere(int slot) {
+    return slot >= 0 && slot < 4 && (play.elsewhere[slot] || (play.replay && play.replayslot == slot));
+}
 
 void sendsetup() {
     remote::GameSetup s;
@@ -238,6 +247,13 @@ void drive(int slot) {
 
 void turnbegins(int slot) {
     const int type = playertype[slot][pt::type];
+    if (play.resuming && networked() && type == 1 && !play.elsewhere[slot]) {
+        play.game->pump();
+        if (std::optional<int> seat = play.game->myseat()) {
+            play.replay = play.game->lock.takemove(here(), slot, *seat);
+            play.replayslot = slot;
+        }
+    }
     if (play.opt.markturns) {
         std::printf("turn %d slot %d %s\n", play.ply, slot,
                     type == 0 ? "computer" : elsewhere(slot) ? "remote" : "local");
@@ -247,6 +263,11 @@ void turnbegins(int slot) {
 }
 
 int awaitmove(int slot, int& sx, int& sy, int& tx, int& ty) {
+    if (play.replay && play.replayslot == slot) {
+        sx = play.replay->sx, sy = play.replay->sy, tx = play.replay->tx, ty = play.replay->ty;
+        play.expected = play.replay->after;
+        return 1;
+    }
     const std::string line = "Waiting for " + nameof(slot);
     const auto start = steady::now();
     for (;;) {
@@ -299,6 +320,7 @@ bool turnended(int slot, int next) {
         play.game->send(m);
     }
     play.havemove = false;
+    play.replay.reset();
     play.ply++;
     play.game->pump();
     return !endedelsewhere();
@@ -324,6 +346,48 @@ const char* guestname(int k) {
 
 // The guest: chooses its human with the game's own chooser, joins, waits for
 // the host to start, then plays the match the host set up.
+std::string hex(const uint8_t* p, size_t n) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; i++) s += {d[p[i] >> 4], d[p[i] & 15]};
+    return s;
+}
+
+bool unhex(const std::string& s, uint8_t* p, size_t n) {
+    if (s.size() != 2 * n) return false;
+    auto v = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    for (size_t i = 0; i < n; i++) {
+        const int a = v(s[2 * i]), b = v(s[2 * i + 1]);
+        if (a < 0 || b < 0) return false;
+        p[i] = static_cast<uint8_t>(a * 16 + b);
+    }
+    return true;
+}
+
+// The seat kept for a start again: the code, the key and the human, in a
+// file only its user can read (the secret half never leaves the machine).
+void keepseat() {
+    if (play.opt.keyfile.empty()) return;
+    const std::string tmp = play.opt.keyfile + ".new";
+    const mode_t old = umask(077);
+    {
+        std::ofstream f(tmp, std::ios::trunc);
+        const remote::SeatKey& k = play.game->seatkey();
+        f << play.code << "\n" << hex(k.pub.data(), k.pub.size()) << "\n" << hex(k.secret.data(), k.secret.size())
+          << "\n" << play.mypick << "\n";
+    }
+    umask(old);
+    std::rename(tmp.c_str(), play.opt.keyfile.c_str());
+}
+
+bool keptseat(remote::SeatKey& key) {
+    std::ifstream f(play.opt.keyfile);
+    std::string pub, secret;
+    if (!(f >> play.code >> pub >> secret >> play.mypick)) return false;
+    return unhex(pub, key.pub.data(), key.pub.size()) && unhex(secret, key.secret.data(), key.secret.size()) &&
+           remote::parseinvite(play.code).has_value() && play.mypick >= 0;
+}
+
 void followgame(bool seated);
 
 void guestgame() { followgame(true); }
@@ -378,7 +442,12 @@ void followgame(bool seated) {
     fg_setpage(1);
     fg_mouselim(0, 319, 0, 199);
     fg_justify(0, -1);
-    if (seated) {
+    if (seated && play.resuming) {
+        // Started again: everything this machine read and sent before is in
+        // the log; it is all read before the match is played again.
+        play.game->pump();
+        while (play.link->wait(300)) play.game->pump();
+    } else if (seated) {
         playertype[0][pt::type] = -1;
         playertype[0][pt::rosterindex] = -1;
         setuphum(0);
@@ -390,6 +459,7 @@ void followgame(bool seated) {
             notice("That invite code does not read", play.code);
             return;
         }
+        keepseat();
     }
 
     // The waiting screen: the setup picture, and over it who is awaited
@@ -521,6 +591,21 @@ bool watch(net::Transport& link, const std::string& code, const Options& o) {
     play.link = &link;
     play.code = code;
     seathooks = &watchhooks;
+    return true;
+}
+
+bool resume(net::Transport& link, const Options& o) {
+    if (!remote::cryptoready()) return false;
+    play = Play{};
+    play.role = Role::guest;
+    play.opt = o;
+    play.link = &link;
+    remote::SeatKey key;
+    if (!keptseat(key)) return false;
+    play.game = remote::Netgame::resume(link, play.code, key);
+    if (!play.game) return false;
+    play.resuming = true;
+    seathooks = &guesthooks;
     return true;
 }
 

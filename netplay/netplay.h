@@ -41,6 +41,10 @@ struct Options {
     // wrong digest.
     int skewdigest = -1;
     std::string name = "Host";  // the host's name in its join
+    // Where a guest keeps its seat's key, the code and its human, readable
+    // by its user alone, so that started again it takes its seat back
+    // (empty: nowhere).
+    std::string keyfile;
 };
 
 // A game hosted on `link`: false when no key can be made. invite() then
@@ -49,6 +53,10 @@ bool host(net::Transport& link, const Options& o);
 // A guest of the game of `code`; it chooses its human and joins when the
 // menu would come. False when the code does not read.
 bool join(net::Transport& link, const std::string& code, const Options& o);
+// A guest started again: the seat kept in o.keyfile. It reads the game from
+// its log, its own moves there played again, and goes on from where the
+// game stands. False when the file holds no seat.
+bool resume(net::Transport& link, const Options& o);
 // A watcher of the game of `code`: it follows the game from its start, with
 // no seat. False when the code does not read.
 bool watch(net::Transport& link, const std::string& code, const Options& o);

@@ -2,6 +2,7 @@
 //
 //   turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]
 //                     [--server URL (--host [--invite FILE] [--guests N] | --join CODE | --watch CODE)]
+//                     [--server URL --resume]
 //                     [--drive-humans] [--mark-turns] [--skew-digest PLY]
 //
 // A network game: --host makes a game on the server and writes its invite
@@ -9,7 +10,9 @@
 // --invite), then waits up to a minute for N guests (default 0) to join
 // before the program starts; --join CODE plays as a guest, whose script
 // chooses its human in the chooser the program opens after the title;
-// --watch CODE follows the game from its start without a seat. A
+// --watch CODE follows the game from its start without a seat. A guest
+// keeps its seat in netgame.key in the play directory (readable by its user
+// alone); --resume takes it back, playing the game again from its log. A
 // wait for another machine takes no frames: it waits on the network in real
 // time, so a run's frames do not depend on the network's speed.
 // --drive-humans plays this machine's humans by a fixed rule (netplay.h),
@@ -45,7 +48,7 @@ int usage(const char* why) {
                  "turncoat-headless: %s\n"
                  "usage: turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]\n"
                  "         [--server URL (--host [--invite FILE] [--guests N] | --join CODE | --watch CODE)]\n"
-                 "         [--drive-humans] [--mark-turns] [--skew-digest PLY]\n",
+                 "         [--server URL --resume] [--drive-humans] [--mark-turns] [--skew-digest PLY]\n",
                  why);
     return 2;
 }
@@ -57,7 +60,7 @@ int main(int argc, char** argv) {
     bool have_script = false, have_seed = false, trace = false, version = false;
     uint32_t seed = 0;
     std::string server, joincode, watchcode, invitefile;
-    bool hosting = false;
+    bool hosting = false, resuming = false;
     int guests = 0;
     netplay::Options net;
     net.blocking = true;
@@ -77,6 +80,8 @@ int main(int argc, char** argv) {
             trace = true;
         } else if (a == "--server" && has_value) {
             server = argv[++i];
+        } else if (a == "--resume") {
+            resuming = true;
         } else if (a == "--host") {
             hosting = true;
         } else if (a == "--join" && has_value) {
@@ -113,9 +118,10 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
 
-    const int roles = int(hosting) + int(!joincode.empty()) + int(!watchcode.empty());
-    if (roles > 0 && server.empty()) return usage("--host, --join and --watch need --server URL");
-    if (roles > 1) return usage("--host, --join and --watch go one at a time");
+    net.keyfile = "netgame.key";
+    const int roles = int(hosting) + int(!joincode.empty()) + int(!watchcode.empty()) + int(resuming);
+    if (roles > 0 && server.empty()) return usage("--host, --join, --watch and --resume need --server URL");
+    if (roles > 1) return usage("--host, --join, --watch and --resume go one at a time");
     std::unique_ptr<net::Transport> link;
     if (!server.empty()) {
         link = net::connectnats({server});
@@ -133,6 +139,8 @@ int main(int argc, char** argv) {
             }
         } else if (!joincode.empty()) {
             if (!netplay::join(*link, joincode, net)) return usage(("the invite code " + joincode + " does not read").c_str());
+        } else if (resuming) {
+            if (!netplay::resume(*link, net)) return usage("no seat is kept in netgame.key here");
         } else if (!watchcode.empty()) {
             if (!netplay::watch(*link, watchcode, net)) return usage(("the invite code " + watchcode + " does not read").c_str());
         }

@@ -13,6 +13,9 @@
 // wait's length in frames is the script's.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -259,6 +262,61 @@ TEST_F(Netplay, TwoMachinesPlayTheGameOneMachinePlays) {
     EXPECT_EQ(differing(r, w), 0);
     EXPECT_EQ(testsupport::read_file((watcher.dir / "vembyros.dat").string()), roster({"Cy"}));
     EXPECT_EQ(testsupport::read_file((watcher.dir / "vembrost.dat").string()), refenemy);
+}
+
+// A guest killed mid-match and started again takes its seat back from the
+// key it kept: it plays the game again from the log (its own moves there
+// too) and goes on; the host only waited. Nothing is lost or doubled: every
+// machine's frames are still the reference's, and each career is written
+// once.
+TEST_F(Netplay, AGuestKilledAndStartedAgainGoesOnWhereTheGameIs) {
+    std::string rs = hostscript;
+    rs.replace(rs.find("%MATCH%"), 7, "");
+    Machine ref = startrunner(tmp.path / "ref", {"Ann", "Bob"}, rs, "--seed 7");
+    finish(ref);
+    ASSERT_EQ(ref.status, 0) << ref.err();
+
+    std::string hs = hostscript;
+    hs.replace(hs.find("%MATCH%"), 7, "");
+    Machine host = startrunner(tmp.path / "host", {"Ann"}, hs,
+                               "--seed 7 --server " + server.url() + " --host --invite ../code --guests 1");
+    ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
+    std::string c = readtext(tmp.path / "code");
+    c = c.substr(0, c.find('\n'));
+    Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
+    ASSERT_TRUE(natstest::waitfor([&] { return guest.out().find("\nturn 150 ") != std::string::npos; }, 30));
+    kill(guest.child.pid, SIGKILL);
+    finish(guest);
+    EXPECT_EQ(guest.status, 128 + SIGKILL);
+    EXPECT_EQ(guest.out().find("\nturn 400 "), std::string::npos) << "killed mid-match";
+    struct stat st {};
+    ASSERT_EQ(stat((guest.dir / "netgame.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "the seat's key is its user's alone";
+
+    writetext(guest.dir / "again.txt", watchscript);
+    testsupport::Child again = testsupport::start(
+        guest.dir.string(),
+        {"/bin/sh", "-c",
+         std::string("exec ") + TC_HEADLESS + " --script again.txt --trace --mark-turns --drive-humans --seed 9 --server " +
+             server.url() + " --resume > out.txt 2> err.txt"},
+        {}, 0, 120);
+    guest.child = again;
+    finish(guest);
+    finish(host);
+    ASSERT_EQ(host.status, 0) << host.err();
+    ASSERT_EQ(guest.status, 0) << guest.err();
+
+    const auto r = turns(ref.out()), h = turns(host.out()), g = turns(guest.out());
+    ASSERT_EQ(h.size(), r.size());
+    ASSERT_EQ(g.size(), r.size());
+    EXPECT_EQ(differing(r, h), 0);
+    EXPECT_EQ(differing(r, g), 0);
+    const auto refplayers = testsupport::read_file((ref.dir / "vembyros.dat").string());
+    EXPECT_EQ(record(testsupport::read_file((host.dir / "vembyros.dat").string()), 0), record(refplayers, 0));
+    EXPECT_EQ(record(testsupport::read_file((guest.dir / "vembyros.dat").string()), 0), record(refplayers, 1));
+    const auto refenemy = testsupport::read_file((ref.dir / "vembrost.dat").string());
+    EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemy);
+    EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemy);
 }
 
 // A match that ends before its result records nothing anywhere, and each
