@@ -319,6 +319,39 @@ TEST_F(Netplay, AGuestKilledAndStartedAgainGoesOnWhereTheGameIs) {
     EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemy);
 }
 
+// The server killed mid-match and started again on its store: both machines
+// wait while it is away and the game goes on as if nothing happened.
+TEST_F(Netplay, TheServerKilledAndStartedAgainLosesNothing) {
+    std::string rs = hostscript;
+    rs.replace(rs.find("%MATCH%"), 7, "");
+    Machine ref = startrunner(tmp.path / "ref", {"Ann", "Bob"}, rs, "--seed 7");
+    finish(ref);
+    ASSERT_EQ(ref.status, 0) << ref.err();
+
+    Machine host = startrunner(tmp.path / "host", {"Ann"}, rs,
+                               "--seed 7 --server " + server.url() + " --host --invite ../code --guests 1");
+    ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
+    std::string c = readtext(tmp.path / "code");
+    c = c.substr(0, c.find('\n'));
+    Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
+    ASSERT_TRUE(natstest::waitfor([&] { return guest.out().find("\nturn 150 ") != std::string::npos; }, 30));
+    server.kill(SIGKILL);
+    EXPECT_EQ(guest.out().find("\nturn 400 "), std::string::npos) << "killed mid-match";
+    ASSERT_TRUE(server.start()) << server.log();
+    finish(guest);
+    finish(host);
+    ASSERT_EQ(host.status, 0) << host.err();
+    ASSERT_EQ(guest.status, 0) << guest.err();
+    const auto r = turns(ref.out()), h = turns(host.out()), g = turns(guest.out());
+    ASSERT_EQ(h.size(), r.size());
+    ASSERT_EQ(g.size(), r.size());
+    EXPECT_EQ(differing(r, h), 0);
+    EXPECT_EQ(differing(r, g), 0);
+    const auto refplayers = testsupport::read_file((ref.dir / "vembyros.dat").string());
+    EXPECT_EQ(record(testsupport::read_file((host.dir / "vembyros.dat").string()), 0), record(refplayers, 0));
+    EXPECT_EQ(record(testsupport::read_file((guest.dir / "vembyros.dat").string()), 0), record(refplayers, 1));
+}
+
 // A match that ends before its result records nothing anywhere, and each
 // machine says why.
 struct Cut {
