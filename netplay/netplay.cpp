@@ -492,8 +492,10 @@ void followgame(bool seated) {
     for (;;) {
         play.game->pump();
         remote::Lockstep& lock = play.game->lock;
-        if (!lock.refusals.empty() && lock.otherversion) {
-            notice(lock.refusals.back().text.substr(0, 32));
+        if (lock.otherversion && !lock.host) {
+            // The host speaks another version: nothing of it can be read.
+            notice("This game speaks network version " + std::to_string(*lock.otherversion) + ";",
+                   "yours speaks version " + std::to_string(remote::protocolversion) + ".");
             return;
         }
         if (lock.setup) break;
@@ -574,6 +576,13 @@ bool host(net::Transport& link, const Options& o) {
 
 bool join(net::Transport& link, const std::string& code, const Options& o) {
     if (!remote::cryptoready() || !remote::parseinvite(code)) return false;
+    // A seat kept for this game (the program was ended or killed in it):
+    // taken back.
+    if (!o.keyfile.empty()) {
+        std::ifstream f(o.keyfile);
+        std::string kept;
+        if (f >> kept && remote::parseinvite(kept) == remote::parseinvite(code) && resume(link, o)) return true;
+    }
     play = Play{};
     play.role = Role::guest;
     play.opt = o;

@@ -131,6 +131,9 @@ int main(int argc, char** argv) {
         }
         link = net::connectnats({server});
         netplay::Options net;
+        // In the play directory, the current one: the seat a guest takes
+        // back when started again with the same code.
+        net.keyfile = "netgame.key";
         bool ok;
         if (options.host)
             ok = netplay::host(*link, net);
