@@ -31,6 +31,12 @@ struct SeatHooks {
     const char* (*guestname)(int guest);
     // Runs once after the title, before the menu (a guest's joining).
     void (*beforemenu)();
+    // A tournament's bracket opens (the host sends its seats) and closes.
+    void (*tournamentbegins)();
+    void (*tournamentends)();
+    // The record of a human of another machine (its index from
+    // elsewherebase) read into `slot`: its name, nothing of its career.
+    void (*loadelsewhere)(int slot, int index);
 };
 
 extern const SeatHooks* seathooks;

@@ -21,6 +21,8 @@
 #include "screen/board.h"
 #include "screen/kit.h"
 #include "setup/setup.h"
+#include "tournament/local.h"
+#include "tournament/tournament.h"
 
 namespace netplay {
 namespace {
@@ -47,6 +49,7 @@ struct Play {
     // The digest a move from elsewhere said the game has after it.
     remote::Digest expected{};
     int mypick = -1;  // a guest's human, in its own roster
+    bool tourney = false;  // the network game is a tournament
     bool resuming = false;
     // A move of this machine's found in the log (a machine started again):
     // played as a move from elsewhere.
@@ -143,6 +146,29 @@ bool waitpass(const std::string& line, steady::time_point start, bool& timedout)
 
 // ---- the hooks -------------------------------------------------------
 
+// A human of another machine by its index: on the host the guest who joined
+// k-th (base + k, seat k + 1), on a guest the set-up's slot k (base + k).
+std::string elsewherename(int index) {
+    const int k = index - elsewherebase;
+    remote::Lockstep& lock = play.game->lock;
+    if (play.role == Role::host && k >= 0 && k < static_cast<int>(lock.joins.size())) return lock.joins[k].name;
+    if (play.role == Role::guest && lock.setup && k >= 0 && k < static_cast<int>(lock.setup->slots.size()))
+        return lock.setup->slots[k].name;
+    return "Guest";
+}
+
+int elsewhereowner(int index) {
+    const int k = index - elsewherebase;
+    if (play.role == Role::host) return k + 1;
+    const remote::Lockstep& lock = play.game->lock;
+    return lock.setup && k >= 0 && k < static_cast<int>(lock.setup->slots.size()) ? lock.setup->slots[k].owner : 0;
+}
+
+void loadelsewhere(int slot, int index) {
+    if (!play.game) return;
+    elsewhereplayer(slot, index, elsewherename(index).c_str());
+}
+
 bool elsewhere(int slot) {
     return slot >= 0 && slot < 4 && (play.elsewhere[slot] || (play.replay && play.replayslot == slot));
 }
@@ -190,6 +216,17 @@ bool anyguest() {
 void matchbegins() {
     play.ply = 0;
     play.havemove = false;
+    if (play.tourney && networked()) {
+        // A fight: its number in the game's order, and who plays its humans.
+        play.fight++;
+        for (int i = 0; i < 4; i++) {
+            const bool away = playertype[i][pt::type] == 1 && playertype[i][pt::rosterindex] >= elsewherebase;
+            play.elsewhere[i] = away;
+            play.owner[i] = away ? elsewhereowner(playertype[i][pt::rosterindex]) : (play.role == Role::host ? 0 : -1);
+            if (playertype[i][pt::type] == 1 && !away) play.owner[i] = *play.game->myseat();
+        }
+        return;
+    }
     // One network game a run: a match after it, or one of the host's with
     // no guest seated, is a game of this machine alone.
     if (play.role == Role::host && (play.started || !anyguest())) play.over = true;
@@ -330,6 +367,52 @@ void left() {
     if (!networked()) return;
     if (play.role == Role::host) play.game->send(remote::Abandon{here()});
     play.over = true;
+}
+
+// The host's tournament with a guest seated: the set-up is its eight seats
+// in bracket order (slot k holds the seat of bracket position k).
+void tournamentbegins() {
+    if (play.role != Role::host || play.started || play.over) return;
+    bool anyguest = false;
+    for (int i = 0; i < 8; i++)
+        anyguest = anyguest || (tournplayer[i][tp::seattype] == 1 && tournplayer[i][tp::seatindex] >= elsewherebase);
+    if (!anyguest) return;
+    remote::GameSetup s;
+    s.mode = 2;
+    s.boardsize = 9;
+    s.seed = randomstate::next;
+    remote::Lockstep& lock = play.game->lock;
+    s.seats.push_back(remote::SetupSeat{play.game->key(), lock.host ? lock.host->name : play.opt.name});
+    for (size_t k = 0; k < lock.joins.size() && s.seats.size() < remote::maxseats; k++)
+        s.seats.push_back(remote::SetupSeat{lock.joins[k].key, lock.joins[k].name});
+    for (int k = 0; k < 8; k++) {
+        int seat = 0;
+        for (int i = 0; i < 8; i++)
+            if (tournplayer[i][tp::seed] == k) seat = i;
+        remote::SetupSlot slot;
+        const int index = tournplayer[seat][tp::seatindex];
+        slot.type = static_cast<int8_t>(tournplayer[seat][tp::seattype]);
+        loadseat(0, seat);
+        slot.name = nameof(0);
+        if (slot.type == 1 && index >= elsewherebase) {
+            slot.owner = static_cast<uint8_t>(elsewhereowner(index));
+            slot.rosterindex = 0;
+        } else {
+            slot.rosterindex = static_cast<int16_t>(index);
+            if (slot.type == 1) slot.fields.assign(playertype[0], playertype[0] + 26);
+        }
+        s.slots.push_back(slot);
+    }
+    play.game->send(s);
+    play.started = true;
+    play.tourney = true;
+    play.fight = 0;
+}
+
+void tournamentends() {
+    if (play.tourney) play.over = true;
+    play.tourney = false;
+    for (bool& e : play.elsewhere) e = false;
 }
 
 int guests() {
@@ -514,8 +597,30 @@ void followgame(bool seated) {
         notice("The game started without you");
         return;
     }
-    if (s.mode != 1) {
-        notice("A tournament cannot be followed here yet");
+    if (s.mode == 2) {
+        // The seats in bracket order; this machine's human from its own
+        // roster, the others' by name.
+        for (int k = 0; k < 8 && k < static_cast<int>(s.slots.size()); k++) {
+            const remote::SetupSlot& slot = s.slots[k];
+            int16_t* seatrow = tournplayer[k];
+            seatrow[tp::seed] = static_cast<int16_t>(k);
+            seatrow[tp::reached] = 1;
+            seatrow[tp::alive] = 1;
+            seatrow[tp::seattype] = slot.type == 1 ? 1 : 0;
+            if (slot.type == 1)
+                seatrow[tp::seatindex] =
+                    static_cast<int16_t>(slot.owner == *seat ? play.mypick : elsewherebase + k);
+            else
+                seatrow[tp::seatindex] = slot.rosterindex;
+        }
+        randomstate::next = s.seed;
+        play.started = true;
+        play.tourney = true;
+        play.fight = 0;
+        fg_mouselim(69, 247, 10, 189);
+        fg_setcolor(31);
+        tournament();
+        play.over = true;
         return;
     }
     cleararrays();
@@ -551,14 +656,18 @@ void followgame(bool seated) {
     play.over = true;
 }
 
-const SeatHooks hooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved, turnended, left, guests, guestname,
+const SeatHooks hooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
+                         left,      guests,      guestname,        nullptr,        nullptr,      nullptr,
                          nullptr};
-const SeatHooks hosthooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved,
-                             turnended, left,        guests,     guestname, showinvite};
-const SeatHooks guesthooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved,
-                              turnended, left,        guests,     guestname, guestgame};
-const SeatHooks watchhooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved,
-                              turnended, left,        guests,     guestname, watchgame};
+const SeatHooks hosthooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
+                             left,      guests,      guestname,        showinvite,     tournamentbegins,
+                             tournamentends, loadelsewhere};
+const SeatHooks guesthooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
+                              left,      guests,      guestname,        guestgame,      nullptr,
+                              tournamentends, loadelsewhere};
+const SeatHooks watchhooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
+                              left,      guests,      guestname,        watchgame,      nullptr,
+                              tournamentends, loadelsewhere};
 
 }  // namespace
 

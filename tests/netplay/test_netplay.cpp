@@ -352,6 +352,63 @@ TEST_F(Netplay, TheServerKilledAndStartedAgainLosesNothing) {
     EXPECT_EQ(record(testsupport::read_file((guest.dir / "vembyros.dat").string()), 0), record(refplayers, 1));
 }
 
+// A tournament with Ann (the host's) and Bob (the guest's) in seats 0 and
+// 1 and six computer characters: every click a while after the one before
+// goes on from the screen it finds (the bracket, the pre-fight screen, the
+// match's start, the result), on each machine alone. Its seven fights, and
+// the title it settles, are the reference's on both machines.
+std::string tournamentscript(bool host) {
+    std::string s = "click 100 100\nwait 20\n";
+    if (host)
+        s += "click 150 116\nwait 10\nclick 52 30\nwait 5\nclick 160 15\nwait 5\nclick 14 48\nwait 5\n"
+             "click 160 15\nwait 5\nclick 160 100 right\nwait 10\n";
+    else
+        s += "click 160 15\nwait 20\n";
+    for (int i = 0; i < 40; i++) s += "click 160 186\nwait 6000\n";
+    return s + "key esc\nwait 20\nkey esc\n";
+}
+
+TEST_F(Netplay, ATournamentWithAHumanOfEachMachine) {
+    Machine ref = startrunner(tmp.path / "ref", {"Ann", "Bob"}, tournamentscript(true), "--seed 5");
+    finish(ref);
+    ASSERT_EQ(ref.status, 0) << ref.err();
+    Machine host = startrunner(tmp.path / "host", {"Ann"}, tournamentscript(true),
+                               "--seed 5 --server " + server.url() + " --host --invite ../code --guests 1");
+    ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
+    std::string c = readtext(tmp.path / "code");
+    c = c.substr(0, c.find('\n'));
+    Machine guest = startrunner(tmp.path / "guest", {"Bob"}, tournamentscript(false),
+                                "--seed 9 --server " + server.url() + " --join " + c);
+    finish(guest);
+    finish(host);
+    ASSERT_EQ(host.status, 0) << host.err();
+    ASSERT_EQ(guest.status, 0) << guest.err();
+    const auto r = turns(ref.out()), h = turns(host.out()), g = turns(guest.out());
+    ASSERT_GT(r.size(), 100u) << "the fights were played";
+    ASSERT_EQ(h.size(), r.size());
+    ASSERT_EQ(g.size(), r.size());
+    int hremote = 0, gremote = 0;
+    for (size_t i = 0; i < h.size(); i++) {
+        hremote += h[i].kind == "remote";
+        gremote += g[i].kind == "remote";
+    }
+    EXPECT_GT(hremote, 10) << "Bob played from the guest";
+    EXPECT_GT(gremote, 10) << "Ann played from the host";
+    EXPECT_EQ(differing(r, h), 0);
+    EXPECT_EQ(differing(r, g), 0);
+    const auto refplayers = testsupport::read_file((ref.dir / "vembyros.dat").string());
+    const auto refenemies = testsupport::read_file((ref.dir / "vembrost.dat").string());
+    int champions = 0;
+    for (int k = 0; k < 2; k++) champions += records::player(refplayers, k, pt::champion);
+    for (int k = 0; k < 18; k++) champions += records::enemy(refenemies, k, pt::champion);
+    EXPECT_EQ(champions, 1) << "the tournament was played to its title";
+    EXPECT_EQ(record(testsupport::read_file((host.dir / "vembyros.dat").string()), 0), record(refplayers, 0));
+    EXPECT_EQ(record(testsupport::read_file((guest.dir / "vembyros.dat").string()), 0), record(refplayers, 1));
+    const auto refenemy = testsupport::read_file((ref.dir / "vembrost.dat").string());
+    EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemy);
+    EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemy);
+}
+
 // A match that ends before its result records nothing anywhere, and each
 // machine says why.
 struct Cut {
