@@ -3,7 +3,7 @@
 //   turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]
 //                     [--server URL (--host [--invite FILE] [--guests N] | --join CODE | --watch CODE)]
 //                     [--server URL --resume]
-//                     [--drive-humans] [--mark-turns] [--skew-digest PLY]
+//                     [--drive-humans] [--mark-turns] [--skew-digest PLY] [--live-waits]
 //
 // A network game: --host makes a game on the server and writes its invite
 // code to FILE (a line "invite CODE" on the standard output without
@@ -18,7 +18,9 @@
 // --drive-humans plays this machine's humans by a fixed rule (netplay.h),
 // --mark-turns prints "turn PLY slot S local|remote|computer" at each turn,
 // --skew-digest PLY (a fault for tests) sends a wrong digest with the move
-// made at that ply.
+// made at that ply. --live-waits waits for other machines as the desktop
+// does, a frame of the waiting screen at a time (the frames then depend on
+// the network).
 //
 // With --trace, one line per frame ("frame N T s HASH", HASH a hash of page 0)
 // and, when the program has ended, "palette HASH" for the palette in force at
@@ -48,7 +50,8 @@ int usage(const char* why) {
                  "turncoat-headless: %s\n"
                  "usage: turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]\n"
                  "         [--server URL (--host [--invite FILE] [--guests N] | --join CODE | --watch CODE)]\n"
-                 "         [--server URL --resume] [--drive-humans] [--mark-turns] [--skew-digest PLY]\n",
+                 "         [--server URL --resume] [--drive-humans] [--mark-turns] [--skew-digest PLY]\n"
+                 "         [--live-waits]\n",
                  why);
     return 2;
 }
@@ -80,6 +83,8 @@ int main(int argc, char** argv) {
             trace = true;
         } else if (a == "--server" && has_value) {
             server = argv[++i];
+        } else if (a == "--live-waits") {
+            net.blocking = false;
         } else if (a == "--resume") {
             resuming = true;
         } else if (a == "--host") {

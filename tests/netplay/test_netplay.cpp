@@ -409,6 +409,40 @@ TEST_F(Netplay, ATournamentWithAHumanOfEachMachine) {
     EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemy);
 }
 
+// A guest that waits as the desktop does, showing the board (and "Waiting
+// for Ann") a frame at a time: its frames while it waits are its own, but
+// every turn of a computer or of its own human is the reference's, and so
+// are the records.
+TEST_F(Netplay, AGuestThatShowsItsWaitsPlaysTheSameGame) {
+    std::string rs = hostscript;
+    rs.replace(rs.find("%MATCH%"), 7, "");
+    Machine ref = startrunner(tmp.path / "ref", {"Ann", "Bob"}, rs, "--seed 7");
+    finish(ref);
+    ASSERT_EQ(ref.status, 0) << ref.err();
+    Machine host = startrunner(tmp.path / "host", {"Ann"}, rs,
+                               "--seed 7 --server " + server.url() + " --host --invite ../code --guests 1");
+    ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
+    std::string c = readtext(tmp.path / "code");
+    c = c.substr(0, c.find('\n'));
+    Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript,
+                                "--seed 9 --live-waits --server " + server.url() + " --join " + c);
+    finish(guest);
+    finish(host);
+    ASSERT_EQ(host.status, 0) << host.err();
+    ASSERT_EQ(guest.status, 0) << guest.err();
+    const auto r = turns(ref.out()), h = turns(host.out()), g = turns(guest.out());
+    ASSERT_EQ(h.size(), r.size());
+    ASSERT_EQ(g.size(), r.size());
+    EXPECT_EQ(differing(r, h), 0);
+    int bad = 0;
+    for (size_t i = 0; i + 1 < r.size(); i++) bad += g[i].kind != "remote" && g[i].frames != r[i].frames;
+    EXPECT_EQ(bad, 0);
+    const auto refplayers = testsupport::read_file((ref.dir / "vembyros.dat").string());
+    EXPECT_EQ(record(testsupport::read_file((guest.dir / "vembyros.dat").string()), 0), record(refplayers, 1));
+    EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()),
+              testsupport::read_file((ref.dir / "vembrost.dat").string()));
+}
+
 // A match that ends before its result records nothing anywhere, and each
 // machine says why.
 struct Cut {
