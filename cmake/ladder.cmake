@@ -22,7 +22,7 @@ function(tc_add_lib name)
 endfunction()
 
 tc_add_lib(tc_common common)
-tc_add_lib(tc_state match/state.cpp)
+tc_add_lib(tc_state match/state.cpp match/seats.cpp)
 tc_add_lib(tc_screen screen)
 tc_add_lib(tc_sound sound sound/err)
 tc_add_lib(tc_records roster/files.cpp)

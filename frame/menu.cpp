@@ -4,6 +4,7 @@
 #include "frame/frame.h"
 #include "host/dos.h"
 #include "match/match.h"
+#include "match/seats.h"
 #include "match/state.h"
 #include "roster/roster.h"
 #include "screen/board.h"
@@ -102,6 +103,20 @@ void pregame() {
         DWS_DSOUNDSTATUS(dplay.soundnum, &soundstatus);
     } while (soundstatus != 0);
     dos::delay(5000);
+
+    // A guest of a game hosted on another machine plays it before the menu,
+    // and comes back to the menu as from any of its items.
+    if (seathooks && seathooks->beforemenu) {
+        fg_setcolor(31);
+        fg_justify(0, -1);
+        seathooks->beforemenu();
+        if (cursong != 0) playsong(0);
+        fg_setpage(2);
+        fg_erase();
+        showback(1);
+        showback(5);
+        fg_setpage(1);
+    }
 
     // A button still held from the title does not select an item.
     fg_mousepos(&x, &y, &buttons);

@@ -8,6 +8,7 @@
 #include "host/dos.h"
 #include "match/match.h"
 #include "match/rules.h"
+#include "match/seats.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -29,6 +30,24 @@ double luminance(int index) {
         y += weight[c] * (v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
     }
     return y;
+}
+
+// The turn of a human who plays on another machine: its move, when it comes,
+// is shown as a computer's move is, the view on its target. 1 after the move,
+// 0 when Escape was pressed here, -1 when the match ended elsewhere.
+int remoteturn(int player) {
+    int sx = 0, sy = 0, tx = 0, ty = 0;
+    const int got = seathooks->awaitmove(player, sx, sy, tx, ty);
+    if (got != 1) return got;
+    centx = clampview(tx);
+    centy = clampview(ty);
+    redrawboard();
+    if (movekind(sx, sy, tx, ty, player) == 1)
+        copysq(sx, sy, tx, ty, player);
+    else
+        jumpsq(sx, sy, tx, ty, player);
+    fg_setpage(2);
+    return 1;
 }
 
 }  // namespace
@@ -55,6 +74,7 @@ void textband(int first, int last, int chars, int ink) {
 
 int mainloop(int mult) {
     int turn = 0;
+    if (seathooks) seathooks->matchbegins();
     setupboard();
 
     fg_setpage(2);
@@ -97,19 +117,27 @@ int mainloop(int mult) {
     playsong(1);
 
     do {
+        if (seathooks) seathooks->turnbegins(turn);
         if (playertype[turn][pt::type] == playerkind::computer)
             compturn(turn);
         else if (playertype[turn][pt::type] == playerkind::human)
-            goback = taketurn(turn);
+            goback = playedelsewhere(turn) ? remoteturn(turn) : taketurn(turn);
         // Escape is also seen between turns, e.g. pressed during a computer turn.
         if (dos::kbhit() && dos::getch() == 27) goback = 0;
-        if (goback == 0) {
+        if (goback <= 0) {
             touchtargets(nullptr, 0, 0);
+            // Left here (0), or ended on another machine (-1).
+            if (goback == 0 && seathooks) seathooks->left();
             fg_mouselim(0, 319, 0, 199);
             return 2;
         }
         fg_copypage(2, 0);
+        const int moved = turn;
         turn = checkmove(turn);
+        if (seathooks && !seathooks->turnended(moved, turn)) {
+            fg_mouselim(0, 319, 0, 199);
+            return 2;
+        }
     } while (wincheck() == 0);
 
     fg_mouselim(0, 319, 0, 199);
@@ -210,10 +238,12 @@ int taketurn(int player) {
                 const int ddx = sx > tx ? sx - tx : tx - sx;
                 const int ddy = sy > ty ? sy - ty : ty - sy;
                 if (board[tx][ty] == -1 && ddx <= 1 && ddy <= 1) {
+                    if (seathooks) seathooks->moved(player, sx, sy, tx, ty);
                     copysq(sx, sy, tx, ty, player);
                     break;
                 }
                 if (board[tx][ty] == -1 && ddx <= 2 && ddy <= 2 && (ddx == 2 || ddy == 2)) {
+                    if (seathooks) seathooks->moved(player, sx, sy, tx, ty);
                     jumpsq(sx, sy, tx, ty, player);
                     break;
                 }

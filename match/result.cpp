@@ -7,6 +7,7 @@
 #include "common/saturate.h"
 #include "match/match.h"
 #include "roster/files.h"
+#include "match/seats.h"
 #include "roster/roster.h"
 #include "screen/board.h"
 #include "screen/kit.h"
@@ -60,7 +61,9 @@ int postgame(int mult) {
             saveplayer(i, rec[pt::rosterindex]);
         } else if (rec[pt::type] == playerkind::human) {
             rec[pt::careerscore] = add16(rec[pt::careerscore], score[i] * mult);
-            saveyplayer(i, rec[pt::rosterindex]);
+            // A human from another machine has its career in that machine's
+            // roster, written there.
+            if (!playedelsewhere(i)) saveyplayer(i, rec[pt::rosterindex]);
         }
     }
 

@@ -258,7 +258,10 @@ bool Lockstep::takeabandon(Position at) {
     while (Decoded* d = head(0, &q)) {
         const Order o = orderof(d->body);
         if (o > now) return false;
-        if (o < now) {
+        // The host left at a point of this fight a machine has passed since,
+        // playing the computers' moves on: it leaves the fight all the same.
+        const bool sameleft = std::holds_alternative<Abandon>(d->body) && std::get<0>(o) == std::get<0>(now);
+        if (o < now && !sameleft) {
             drop(*q, "too late: the game is past it");
             continue;
         }

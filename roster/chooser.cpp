@@ -1,6 +1,9 @@
 #include "roster/chooser.h"
 
+#include <string>
+
 #include "host/dos.h"
+#include "match/seats.h"
 #include "match/state.h"
 #include "roster/files.h"
 #include "roster/roster.h"
@@ -18,7 +21,14 @@ void drawpage(const int16_t page[20], int slot) {
         fg_rect(80, 240, 10 + 9 * r, 19 + 9 * r);
         fg_setcolor(112);
         fg_box(80, 240, 10 + 9 * r, 19 + 9 * r);
-        if (page[r] != -1) {
+        if (page[r] >= elsewherebase) {
+            // A player of another machine, by the name it joined with, cut
+            // so that the mark fits the row.
+            const std::string name = std::string(seathooks->guestname(page[r] - elsewherebase)).substr(0, 11) + " (remote)";
+            fg_setcolor(112);
+            fg_move(159, 18 + 9 * r);
+            fg_printc(name.c_str(), static_cast<int>(name.size()));
+        } else if (page[r] != -1) {
             loadyplayer(slot, page[r]);
             fg_setcolor(112);
             fg_move(159, 18 + 9 * r);
@@ -44,6 +54,17 @@ HumanPages humanpages(int recnum, const std::function<bool(int)>& offer) {
         }
     }
     return pages;
+}
+
+void offerelsewhere(HumanPages& pages, const std::function<bool(int)>& offer) {
+    if (!seathooks) return;
+    int at = 0;
+    while (at < 100 && pages.record[at / 20][at % 20] != -1) at++;
+    for (int k = 0; k < seathooks->guests() && at < 100; k++)
+        if (offer(elsewherebase + k)) {
+            pages.record[at / 20][at % 20] = static_cast<int16_t>(elsewherebase + k);
+            at++;
+        }
 }
 
 int choosehuman(const HumanPages& pages, int slot) {

@@ -15,6 +15,10 @@ struct HumanPages {
 // full. `offer` may use the player slots: the chooser loads names through one.
 HumanPages humanpages(int recnum, const std::function<bool(int)>& offer);
 
+// Appends, after the records, the players of other machines `offer`
+// admits (numbered from elsewherebase, match/seats.h).
+void offerelsewhere(HumanPages& pages, const std::function<bool(int)>& offer);
+
 // Shows the first page on page 2 (each name loaded into player slot `slot`)
 // and waits for a choice: the record chosen, or -1 after Escape.
 int choosehuman(const HumanPages& pages, int slot);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "match/seats.h"
 #include "match/state.h"
 #include "roster/files.h"
 
@@ -210,6 +211,11 @@ bool saverecord(int p, int p2, bool enemy);
 
 bool loadrecord(int p, int p2, bool enemy) {
     if (!slotok(p)) return false;
+    // A human of another machine has no record in this machine's roster.
+    if (!enemy && p2 >= elsewherebase && seathooks && seathooks->loadelsewhere) {
+        seathooks->loadelsewhere(p, p2);
+        return true;
+    }
     uint8_t rec[namebytes + enemyblock];
     const size_t n = namebytes + blockbytes(enemy);
     if (!readrecord(enemy ? enemyroster : playerroster, enemy, p2, 0, rec, n)) return false;
@@ -224,6 +230,8 @@ bool loadrecord(int p, int p2, bool enemy) {
 void completekept();
 
 bool saverecord(int p, int p2, bool enemy) {
+    // A human of another machine: its career is written on that machine.
+    if (!enemy && p2 >= elsewherebase && seathooks && seathooks->loadelsewhere) return true;
     if (!slotok(p)) return false;
     uint8_t block[enemyblock];
     packfields(p, enemy, block);

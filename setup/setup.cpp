@@ -8,6 +8,7 @@
 
 #include "common/random.h"
 #include "host/dos.h"
+#include "match/seats.h"
 #include "match/state.h"
 #include "roster/chooser.h"
 #include "roster/files.h"
@@ -50,6 +51,8 @@ void setcomputerfields(int i) {
     colorpiece(i, playertype[i][pt::red], playertype[i][pt::green], playertype[i][pt::blue]);
 }
 
+}  // namespace
+
 // Draws the characters of the "Random Computer" slots: none twice, none that
 // another slot has chosen.
 void completeslots() {
@@ -86,7 +89,12 @@ void completeslots() {
     }
 }
 
-}  // namespace
+void elsewhereplayer(int slot, int index, const char* name) {
+    for (int f = 0; f < 26; f++) playertype[slot][f] = 0;
+    playertype[slot][pt::type] = 1;
+    playertype[slot][pt::rosterindex] = static_cast<int16_t>(index);
+    std::snprintf(playername[slot], sizeof playername[slot], "%s", name);
+}
 
 int enoughplayers() {
     int n = 0;
@@ -240,20 +248,29 @@ void setuphum(int slot) {
         if (!recordactive(i, active)) break;
         anyactive = active >= 0;
     }
-    if (!anyactive) {
+    const bool guests = seathooks && seathooks->guests() > 0;
+    if (!anyactive && !guests) {
         makehumwindow();
         return;
     }
 
-    const HumanPages pages = humanpages(recnum, [&](int i) {
+    HumanPages pages = humanpages(recnum, [&](int i) {
         loadyplayer(slot, i);
         playertype[slot][pt::type] = playerkind::human;
         playertype[slot][pt::rosterindex] = static_cast<int16_t>(i);
         return used(slot) == 0;
     });
+    if (guests)
+        offerelsewhere(pages, [&](int i) {
+            elsewhereplayer(slot, i, seathooks->guestname(i - elsewherebase));
+            return used(slot) == 0;
+        });
     const int selected = choosehuman(pages, slot);
 
-    if (selected != -1) {
+    if (selected >= elsewherebase) {
+        elsewhereplayer(slot, selected, seathooks->guestname(selected - elsewherebase));
+        colorpiece(slot, -1, -1, -1);
+    } else if (selected != -1) {
         playertype[slot][pt::type] = playerkind::human;
         playertype[slot][pt::rosterindex] = static_cast<int16_t>(selected);
         loadyplayer(slot, selected);

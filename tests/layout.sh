@@ -86,7 +86,7 @@ roster)
 ladder)
   # The library of a file (header or source) by its path, and what each
   # library may include: its own headers and those of what it links.
-  offending "${quoted}" $game frame host/*.h host/*.cpp host/sdl host/web host/headless_main host/net remote |
+  offending "${quoted}" $game frame host/*.h host/*.cpp host/sdl host/web host/headless_main host/net remote netplay |
     awk -F: '
       function lib(f) {
         if (f ~ /^host\/(headless_main|sdl\/main)\// || f == "host/web/web_main.cpp") return "program"
@@ -94,10 +94,11 @@ ladder)
         if (f ~ /^host\/net\/nats\//) return "net"
         if (f ~ /^host\/net\//) return "transport"
         if (f ~ /^remote\//) return "remote"
+        if (f ~ /^netplay\//) return "netplay"
         if (f ~ /^host\/web\//) return "web"
         if (f ~ /^host\/[^\/]*$/) return "host"
         if (f ~ /^common\//) return "common"
-        if (f ~ /^match\/state\.(h|cpp)$/) return "state"
+        if (f ~ /^match\/(state|seats)\.(h|cpp)$/) return "state"
         if (f ~ /^match\/rules\.(h|cpp)$/) return "rules"
         if (f ~ /^match\/(match\.h|loop\.cpp|result\.cpp)$/) return "match"
         if (f ~ /^screen\//) return "screen"
@@ -131,7 +132,8 @@ ladder)
         may["transport"] = "host"
         may["net"] = "transport host"
         may["remote"] = "rules transport sound screen state common host"
-        may["program"] = may["frame"] " frame sdl web net transport remote"
+        may["netplay"] = may["frame"] " frame remote transport"
+        may["program"] = may["frame"] " frame sdl web net transport remote netplay"
       }
       {
         file = $1

@@ -7,6 +7,7 @@
 #include "common/saturate.h"
 #include "host/dos.h"
 #include "match/match.h"
+#include "match/seats.h"
 #include "match/state.h"
 #include "roster/files.h"
 #include "roster/roster.h"
@@ -517,6 +518,12 @@ void prefightshow() {
 }
 
 void tournament() {
+    if (seathooks && seathooks->tournamentbegins) seathooks->tournamentbegins();
+    struct Ends {
+        ~Ends() {
+            if (seathooks && seathooks->tournamentends) seathooks->tournamentends();
+        }
+    } ends;
     fg_justify(-1, -1);
     curfight = 1;
     curround = 1;

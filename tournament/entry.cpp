@@ -6,6 +6,7 @@
 
 #include "common/random.h"
 #include "host/dos.h"
+#include "match/seats.h"
 #include "match/state.h"
 #include "roster/chooser.h"
 #include "roster/files.h"
@@ -116,14 +117,18 @@ void setupthum(int seat) {
         loadyplayer(0, i);
         if (playertype[0][pt::active] >= standing::inuse && playertype[0][pt::champion] == 0) anyone = true;
     }
-    if (!anyone) return;
+    const bool guests = seathooks && seathooks->guests() > 0;
+    if (!anyone && !guests) return;
 
-    // The chooser of the single game, its names drawn through slot 0.
-    const HumanPages pages = humanpages(count, [&](int i) {
+    // The chooser of the single game, its names drawn through slot 0; the
+    // players of other machines after the roster's.
+    auto offer = [&](int i) {
         tournplayer[seat][tp::seattype] = seatkind::human;
         tournplayer[seat][tp::seatindex] = static_cast<int16_t>(i);
         return tused(seat) == 0;
-    });
+    };
+    HumanPages pages = humanpages(count, offer);
+    if (guests) offerelsewhere(pages, offer);
     const int selected = choosehuman(pages, 0);
     if (selected != -1) {
         tournplayer[seat][tp::seattype] = seatkind::human;

@@ -1,6 +1,26 @@
 // The headless runner: the real program on the scripted host.
 //
 //   turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]
+//                     [--server URL (--host [--invite FILE] [--guests N] | --join CODE | --watch CODE)]
+//                     [--server URL --resume]
+//                     [--drive-humans] [--mark-turns] [--skew-digest PLY] [--live-waits]
+//
+// A network game: --host makes a game on the server and writes its invite
+// code to FILE (a line "invite CODE" on the standard output without
+// --invite), then waits up to a minute for N guests (default 0) to join
+// before the program starts; --join CODE plays as a guest, whose script
+// chooses its human in the chooser the program opens after the title;
+// --watch CODE follows the game from its start without a seat. A guest
+// keeps its seat in netgame.key in the play directory (readable by its user
+// alone); --resume takes it back, playing the game again from its log. A
+// wait for another machine takes no frames: it waits on the network in real
+// time, so a run's frames do not depend on the network's speed.
+// --drive-humans plays this machine's humans by a fixed rule (netplay.h),
+// --mark-turns prints "turn PLY slot S local|remote|computer" at each turn,
+// --skew-digest PLY (a fault for tests) sends a wrong digest with the move
+// made at that ply. --live-waits waits for other machines as the desktop
+// does, a frame of the waiting screen at a time (the frames then depend on
+// the network).
 //
 // With --trace, one line per frame ("frame N T s HASH", HASH a hash of page 0)
 // and, when the program has ended, "palette HASH" for the palette in force at
@@ -20,13 +40,18 @@
 
 #include "frame/frame.h"
 #include "host/headless.h"
+#include "host/net/nats/nats_transport.h"
+#include "netplay/netplay.h"
 
 namespace {
 
 int usage(const char* why) {
     std::fprintf(stderr,
                  "turncoat-headless: %s\n"
-                 "usage: turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]\n",
+                 "usage: turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]\n"
+                 "         [--server URL (--host [--invite FILE] [--guests N] | --join CODE | --watch CODE)]\n"
+                 "         [--server URL --resume] [--drive-humans] [--mark-turns] [--skew-digest PLY]\n"
+                 "         [--live-waits]\n",
                  why);
     return 2;
 }
@@ -37,6 +62,12 @@ int main(int argc, char** argv) {
     std::string script_path, shots_dir = ".";
     bool have_script = false, have_seed = false, trace = false, version = false;
     uint32_t seed = 0;
+    std::string server, joincode, watchcode, invitefile;
+    bool hosting = false, resuming = false;
+    int guests = 0;
+    netplay::Options net;
+    net.blocking = true;
+    bool netmarks = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
@@ -50,6 +81,28 @@ int main(int argc, char** argv) {
             shots_dir = argv[++i];
         } else if (a == "--trace") {
             trace = true;
+        } else if (a == "--server" && has_value) {
+            server = argv[++i];
+        } else if (a == "--live-waits") {
+            net.blocking = false;
+        } else if (a == "--resume") {
+            resuming = true;
+        } else if (a == "--host") {
+            hosting = true;
+        } else if (a == "--join" && has_value) {
+            joincode = argv[++i];
+        } else if (a == "--watch" && has_value) {
+            watchcode = argv[++i];
+        } else if (a == "--invite" && has_value) {
+            invitefile = argv[++i];
+        } else if (a == "--guests" && has_value) {
+            guests = std::atoi(argv[++i]);
+        } else if (a == "--drive-humans") {
+            net.drivehumans = netmarks = true;
+        } else if (a == "--mark-turns") {
+            net.markturns = netmarks = true;
+        } else if (a == "--skew-digest" && has_value) {
+            net.skewdigest = std::atoi(argv[++i]);
         } else if (a == "--version") {
             version = true;
         } else {
@@ -70,6 +123,36 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
 
+    net.keyfile = "netgame.key";
+    const int roles = int(hosting) + int(!joincode.empty()) + int(!watchcode.empty()) + int(resuming);
+    if (roles > 0 && server.empty()) return usage("--host, --join, --watch and --resume need --server URL");
+    if (roles > 1) return usage("--host, --join, --watch and --resume go one at a time");
+    std::unique_ptr<net::Transport> link;
+    if (!server.empty()) {
+        link = net::connectnats({server});
+        if (hosting) {
+            if (!netplay::host(*link, net)) return usage("no key can be made for a network game");
+            if (invitefile.empty()) {
+                std::printf("invite %s\n", netplay::invite().c_str());
+            } else {
+                std::ofstream(invitefile) << netplay::invite() << "\n";
+            }
+            std::fflush(stdout);
+            if (!netplay::waitguests(guests)) {
+                std::fprintf(stderr, "turncoat-headless: %d guests did not join\n", guests);
+                return 3;
+            }
+        } else if (!joincode.empty()) {
+            if (!netplay::join(*link, joincode, net)) return usage(("the invite code " + joincode + " does not read").c_str());
+        } else if (resuming) {
+            if (!netplay::resume(*link, net)) return usage("no seat is kept in netgame.key here");
+        } else if (!watchcode.empty()) {
+            if (!netplay::watch(*link, watchcode, net)) return usage(("the invite code " + watchcode + " does not read").c_str());
+        }
+    } else if (netmarks) {
+        netplay::local(net);
+    }
+
     std::error_code ec;
     std::filesystem::create_directories(shots_dir, ec);
     if (!std::filesystem::is_directory(shots_dir, ec)) {
@@ -88,6 +171,11 @@ int main(int argc, char** argv) {
             status = e.status;
         }
         host::install(nullptr);
+        if (link) {
+            // What this machine sent goes out before it goes.
+            for (int i = 0; i < 200 && link->unsent() > 0; i++) link->wait(10);
+            link->close();
+        }
         if (trace) {
             // FNV-1a over the 768 components, as the frame lines hash page 0.
             uint32_t p = 2166136261u;

@@ -37,9 +37,10 @@ std::string parse_options(const std::vector<std::string>& args, Options& out) {
                 a.resize(eq);
             }
         }
-        auto takes_value = a == "--scale" || a == "--seed" || a == "--record" || a == "--record-over";
+        auto takes_value = a == "--scale" || a == "--seed" || a == "--record" || a == "--record-over" ||
+                           a == "--join" || a == "--watch" || a == "--server";
         bool known = takes_value || a == "--help" || a == "-h" || a == "--version" || a == "--fullscreen" ||
-                     a == "--window" || a == "--mute";
+                     a == "--window" || a == "--mute" || a == "--host";
         if (!known && a.size() > 1 && a[0] == '-') return "turncoat: unknown option '" + args[i] + "'" + see_help;
         if (!takes_value && inline_value) return "turncoat: " + a + " takes no value" + see_help;
         std::string value;
@@ -73,6 +74,11 @@ std::string parse_options(const std::vector<std::string>& args, Options& out) {
             auto v = whole_number(value, 0, 0xFFFFFFFFu);
             if (!v) return "turncoat: --seed needs a number from 0 to 4294967295, not '" + value + "'" + see_help;
             out.seed = static_cast<uint32_t>(*v);
+        } else if (a == "--host") {
+            out.host = true;
+        } else if (a == "--join" || a == "--watch" || a == "--server") {
+            if (value.empty()) return "turncoat: " + a + " needs a value" + see_help;
+            (a == "--join" ? out.join : a == "--watch" ? out.watch : out.server) = value;
         } else if (a == "--record" || a == "--record-over") {
             if (value.empty()) return "turncoat: " + a + " needs a file name" + see_help;
             out.record = value;
@@ -81,6 +87,8 @@ std::string parse_options(const std::vector<std::string>& args, Options& out) {
             return "turncoat: unexpected argument '" + a + "'" + see_help;
         }
     }
+    if (int(out.host) + int(!out.join.empty()) + int(!out.watch.empty()) > 1)
+        return std::string("turncoat: --host, --join and --watch go one at a time") + see_help;
     return {};
 }
 
@@ -104,6 +112,13 @@ std::string help_text(const std::string& play_dir, const std::string& settings) 
            "                    bug report; FILE must not be there yet\n"
            "  --record-over FILE  the same, writing over FILE when it is there (never\n"
            "                    over a file of the game, a link, a FIFO or a device)\n"
+           "  --host            host a game for friends on other machines: the game\n"
+           "                    shows the invite code they join with\n"
+           "  --join CODE       join the game of that invite code with one of your\n"
+           "                    human characters\n"
+           "  --watch CODE      watch the game of that invite code\n"
+           "  --server URL      the message server of a game across machines\n"
+           "                    (nats://HOST:PORT; else [net] server= in the settings)\n"
            "  --help            show this help and exit\n"
            "  --version         show the version and exit\n"
            "\n"

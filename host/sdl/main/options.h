@@ -18,6 +18,10 @@ struct Options {
     std::optional<uint32_t> seed;    // --seed N: the random generator's seed
     std::string record;              // --record FILE: the session as a runner script
     bool record_over = false;        // --record-over FILE: the same, over a file already there
+    // A game across machines: --host, --join CODE or --watch CODE, through
+    // the server of --server URL (else the settings' [net] server).
+    bool host = false;
+    std::string join, watch, server;
 };
 
 constexpr int max_scale = 12;

@@ -330,6 +330,8 @@ SettingsFile load_settings(const std::string& path, std::string& warning) {
                 (key == "sound.music_volume" ? v.music_volume : v.effects_volume) = *n;
             else
                 expected = "a whole number from 0 to 100";
+        } else if (key == "net.server") {
+            v.server = l.value;
         }
         // Any other key belongs to someone else (or a later version): kept.
         if (expected)

@@ -42,6 +42,7 @@ struct Settings {
     int effects_volume = 100;
     bool mute = false;
     bool fit = false;  // [display] scaling = fit: fill the screen (else integer)
+    std::string server;  // [net] server: the message server of games across machines
 };
 
 // More than any settings file needs; a larger one is read this far.

@@ -18,8 +18,10 @@
 #include "frame/startup.h"
 #include "roster/files.h"
 #include "host/colour.h"
+#include "host/net/nats/nats_transport.h"
 #include "host/sdl/main/options.h"
 #include "host/sdl/main/settings.h"
+#include "netplay/netplay.h"
 #include "host/sdl/sdl_host.h"
 #include "screen/icon.h"
 
@@ -50,7 +52,7 @@ namespace {
 // The files of the play directory (the current one) that the game reads or
 // writes.
 bool gamename(const std::string& name) {
-    for (const char* own : {enemyroster, playerroster, savejournal, "vembsave.tmp", "turncoat.lock"})
+    for (const char* own : {enemyroster, playerroster, savejournal, "vembsave.tmp", "turncoat.lock", "netgame.key"})
         if (name == own) return true;
     const size_t dot = name.rfind('.');
     const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
@@ -145,6 +147,37 @@ int main(int argc, char** argv) {
     }
     desktop::Settings s = desktop::effective_settings(file.values, options);
 
+    // A game across machines: the link to its server lives as long as the
+    // program.
+    std::unique_ptr<net::Transport> link;
+    if (options.host || !options.join.empty() || !options.watch.empty()) {
+        const std::string server = options.server.empty() ? file.values.server : options.server;
+        if (server.empty()) {
+            std::fprintf(stderr,
+                         "turncoat: a game across machines needs its server: --server nats://HOST:PORT, or "
+                         "[net] server = ... in %s (see turncoat --help)\n",
+                         settings_path.c_str());
+            return 2;
+        }
+        link = net::connectnats({server});
+        netplay::Options net;
+        // In the play directory, the current one: the seat a guest takes
+        // back when started again with the same code.
+        net.keyfile = "netgame.key";
+        bool ok;
+        if (options.host)
+            ok = netplay::host(*link, net);
+        else if (!options.join.empty())
+            ok = netplay::join(*link, options.join, net);
+        else
+            ok = netplay::watch(*link, options.watch, net);
+        if (!ok) {
+            std::fprintf(stderr, "turncoat: the invite code '%s' does not read\n",
+                         (options.join.empty() ? options.watch : options.join).c_str());
+            return 2;
+        }
+    }
+
     host::SdlConfig config;
     config.scale = s.scale;
     config.fullscreen = s.fullscreen;
@@ -206,6 +239,11 @@ int main(int argc, char** argv) {
             status = e.status;
         }
         host::install(nullptr);
+        if (link) {
+            // What this machine sent goes out before it goes.
+            for (int i = 0; i < 200 && link->unsent() > 0; i++) link->wait(10);
+            link->close();
+        }
         opened = h.window_was_opened();
         fullscreen = h.fullscreen();
         scale = h.window_scale();

@@ -1,0 +1,3 @@
+#include "match/seats.h"
+
+const SeatHooks* seathooks = nullptr;
