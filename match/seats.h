@@ -4,6 +4,8 @@
 // run exactly as they always have.
 #pragma once
 
+#include <cstdint>
+
 // A human character seated from another machine is held in its slot with a
 // roster index from here on (it has no record in this machine's roster).
 constexpr int elsewherebase = 1000;
@@ -37,6 +39,11 @@ struct SeatHooks {
     // The record of a human of another machine (its index from
     // elsewherebase) read into `slot`: its name, nothing of its career.
     void (*loadelsewhere)(int slot, int index);
+    // The title holder a tournament's challenge is played against, when the
+    // game decides it rather than this machine's rosters: true with its kind
+    // (playerkind) and its roster index (from elsewherebase a human of
+    // another machine, read through loadelsewhere); -1 for no holder.
+    bool (*titleholder)(int16_t& kind, int16_t& index);
 };
 
 extern const SeatHooks* seathooks;

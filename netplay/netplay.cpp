@@ -57,7 +57,15 @@ struct Play {
     // played as a move from elsewhere.
     std::optional<remote::Move> replay;
     int replayslot = -1;
+    // The tournament's title holder, as the set-up has it (playerkind, and
+    // a roster index: on a guest a human of the host's is elsewherebase +
+    // holderslot).
+    int16_t holderkind = -1;
+    int16_t holderindex = -1;
 };
+
+// A guest's index of the set-up's title holder, a human of another machine.
+constexpr int holderslot = 8;
 
 Play play;
 
@@ -156,6 +164,7 @@ std::string elsewherename(int index) {
     if (play.role == Role::host && k >= 0 && k < static_cast<int>(lock.joins.size())) return lock.joins[k].name;
     if (play.role == Role::guest && lock.setup && k >= 0 && k < static_cast<int>(lock.setup->slots.size()))
         return lock.setup->slots[k].name;
+    if (play.role == Role::guest && lock.setup && k == holderslot) return lock.setup->holder.name;
     return "Guest";
 }
 
@@ -163,6 +172,7 @@ int elsewhereowner(int index) {
     const int k = index - elsewherebase;
     if (play.role == Role::host) return k + 1;
     const remote::Lockstep& lock = play.game->lock;
+    if (lock.setup && k == holderslot) return lock.setup->holder.owner;
     return lock.setup && k >= 0 && k < static_cast<int>(lock.setup->slots.size()) ? lock.setup->slots[k].owner : 0;
 }
 
@@ -405,10 +415,31 @@ void tournamentbegins() {
         }
         s.slots.push_back(slot);
     }
+    // The title at stake is the one of this machine's rosters (the question
+    // was answered here before the seats were chosen): every machine plays
+    // the challenge against it.
+    rosterchamp(play.holderkind, play.holderindex);
+    if (play.holderindex >= 0) {
+        s.holder.type = static_cast<int8_t>(play.holderkind);
+        s.holder.owner = 0;
+        s.holder.rosterindex = play.holderindex;
+        if (play.holderkind == 0)
+            loadplayer(0, play.holderindex);
+        else
+            loadyplayer(0, play.holderindex);
+        s.holder.name = nameof(0);
+    }
     play.game->send(s);
     play.started = true;
     play.tourney = true;
     play.fight = 0;
+}
+
+bool titleholder(int16_t& kind, int16_t& index) {
+    if (!play.tourney || !networked()) return false;
+    kind = play.holderkind;
+    index = play.holderindex;
+    return true;
 }
 
 void tournamentends() {
@@ -615,6 +646,10 @@ void followgame(bool seated) {
             else
                 seatrow[tp::seatindex] = slot.rosterindex;
         }
+        play.holderkind = s.holder.type;
+        play.holderindex = s.holder.type == 0 ? s.holder.rosterindex
+                           : s.holder.type == 1 ? static_cast<int16_t>(elsewherebase + holderslot)
+                                                : static_cast<int16_t>(-1);
         srand15(s.seed);
         play.started = true;
         play.tourney = true;
@@ -660,16 +695,16 @@ void followgame(bool seated) {
 
 const SeatHooks hooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
                          left,      guests,      guestname,        nullptr,        nullptr,      nullptr,
-                         nullptr};
+                         nullptr,   nullptr};
 const SeatHooks hosthooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
                              left,      guests,      guestname,        showinvite,     tournamentbegins,
-                             tournamentends, loadelsewhere};
+                             tournamentends, loadelsewhere, titleholder};
 const SeatHooks guesthooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
                               left,      guests,      guestname,        guestgame,      nullptr,
-                              tournamentends, loadelsewhere};
+                              tournamentends, loadelsewhere, titleholder};
 const SeatHooks watchhooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
                               left,      guests,      guestname,        watchgame,      nullptr,
-                              tournamentends, loadelsewhere};
+                              tournamentends, loadelsewhere, titleholder};
 
 }  // namespace
 

@@ -142,6 +142,15 @@ bool readbody(Kind kind, Reader& r, Body& body) {
                 if (slot.type == 1 && slot.rosterindex < 0) return false;
                 s.slots.push_back(slot);
             }
+            s.holder.type = static_cast<int8_t>(r.u8());
+            s.holder.owner = r.u8();
+            s.holder.rosterindex = static_cast<int16_t>(r.u16());
+            s.holder.name = sanitisename(r.text(255));
+            if (s.holder.type < -1 || s.holder.type > 1) return false;
+            if (s.mode == 1 && s.holder.type != -1) return false;
+            if (s.holder.owner >= nseats) return false;
+            if (s.holder.type == 0 && (s.holder.rosterindex < 0 || s.holder.rosterindex > 17)) return false;
+            if (s.holder.type == 1 && s.holder.rosterindex < 0) return false;
             body = s;
             return true;
         }
@@ -293,6 +302,10 @@ std::vector<uint8_t> encodepayload(const Body& body) {
                     w.u8(static_cast<uint8_t>(s.fields.size()));
                     for (int16_t f : s.fields) w.u16(static_cast<uint16_t>(f));
                 }
+                w.u8(static_cast<uint8_t>(m.holder.type));
+                w.u8(m.holder.owner);
+                w.u16(static_cast<uint16_t>(m.holder.rosterindex));
+                w.text(m.holder.name, maxnamelen);
             } else if constexpr (std::is_same_v<T, Move>) {
                 writeposition(w, m.at);
                 w.u8(m.slot);

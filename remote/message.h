@@ -27,7 +27,7 @@
 
 namespace remote {
 
-constexpr uint8_t protocolversion = 1;
+constexpr uint8_t protocolversion = 2;
 constexpr size_t headersize = 20;
 constexpr size_t signaturesize = 64;
 constexpr size_t maxpayload = 2048;
@@ -80,6 +80,12 @@ struct GameSetup {
     uint32_t seed = 0;
     std::vector<SetupSeat> seats;  // seat 0 the host
     std::vector<SetupSlot> slots;
+    // A tournament's title holder, as the host's rosters have it (the title
+    // at stake is the host's): type -1 none, 0 a computer character (its
+    // roster index), 1 a human (its owner seat, its place in that seat's
+    // roster, its name). Every machine plays the same challenge with it.
+    // A single game has none.
+    SetupSlot holder;
 };
 
 // Where in the game a decision belongs: the fight (0 a single game, 1.. the

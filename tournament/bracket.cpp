@@ -20,6 +20,29 @@
 int16_t curround = 1;
 int16_t curfight = 1;
 
+void rosterchamp(int16_t& kind, int16_t& index) {
+    index = -1;
+    kind = playerkind::unused;
+    int enemies = rosterrecords(true, numenem);
+    for (int i = 0; i < enemies; i++) {
+        loadplayer(0, i);
+        if (playertype[0][pt::champion] == 1) {
+            index = static_cast<int16_t>(i);
+            kind = playerkind::computer;
+            return;
+        }
+    }
+    int humans = rosterrecords(false, 100);
+    for (int i = 0; i < humans; i++) {
+        loadyplayer(0, i);
+        if (playertype[0][pt::champion] == 1) {
+            index = static_cast<int16_t>(i);
+            kind = playerkind::human;
+            return;
+        }
+    }
+}
+
 namespace {
 
 int16_t curchamp = -1;
@@ -28,28 +51,22 @@ uint8_t face20[400];
 // Why the title could not be saved, for the decided bracket; empty when it was.
 std::string titlefailure;
 
-// The title holder: the first record with the title, enemy roster first.
 void findchamp() {
     curchamp = -1;
     curchamptype = playerkind::unused;
-    int enemies = rosterrecords(true, numenem);
-    for (int i = 0; i < enemies; i++) {
-        loadplayer(0, i);
-        if (playertype[0][pt::champion] == 1) {
-            curchamp = static_cast<int16_t>(i);
-            curchamptype = playerkind::computer;
+    // A game across machines plays the challenge of the holder it was set up
+    // with, whatever this machine's own rosters say.
+    if (seathooks && seathooks->titleholder) {
+        int16_t kind = playerkind::unused, index = -1;
+        if (seathooks->titleholder(kind, index)) {
+            if (index >= 0) {
+                curchamp = index;
+                curchamptype = kind;
+            }
             return;
         }
     }
-    int humans = rosterrecords(false, 100);
-    for (int i = 0; i < humans; i++) {
-        loadyplayer(0, i);
-        if (playertype[0][pt::champion] == 1) {
-            curchamp = static_cast<int16_t>(i);
-            curchamptype = playerkind::human;
-            return;
-        }
-    }
+    rosterchamp(curchamptype, curchamp);
 }
 
 void loadchamp(int slot) {

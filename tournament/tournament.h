@@ -22,6 +22,10 @@ void setupthum(int seat);
 int tused(int seat);
 
 void tournament();
+// The title holder as this machine's rosters have it: the first record with
+// the title, enemy roster first (kind playerkind, index -1 for none). Slot 0
+// is used to read the records.
+void rosterchamp(int16_t& kind, int16_t& index);
 int findtplayer(int curfight, int curround, int number);
 // The fight the next click on the bracket starts: round 1..5, fight 1..4.
 extern int16_t curround;

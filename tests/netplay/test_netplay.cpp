@@ -127,12 +127,12 @@ struct Machine {
 
 // A play directory of the generated data with a roster of `names`, and the
 // runner started there with `args`, its output into files.
-Machine startrunner(const fs::path& dir, const std::vector<std::string>& names, const std::string& script,
+Machine startplayers(const fs::path& dir, const std::vector<uint8_t>& players, const std::string& script,
                     const std::string& args) {
     fs::create_directories(dir);
     for (const auto& e : fs::directory_iterator(TC_DATA_DIR))
         if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
-    testsupport::write_file((dir / "vembyros.dat").string(), roster(names));
+    testsupport::write_file((dir / "vembyros.dat").string(), players);
     writetext(dir / "script.txt", script);
     Machine m;
     m.dir = dir;
@@ -140,6 +140,11 @@ Machine startrunner(const fs::path& dir, const std::vector<std::string>& names, 
                             args + " > out.txt 2> err.txt";
     m.child = testsupport::start(dir.string(), {"/bin/sh", "-c", cmd}, {}, 0, 120);
     return m;
+}
+
+Machine startrunner(const fs::path& dir, const std::vector<std::string>& names, const std::string& script,
+                    const std::string& args) {
+    return startplayers(dir, roster(names), script, args);
 }
 
 void finish(Machine& m) { m.status = testsupport::finish(m.child).status; }
@@ -357,11 +362,11 @@ TEST_F(Netplay, TheServerKilledAndStartedAgainLosesNothing) {
 // goes on from the screen it finds (the bracket, the pre-fight screen, the
 // match's start, the result), on each machine alone. Its seven fights, and
 // the title it settles, are the reference's on both machines.
-std::string tournamentscript(bool host) {
+std::string tournamentscript(bool host, const std::string& answer = "", int secondrow = 15) {
     std::string s = "click 100 100\nwait 20\n";
     if (host)
-        s += "click 150 116\nwait 10\nclick 52 30\nwait 5\nclick 160 15\nwait 5\nclick 14 48\nwait 5\n"
-             "click 160 15\nwait 5\nclick 160 100 right\nwait 10\n";
+        s += "click 150 116\nwait 10\n" + answer + "click 52 30\nwait 5\nclick 160 15\nwait 5\nclick 14 48\nwait 5\n"
+             "click 160 " + std::to_string(secondrow) + "\nwait 5\nclick 160 100 right\nwait 10\n";
     else
         s += "click 160 15\nwait 20\n";
     for (int i = 0; i < 40; i++) s += "click 160 186\nwait 6000\n";
@@ -408,6 +413,85 @@ TEST_F(Netplay, ATournamentWithAHumanOfEachMachine) {
     EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemy);
     EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemy);
 }
+
+// A player roster of `names` in which record `champion` holds the title.
+std::vector<uint8_t> rosterwithchampion(const std::vector<std::string>& names, int champion) {
+    std::vector<uint8_t> b = roster(names);
+    testsupport::put16(b, records::playerat(champion) + records::playerfield(pt::champion), 1);
+    return b;
+}
+
+// The title at stake in a tournament across machines is the host's: its
+// human Cat holds it (and the guest's own roster has a holder of its own,
+// Dee, who has nothing to do with this tournament). The question is asked
+// on the host and answered there; every machine then plays the same
+// challenge, Cat's moves made on the host, as the reference does with Ann,
+// Bob and Cat all in its roster. The records: Cat's career and title on the
+// host alone; the guest's Dee keeps her own title there, untouched.
+struct Title {
+    const char* name;
+    const char* answer;  // the host's key at the title question
+    bool challenged;     // Cat played the challenge (else her title went at once)
+    int bobrow;          // Bob's row in the second seat's chooser (Cat is offered once she holds no title)
+};
+
+void PrintTo(const Title& t, std::ostream* os) { *os << t.name; }
+
+class NetplayTitle : public Netplay, public ::testing::WithParamInterface<Title> {};
+
+TEST_P(NetplayTitle, TheHostsTitleHolderIsChallengedOnEveryMachine) {
+    const Title& t = GetParam();
+    const std::string answer = std::string("key ") + t.answer + "\nwait 5\n";
+    const auto refroster = rosterwithchampion({"Ann", "Cat", "Bob"}, 1);
+    const auto hostroster = rosterwithchampion({"Ann", "Cat"}, 1);
+    const auto guestroster = rosterwithchampion({"Bob", "Dee"}, 1);
+    Machine ref = startplayers(tmp.path / "ref", refroster, tournamentscript(true, answer, t.bobrow), "--seed 5");
+    finish(ref);
+    ASSERT_EQ(ref.status, 0) << ref.err();
+    Machine host = startplayers(tmp.path / "host", hostroster, tournamentscript(true, answer, t.bobrow),
+                               "--seed 5 --server " + server.url() + " --host --invite ../code --guests 1");
+    ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
+    std::string c = readtext(tmp.path / "code");
+    c = c.substr(0, c.find('\n'));
+    Machine guest = startplayers(tmp.path / "guest", guestroster, tournamentscript(false),
+                                "--seed 9 --server " + server.url() + " --join " + c);
+    finish(guest);
+    finish(host);
+    ASSERT_EQ(host.status, 0) << host.err();
+    ASSERT_EQ(guest.status, 0) << guest.err();
+    EXPECT_EQ(host.err().find("out of step"), std::string::npos) << host.err();
+    EXPECT_EQ(guest.err().find("out of step"), std::string::npos) << guest.err();
+    const auto r = turns(ref.out()), h = turns(host.out()), g = turns(guest.out());
+    ASSERT_GT(r.size(), 100u) << "the fights were played";
+    ASSERT_EQ(h.size(), r.size());
+    ASSERT_EQ(g.size(), r.size()) << guest.err();
+    EXPECT_EQ(differing(r, h), 0);
+    EXPECT_EQ(differing(r, g), 0);
+
+    const auto refplayers = testsupport::read_file((ref.dir / "vembyros.dat").string());
+    const auto hostplayers = testsupport::read_file((host.dir / "vembyros.dat").string());
+    const auto guestplayers = testsupport::read_file((guest.dir / "vembyros.dat").string());
+    const auto refenemies = testsupport::read_file((ref.dir / "vembrost.dat").string());
+    if (t.challenged) {
+        EXPECT_NE(record(refplayers, 1), record(refroster, 1)) << "Cat played the challenge";
+    } else {
+        EXPECT_EQ(record(refplayers, 1), record(roster({"Ann", "Cat", "Bob"}), 1)) << "Cat forfeited, and played no more";
+    }
+    int champions = 0;
+    for (int k = 0; k < 3; k++) champions += records::player(refplayers, k, pt::champion);
+    for (int k = 0; k < 18; k++) champions += records::enemy(refenemies, k, pt::champion);
+    EXPECT_EQ(champions, 1) << "the tournament was played to its title";
+    EXPECT_EQ(record(hostplayers, 0), record(refplayers, 0));
+    EXPECT_EQ(record(hostplayers, 1), record(refplayers, 1)) << "Cat's career and title, on the host";
+    EXPECT_EQ(record(guestplayers, 0), record(refplayers, 2));
+    EXPECT_EQ(record(guestplayers, 1), record(guestroster, 1)) << "the guest's own holder is not touched";
+    EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemies);
+    EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemies);
+}
+
+INSTANTIATE_TEST_SUITE_P(Netplay, NetplayTitle,
+                         ::testing::Values(Title{"Defended", "enter", true, 15}, Title{"Forfeited", "space", false, 24}),
+                         [](const ::testing::TestParamInfo<Title>& i) { return std::string(i.param.name); });
 
 // A guest that waits as the desktop does, showing the board (and "Waiting
 // for Ann") a frame at a time: its frames while it waits are its own, but

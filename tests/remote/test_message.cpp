@@ -115,6 +115,62 @@ TEST(Message, TheLargestSetUpStaysWellInsideTheLimit) {
     EXPECT_EQ(d.error, DecodeError::none);
 }
 
+// A tournament's set-up carries the host's title holder, so that every
+// machine plays the same challenge whatever its own rosters say.
+TEST(Message, ATournamentSetUpCarriesItsTitleHolder) {
+    const SeatKey h = makeseatkey(), g = makeseatkey();
+    GameSetup t;
+    t.mode = 2;
+    t.seats = {{h.pub, "Ann"}, {g.pub, "Bob"}};
+    for (int i = 0; i < 8; i++) {
+        SetupSlot c;
+        c.type = 0;
+        c.rosterindex = static_cast<int16_t>(i + 1);
+        c.name = "Computer";
+        t.slots.push_back(c);
+    }
+    Header hd;
+    hd.seat = 0;
+    hd.seq = 1;
+    struct Case {
+        const char* what;
+        int8_t type;
+        uint8_t owner;
+        int16_t index;
+        bool good;
+    };
+    const std::vector<Case> cases = {
+        {"none", -1, 0, -1, true},
+        {"computer character 0", 0, 0, 0, true},
+        {"computer character 17", 0, 0, 17, true},
+        {"the host's human", 1, 0, 42, true},
+        {"a guest's human", 1, 1, 0, true},
+        {"computer character 18", 0, 0, 18, false},
+        {"a computer still to draw", 0, 0, -1, false},
+        {"a human without a roster place", 1, 0, -1, false},
+        {"a human on a seat that is not there", 1, 2, 0, false},
+        {"type 2", 2, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        GameSetup s = t;
+        s.holder.type = c.type;
+        s.holder.owner = c.owner;
+        s.holder.rosterindex = c.index;
+        s.holder.name = "Champ";
+        const Decoded d = decode(encode(hd, s, h));
+        if (!c.good) {
+            EXPECT_EQ(d.error, DecodeError::badpayload) << c.what;
+            continue;
+        }
+        ASSERT_EQ(d.error, DecodeError::none) << c.what;
+        const GameSetup& back = std::get<GameSetup>(d.body);
+        EXPECT_EQ(back.holder.type, c.type) << c.what;
+        EXPECT_EQ(back.holder.owner, c.owner) << c.what;
+        EXPECT_EQ(back.holder.rosterindex, c.index) << c.what;
+        EXPECT_EQ(back.holder.name, "Champ") << c.what;
+    }
+}
+
 TEST(Message, ASignatureHoldsOnlyForItsBytesAndItsKey) {
     Sender a = sender(1);
     const SeatKey other = makeseatkey();
@@ -202,6 +258,7 @@ TEST(Message, ASetUpWithAnyFieldOutOfRangeIsRefused) {
         {"computer character 18", [](GameSetup& s) { s.slots[1].rosterindex = 18; }},
         {"a human without a roster place", [](GameSetup& s) { s.slots[0].rosterindex = -1; }},
         {"a record of 25 fields", [](GameSetup& s) { s.slots[0].fields.resize(25); }},
+        {"a title holder in a single game", [](GameSetup& s) { s.holder.type = 0, s.holder.rosterindex = 3; }},
     };
     Header hd;
     hd.seat = 0;
