@@ -69,6 +69,8 @@ constexpr int holderslot = 8;
 
 Play play;
 
+void keepseat();
+
 remote::Position here() { return remote::Position{play.fight, play.ply}; }
 
 bool networked() { return (play.role == Role::host || play.role == Role::guest) && !play.over; }
@@ -217,6 +219,7 @@ void sendsetup() {
         s.slots.push_back(slot);
     }
     play.game->send(s);
+    keepseat();
 }
 
 bool anyguest() {
@@ -377,7 +380,7 @@ bool turnended(int slot, int next) {
 
 void left() {
     if (!networked()) return;
-    if (play.role == Role::host) play.game->send(remote::Abandon{here()});
+    if (play.game->myseat() == 0) play.game->send(remote::Abandon{here()});
     play.over = true;
 }
 
@@ -430,6 +433,7 @@ void tournamentbegins() {
         s.holder.name = nameof(0);
     }
     play.game->send(s);
+    keepseat();
     play.started = true;
     play.tourney = true;
     play.fight = 0;
@@ -501,7 +505,7 @@ bool keptseat(remote::SeatKey& key) {
     std::string pub, secret;
     if (!(f >> play.code >> pub >> secret >> play.mypick)) return false;
     return unhex(pub, key.pub.data(), key.pub.size()) && unhex(secret, key.secret.data(), key.secret.size()) &&
-           remote::parseinvite(play.code).has_value() && play.mypick >= 0;
+           remote::parseinvite(play.code).has_value() && play.mypick >= -1;
 }
 
 void followgame(bool seated);
@@ -542,6 +546,11 @@ void showinvite() {
     fg_setcolor(31);
     fg_justify(0, -1);
 }
+
+// A human of this machine's in the set-up, by its place in this machine's
+// roster: the host's set-up says it for the host's humans (the host started
+// again reads them there); a guest's is the one it picked.
+int ownplace(const remote::SetupSlot& slot) { return slot.owner == 0 ? slot.rosterindex : play.mypick; }
 
 void followgame(bool seated) {
     if (!seated) {
@@ -642,13 +651,14 @@ void followgame(bool seated) {
             seatrow[tp::seattype] = slot.type == 1 ? 1 : 0;
             if (slot.type == 1)
                 seatrow[tp::seatindex] =
-                    static_cast<int16_t>(slot.owner == *seat ? play.mypick : elsewherebase + k);
+                    static_cast<int16_t>(slot.owner == *seat ? ownplace(slot) : elsewherebase + k);
             else
                 seatrow[tp::seatindex] = slot.rosterindex;
         }
         play.holderkind = s.holder.type;
         play.holderindex = s.holder.type == 0 ? s.holder.rosterindex
-                           : s.holder.type == 1 ? static_cast<int16_t>(elsewherebase + holderslot)
+                           : s.holder.type == 1 ? static_cast<int16_t>(s.holder.owner == *seat ? ownplace(s.holder)
+                                                                                                : elsewherebase + holderslot)
                                                 : static_cast<int16_t>(-1);
         srand15(s.seed);
         play.started = true;
@@ -672,9 +682,9 @@ void followgame(bool seated) {
             playertype[i][pt::type] = 0;
             playertype[i][pt::rosterindex] = slot.rosterindex;
         } else if (slot.type == 1 && slot.owner == *seat) {
-            loadyplayer(i, play.mypick);
+            loadyplayer(i, ownplace(slot));
             playertype[i][pt::type] = 1;
-            playertype[i][pt::rosterindex] = static_cast<int16_t>(play.mypick);
+            playertype[i][pt::rosterindex] = static_cast<int16_t>(ownplace(slot));
         } else if (slot.type == 1) {
             elsewhereplayer(i, elsewherebase + i, slot.name.c_str());
             play.elsewhere[i] = true;

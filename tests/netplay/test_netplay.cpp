@@ -324,6 +324,56 @@ TEST_F(Netplay, AGuestKilledAndStartedAgainGoesOnWhereTheGameIs) {
     EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemy);
 }
 
+// The host killed mid-match and started again takes its game back the same
+// way: from the key it kept when it sent the set-up, it reads the game from
+// the log (its set-up, its own moves) and goes on; the guest only waited.
+TEST_F(Netplay, TheHostKilledAndStartedAgainGoesOnWhereTheGameIs) {
+    std::string rs = hostscript;
+    rs.replace(rs.find("%MATCH%"), 7, "");
+    Machine ref = startrunner(tmp.path / "ref", {"Ann", "Bob"}, rs, "--seed 7");
+    finish(ref);
+    ASSERT_EQ(ref.status, 0) << ref.err();
+
+    Machine host = startrunner(tmp.path / "host", {"Ann"}, rs,
+                               "--seed 7 --server " + server.url() + " --host --invite ../code --guests 1");
+    ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
+    std::string c = readtext(tmp.path / "code");
+    c = c.substr(0, c.find('\n'));
+    Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
+    ASSERT_TRUE(natstest::waitfor([&] { return host.out().find("\nturn 150 ") != std::string::npos; }, 30));
+    kill(host.child.pid, SIGKILL);
+    finish(host);
+    EXPECT_EQ(host.status, 128 + SIGKILL);
+    EXPECT_EQ(host.out().find("\nturn 400 "), std::string::npos) << "killed mid-match";
+    struct stat st {};
+    ASSERT_EQ(stat((host.dir / "netgame.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "the host's key is its user's alone";
+
+    writetext(host.dir / "again.txt", watchscript);
+    host.child = testsupport::start(
+        host.dir.string(),
+        {"/bin/sh", "-c",
+         std::string("exec ") + TC_HEADLESS + " --script again.txt --trace --mark-turns --drive-humans --seed 7 --server " +
+             server.url() + " --resume > out.txt 2> err.txt"},
+        {}, 0, 120);
+    finish(guest);
+    finish(host);
+    ASSERT_EQ(host.status, 0) << host.err();
+    ASSERT_EQ(guest.status, 0) << guest.err();
+
+    const auto r = turns(ref.out()), h = turns(host.out()), g = turns(guest.out());
+    ASSERT_EQ(h.size(), r.size());
+    ASSERT_EQ(g.size(), r.size());
+    EXPECT_EQ(differing(r, h), 0);
+    EXPECT_EQ(differing(r, g), 0);
+    const auto refplayers = testsupport::read_file((ref.dir / "vembyros.dat").string());
+    EXPECT_EQ(record(testsupport::read_file((host.dir / "vembyros.dat").string()), 0), record(refplayers, 0));
+    EXPECT_EQ(record(testsupport::read_file((guest.dir / "vembyros.dat").string()), 0), record(refplayers, 1));
+    const auto refenemy = testsupport::read_file((ref.dir / "vembrost.dat").string());
+    EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemy);
+    EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemy);
+}
+
 // The server killed mid-match and started again on its store: both machines
 // wait while it is away and the game goes on as if nothing happened.
 TEST_F(Netplay, TheServerKilledAndStartedAgainLosesNothing) {
