@@ -102,7 +102,9 @@ TEST_F(NetgameTest, AHostAGuestAndALateWatcherPlayOneGame) {
     newer[2] = protocolversion + 1;
     otherlink->publish(subjectof(host->game()), newer, "newer");
     ASSERT_TRUE(pumpuntil({host.get(), guest.get()}, [&] { return !guest->lock.refusals.empty(); }));
-    EXPECT_NE(guest->lock.refusals[0].text.find("version 1; yours speaks version 2"), std::string::npos);
+    const std::string says = "version " + std::to_string(protocolversion) + "; yours speaks version " +
+                             std::to_string(protocolversion + 1);
+    EXPECT_NE(guest->lock.refusals[0].text.find(says), std::string::npos) << guest->lock.refusals[0].text;
     EXPECT_FALSE(host->lock.takemove({0, 2}, 1, 1));
     bool forgednoted = false;
     for (const std::string& n : host->lock.notes) forgednoted |= n.find("signature does not check") != std::string::npos;
