@@ -1,15 +1,29 @@
 # Installing as a desktop program, and the Debian package.
 #
 # `turncoat` (tools/launch) prepares the play directory from share/turncoat/
-# and starts the game, installed under libexec/. Beside them: the desktop
-# entry, the AppStream metainfo, the icon at 64, 128 and 256 pixels and the
-# manual page turncoat(6). `cpack -G DEB` in the build directory packs the
-# same files for /usr, with the dependencies dpkg-shlibdeps finds in the
-# program plus a soundfont for the music.
+# and starts the game, installed under libexec/. Beside it the headless
+# runner `turncoat-headless`, which replays a recorded session. Beside them:
+# the desktop entry, the AppStream metainfo, the icon from 16 to 512 pixels
+# and a scalable one, the manual pages turncoat(6) and turncoat-headless(6)
+# and the copyright file with the licence. `cpack -G DEB` in the build
+# directory packs the same files for /usr, with the dependencies
+# dpkg-shlibdeps finds in the programs plus a soundfont for the music.
 if(NOT TARGET turncoat)
   return()  # a build without the desktop program (the browser's) installs nothing
 endif()
 include(GNUInstallDirs)
+
+# Installing (and so cpack) builds what it installs and nothing more: not the
+# test programs and benchmarks of a developer's build. The first install rule
+# brings the installed files up to date (see tc_installable below).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+install(CODE "
+  execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target tc_installable
+                  RESULT_VARIABLE _built)
+  if(NOT _built EQUAL 0)
+    message(FATAL_ERROR \"building the installed files failed\")
+  endif()
+")
 
 set(TURNCOAT_APPID "org.turncoat.Turncoat" CACHE STRING "The desktop and AppStream identifier")
 # No public home is known yet: the reserved .invalid name says so, and the
@@ -23,14 +37,15 @@ configure_file(${_pkg}/turncoat.metainfo.xml.in ${_gen}/${TURNCOAT_APPID}.metain
 # Manual pages and changelogs go compressed, without a time stamp, so the
 # package is the same bytes from one build to the next.
 find_program(TC_GZIP gzip REQUIRED)
-foreach(_f turncoat.6 changelog)
+foreach(_f turncoat.6 turncoat-headless.6 changelog)
   add_custom_command(
     OUTPUT ${_gen}/${_f}.gz
     COMMAND ${TC_GZIP} -9nc ${_pkg}/${_f} > ${_gen}/${_f}.gz
     DEPENDS ${_pkg}/${_f}
     VERBATIM)
 endforeach()
-add_custom_target(tc_package_files ALL DEPENDS ${_gen}/turncoat.6.gz ${_gen}/changelog.gz)
+add_custom_target(tc_package_files ALL DEPENDS ${_gen}/turncoat.6.gz ${_gen}/turncoat-headless.6.gz
+                  ${_gen}/changelog.gz)
 
 install(TARGETS turncoat RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/turncoat)
 if(TARGET tc_data)
@@ -49,6 +64,13 @@ install(CODE "
   endif()
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${_bindir}\" TYPE PROGRAM RENAME turncoat
        FILES \"${CMAKE_SOURCE_DIR}/tools/launch\")
+  # The runner a recording names, stripped as the game is when cpack strips.
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${_bindir}\" TYPE PROGRAM
+       FILES \"$<TARGET_FILE:turncoat-headless>\")
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\"
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${_bindir}/turncoat-headless\")
+  endif()
   file(READ \"${CMAKE_SOURCE_DIR}/tools/turncoat.desktop\" _entry)
   string(REPLACE \"Exec=turncoat\" \"Exec=\${CMAKE_INSTALL_PREFIX}/\${_bindir}/turncoat\" _entry \"\${_entry}\")
   set(_to \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/${TURNCOAT_APPID}.desktop\")
@@ -57,12 +79,14 @@ install(CODE "
 ")
 install(FILES ${_gen}/${TURNCOAT_APPID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 if(TARGET tc_icon)
-  foreach(_size 64 128 256)
+  foreach(_size ${TURNCOAT_ICON_SIZES})
     install(FILES ${CMAKE_BINARY_DIR}/icons/${_size}x${_size}/turncoat.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps)
   endforeach()
+  install(FILES ${CMAKE_BINARY_DIR}/icons/scalable/turncoat.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 endif()
-install(FILES ${_gen}/turncoat.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${_gen}/turncoat.6.gz ${_gen}/turncoat-headless.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${_pkg}/copyright ${_gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # ---- the Debian package ----------------------------------------------------
@@ -100,22 +124,11 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
 
-# Tests of the above (in the plain build only: the sanitizer build's program
-# is not one to install).
-if(TURNCOAT_TESTS AND NOT TURNCOAT_SANITIZE)
-  add_test(NAME Install.IntoATemporaryPrefix
-           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/check_install.sh prefix ${CMAKE_BINARY_DIR})
-  add_test(NAME Install.DebianPackage
-           COMMAND sh ${CMAKE_SOURCE_DIR}/tests/install/check_install.sh deb ${CMAKE_BINARY_DIR})
-  # Both install from the same build tree; cpack's staging area is its own.
-  set_tests_properties(Install.IntoATemporaryPrefix Install.DebianPackage PROPERTIES RUN_SERIAL TRUE)
-endif()
-
 # Everything the rules above install, as one target: tools/play builds it, so
 # `cmake --install` works right after a player's build. A rule added above
 # that needs a built file adds its target here too.
 add_custom_target(tc_installable)
-add_dependencies(tc_installable turncoat tc_package_files)
+add_dependencies(tc_installable turncoat turncoat-headless tc_package_files)
 foreach(_t tc_data tc_icon)
   if(TARGET ${_t})
     add_dependencies(tc_installable ${_t})

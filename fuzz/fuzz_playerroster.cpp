@@ -1,6 +1,7 @@
 // The player roster as the screens read it: any bytes in vembyros.dat. The
-// readers stay inside what the file holds, and the screens write nothing but
-// the field blocks of whole records the file holds.
+// readers stay inside what the file holds, the screens write nothing but
+// the field blocks of whole records the file holds, and an import takes only
+// what the screens read whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int n = playerrecords();
     if (n > 100 || (size < 2 && n != -1)) __builtin_trap();
     if (n >= 0 && head + rec * static_cast<size_t>(n) > size) __builtin_trap();
+
+    // An import takes a player roster only when the screens see every record
+    // it holds, each in use, deleted or retired.
+    const RosterCheck verdict = checkroster(data, static_cast<long>(size));
+    if (verdict.file == playerroster) {
+        if (n < 0 || head + rec * static_cast<size_t>(n) != size) __builtin_trap();
+        for (int k = 0; k < n; k++) {
+            int16_t active = 1;
+            if (!recordactive(k, active) || active < -2 || active > 0) __builtin_trap();
+        }
+    }
 
     // Every record the screens may ask for, and some they may not.
     for (int k = -1; k <= n + 1; k++) {

@@ -49,6 +49,16 @@ public:
     // it, as a mouse driver does, so moving back from an edge takes effect at
     // once.
     virtual void set_mouse_limits(int minx, int maxx, int miny, int maxy) = 0;
+    // The points a finger most likely means now (screen pixels, `n` x, y
+    // pairs: the pieces a player may pick up, or where the picked one may
+    // go), each standing for the cell of `half` pixels around it. A host with
+    // touch input may take a press or release near one as made there; a
+    // mouse is never moved. Hosts without touch ignore it.
+    virtual void touch_targets(const int16_t* xy, int n, int half) {
+        (void)xy;
+        (void)n;
+        (void)half;
+    }
 
     // ---- time ----------------------------------------------------------
     virtual void delay(int ms) = 0;

@@ -104,6 +104,7 @@ int mainloop(int mult) {
         // Escape is also seen between turns, e.g. pressed during a computer turn.
         if (dos::kbhit() && dos::getch() == 27) goback = 0;
         if (goback == 0) {
+            touchtargets(nullptr, 0, 0);
             fg_mouselim(0, 319, 0, 199);
             return 2;
         }
@@ -114,6 +115,32 @@ int mainloop(int mult) {
     fg_mouselim(0, 319, 0, 199);
     return postgame(mult);
 }
+
+namespace {
+
+// For a finger, which is coarser than a pointer: the cells of the view it
+// most likely means, the player's pieces before a drag starts, the cells the
+// held piece may go to during one (sx = -1: none held). Only a touch host
+// uses them; the mouse picks exactly the cell it is on.
+void fingertargets(int player, int sx, int sy) {
+    int16_t xy[2 * 81];
+    int n = 0;
+    const bool holding = sx != -1 && board[sx][sy] == player;
+    for (int v = 0; v < 9; v++) {
+        for (int w = 0; w < 9; w++) {
+            const int x = v + centx - 4, y = w + centy - 4;
+            const int dx = x > sx ? x - sx : sx - x, dy = y > sy ? y - sy : sy - y;
+            if (holding ? board[x][y] == -1 && dx <= 2 && dy <= 2 : board[x][y] == player) {
+                xy[2 * n] = static_cast<int16_t>(79 + 20 * v);
+                xy[2 * n + 1] = static_cast<int16_t>(20 + 20 * w);
+                n++;
+            }
+        }
+    }
+    touchtargets(xy, n, 10);
+}
+
+}  // namespace
 
 int taketurn(int player) {
     // Each human comes back to the view it left.
@@ -129,6 +156,7 @@ int taketurn(int player) {
 
         int a, b, c;
         fg_copypage(2, 1);
+        fingertargets(player, pressed == -1 ? sx : -1, sy);
         fg_mousepos(&a, &b, &c);
         printmouse(a, b);
 
@@ -193,6 +221,7 @@ int taketurn(int player) {
         }
     }
 
+    touchtargets(nullptr, 0, 0);
     ocentx[player] = centx;
     ocenty[player] = centy;
     fg_setpage(2);

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -690,4 +691,108 @@ void loadyplayerfrom(const std::vector<uint8_t>& bytes, int p, int p2) {
     const size_t at = static_cast<size_t>(recordat(p2, false));
     if (at + playerrecsize > bytes.size()) return;
     unpackrecord(p, false, bytes.data() + at);
+}
+
+// ---- a roster file from elsewhere (an import) ------------------------------
+namespace {
+
+struct FieldRange {
+    int field;
+    const char* what;
+    int lo, hi;
+};
+
+// What the game reads from a record and can show or play with. The counters
+// only ever grow from 0 (and stop at 32767); colours are 6-bit; the play
+// style stays within what a character can sensibly be given.
+constexpr int16_t most = 32767;
+constexpr FieldRange counters[] = {
+    {pt::wins, "wins", 0, most},
+    {pt::losses, "losses", 0, most},
+    {pt::ties, "ties", 0, most},
+    {pt::careerscore, "score", 0, most},
+    {pt::shutoutwins, "shut-out wins", 0, most},
+    {pt::shutoutlosses, "shut-out losses", 0, most},
+    {pt::champion, "champion mark", 0, 1},
+    {pt::titlestaken, "titles taken", 0, most},
+    {pt::titlesdefended, "titles defended", 0, most},
+    {pt::threatmin, "threat threshold", 0, 8},
+};
+constexpr FieldRange enemystyle[] = {
+    {pt::attackweight, "attack weight", -100, 100},
+    {pt::defendweight, "defence weight", -100, 100},
+    {pt::jumpweight, "jump weight", -100, 100},
+    {pt::jumpbonus, "jump bonus", -100, 100},
+    {pt::skill, "skill", 0, 10},
+    {pt::red, "red", 0, 63},
+    {pt::green, "green", 0, 63},
+    {pt::blue, "blue", 0, 63},
+    {pt::defendmin, "defence threshold", 0, 8},
+    {pt::threatweight, "threat weight", -100, 100},
+};
+constexpr FieldRange playerstate[] = {{pt::active, "state (in use, deleted or retired)", -2, 0}};
+
+// The name of a record: text of the characters a name can be typed with
+// (codes 32 to 255) up to a NUL within its 20 bytes.
+bool textname(const uint8_t* rec) {
+    for (int i = 0; i < namebytes; i++) {
+        if (rec[i] == 0) return true;
+        if (rec[i] < 32) return false;
+    }
+    return false;
+}
+
+std::string recordfault(const uint8_t* rec, bool enemy, int k) {
+    const std::string who = "character " + std::to_string(k + 1);
+    if (!textname(rec)) return "the name of " + who + " is not text.";
+    const std::string named = who + " (" + std::string(reinterpret_cast<const char*>(rec)) + ")";
+    int16_t row[26] = {};
+    const int* fields = enemy ? enemyfields : playerfields;
+    for (int i = 0; i < (enemy ? 22 : 13); i++) row[fields[i]] = get16(rec + namebytes + 2 * i);
+    auto check = [&](const FieldRange& r) -> std::string {
+        const int v = row[r.field];
+        if (v >= r.lo && v <= r.hi) return {};
+        return named + " has " + std::to_string(v) + " as its " + r.what + ", which no character can have.";
+    };
+    for (const auto& r : counters)
+        if (auto why = check(r); !why.empty()) return why;
+    for (const auto& r : enemy ? std::span<const FieldRange>(enemystyle) : std::span<const FieldRange>(playerstate))
+        if (auto why = check(r); !why.empty()) return why;
+    return {};
+}
+
+}  // namespace
+
+long largestroster() { return std::max(recordat(numenem, true), recordat(maxplayers, false)); }
+
+RosterCheck checkroster(const uint8_t* bytes, long size) {
+    RosterCheck c;
+    if (size < headerbytes + playerrecsize && size != headerbytes) {
+        c.why = size == 0 ? "the file is empty." : "it is too short to hold a character.";
+        return c;
+    }
+    if (size > largestroster()) {
+        c.why = "it is larger than any roster can be.";
+        return c;
+    }
+    const int n = get16(bytes);
+    bool enemy;
+    if (n >= 1 && n <= numenem && size == recordat(n, true)) {
+        enemy = true;
+    } else if (n >= 0 && n <= maxplayers && size == recordat(n, false)) {
+        enemy = false;
+    } else if (n < 0 || n > maxplayers) {
+        c.why = "it says it holds " + std::to_string(n) + " characters; a roster holds at most " +
+                std::to_string(numenem) + " computer or " + std::to_string(maxplayers) + " human characters.";
+        return c;
+    } else {
+        c.why = "its length does not fit the " + std::to_string(n) + " characters it says it holds.";
+        return c;
+    }
+    for (int k = 0; k < n; k++) {
+        c.why = recordfault(bytes + recordat(k, enemy), enemy, k);
+        if (!c.why.empty()) return c;
+    }
+    c.file = enemy ? enemyroster : playerroster;
+    return c;
 }

@@ -115,3 +115,17 @@ bool keepjournal();
 // result; empty when there was nothing to refuse.
 std::string finishsaves();
 constexpr const char* savejournal = "vembsave.dat";
+
+// A roster file from elsewhere (an import), judged by what the game reads
+// from it: the header's count within what a roster can hold, a length that
+// fits it exactly, every name text of the characters a name is typed with,
+// every counter and field in its range. `file` is the roster it is
+// (enemyroster or playerroster; the two are told apart by their lengths), or
+// null with the reason for a player in `why`. No roster is longer than
+// largestroster() bytes, so a longer file need not even be read.
+struct RosterCheck {
+    const char* file = nullptr;
+    std::string why;
+};
+RosterCheck checkroster(const uint8_t* bytes, long size);
+long largestroster();

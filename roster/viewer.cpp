@@ -49,6 +49,15 @@ void printtitles(int p) {
     }
 }
 
+// A held button steps once, then again after a short pause at a pace a
+// person can follow: at 70 frames a second a step on every frame would jump
+// several characters per click. `held` counts the frames it has been down.
+bool stepnow(int& held, bool down) {
+    held = down ? held + 1 : 0;
+    constexpr int pause = 28, every = 9;  // 0.4 s, then about eight a second
+    return held == 1 || (held > pause && (held - pause) % every == 0);
+}
+
 }  // namespace
 
 // The record part shared by both viewers; x0 is where the labels start
@@ -94,6 +103,7 @@ void rosterview() {
     if (recnum < 1) return;
     fg_justify(-1, -1);
     playsound(snd::firstvoice + rostnum);
+    int leftheld = 0, rightheld = 0;
     for (;;) {
         fg_erase();
         fg_setcolor(26);
@@ -127,12 +137,12 @@ void rosterview() {
         fg_draw(80, 19);
         printviewhint();
         fg_copypage(1, 0);
-        if (buttons & 1) {
+        if (stepnow(leftheld, buttons & 1)) {
             rostnum = static_cast<int16_t>(rostnum - 1);
             if (rostnum == -1) rostnum = static_cast<int16_t>(recnum - 1);
             playsound(snd::firstvoice + rostnum);
         }
-        if (buttons & 2) {
+        if (stepnow(rightheld, buttons & 2)) {
             rostnum = static_cast<int16_t>(rostnum + 1);
             if (rostnum == recnum) rostnum = 0;
             playsound(snd::firstvoice + rostnum);

@@ -319,8 +319,9 @@ void loadback(int num) {
     std::snprintf(name, sizeof name, "qzback%d.pic", num);
     FILE* f = std::fopen(name, "rb");
     if (!f) return;
-    std::fread(background, 1, 32000, f);
-    std::fread(background + 32000, 1, 32000, f);
+    // A short file leaves the rest of the background as it was.
+    size_t got = std::fread(background, 1, 32000, f);
+    if (got == 32000) got += std::fread(background + 32000, 1, 32000, f);
     std::fclose(f);
 }
 

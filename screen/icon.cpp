@@ -34,14 +34,15 @@ void palette(uint8_t out[768]) {
 }
 
 std::vector<uint8_t> draw(const uint8_t sprites[7][400], int size) {
-    // Whole multiples of the sprite keep its pixels square and sharp.
-    const int scale = size * 3 / 64, margin = (size - 20 * scale) / 2;
+    // Whole multiples of the sprite keep its pixels square and sharp; below
+    // one multiple the sprite fills the icon, a pixel taken for each.
+    const int scale = size * 3 / 64, drawn = scale > 0 ? 20 * scale : size, margin = (size - drawn) / 2;
     std::vector<uint8_t> icon(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
     for (int layer : {1, 2}) {
-        for (int y = 0; y < 20 * scale; y++)
-            for (int x = 0; x < 20 * scale; x++) {
+        for (int y = 0; y < drawn; y++)
+            for (int x = 0; x < drawn; x++) {
                 // Sprites are stored bottom row first.
-                uint8_t p = sprites[layer][(19 - y / scale) * 20 + x / scale];
+                uint8_t p = sprites[layer][(19 - y * 20 / drawn) * 20 + x * 20 / drawn];
                 if (p) icon[static_cast<size_t>((y + margin) * size + x + margin)] = p;
             }
     }

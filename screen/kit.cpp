@@ -309,6 +309,8 @@ void fg_mouselim(int minx, int maxx, int miny, int maxy) {
     host::current().set_mouse_limits(kit::mouse_minx, kit::mouse_maxx, kit::mouse_miny, kit::mouse_maxy);
 }
 
+void touchtargets(const int16_t* xy, int n, int half) { host::current().touch_targets(xy, n, half); }
+
 void fg_mousepos(int* x, int* y, int* buttons) {
     int mx = 0, my = 0, mb = 0;
     host::current().mouse(mx, my, mb);

@@ -33,6 +33,10 @@ int fg_mouseini();
 void fg_mouselim(int minx, int maxx, int miny, int maxy);
 void fg_mousepos(int* x, int* y, int* buttons);
 void fg_mousefin();
+// Not the kit's own: hands the host the points a finger most likely means
+// (see host::Host::touch_targets); n x, y pairs, each the centre of a cell of
+// `half` pixels around it. n = 0 clears them.
+void touchtargets(const int16_t* xy, int n, int half);
 void fg_setnum(int state);
 
 // ---- the kit's state, open for tests, the generator and the hosts -----------

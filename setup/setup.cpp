@@ -105,11 +105,16 @@ int setupplayers() {
         playertype[i][pt::type] = playerkind::unused;
         playertype[i][pt::rosterindex] = -1;
     }
+    // The board button toggles once per press: at 70 frames a second a
+    // click holds the button for several passes.
+    bool leftwasdown = false;
     for (;;) {
         if (escpressed()) return 0;
         fg_copypage(2, 1);
         int x, y, buttons;
         fg_mousepos(&x, &y, &buttons);
+        const bool leftpress = (buttons & 1) && !leftwasdown;
+        leftwasdown = (buttons & 1) != 0;
         fg_setcolor(112);
         for (int i = 0; i < 4; i++) {
             fg_move(159, 38 + 33 * i);
@@ -128,7 +133,7 @@ int setupplayers() {
         printmouse(x, y);
         fg_copypage(1, 0);
 
-        // A held button acts again on every pass.
+        // A held button acts again on every pass, but for the board button.
         if (buttons & 1) {
             int row = -1;
             for (int i = 0; i < 4; i++)
@@ -147,7 +152,7 @@ int setupplayers() {
                     playertype[row][pt::type] = playerkind::computer;
                     playertype[row][pt::rosterindex] = -1;
                 }
-            } else if (y >= 166 && y <= 176 && x >= 111 && x <= 209) {
+            } else if (leftpress && y >= 166 && y <= 176 && x >= 111 && x <= 209) {
                 boardsize = boardsize == 9 ? 18 : 9;
             }
         }

@@ -6,15 +6,20 @@
 // Music: one FluidSynth synthesizer, made by the loader thread right after
 // the device opens (so the window and the title never wait for the 135 MB
 // soundfont), with the soundfont loaded once and only the samples of the
-// instruments in use kept in memory. The loader renders each song into
-// samples, far ahead of where it plays, and keeps them: SDL_mixer's music
-// hook only copies them out. A song that repeats is rendered for two passes
-// (the second begins with the notes the first leaves ringing) and then plays
-// its second pass again and again, blending into each turn from the true
-// continuation (see song_frame_at); a song that plays once is rendered with the
-// notes ringing after its end, and its status ends at its last event. Rendering costs a
-// few milliseconds per second of music, once per song; playing a rendered
-// song costs next to nothing, which is what keeps a waiting screen cheap.
+// instruments in use kept in memory. The loader renders the song on into
+// samples ahead of where it plays: SDL_mixer's music hook only copies them
+// out. A song that repeats is rendered for two passes (the second begins
+// with the notes the first leaves ringing) and then plays its second pass
+// again and again, blending into each turn from the true continuation (see
+// song_frame_from); a song that plays once is rendered with the notes ringing
+// after its end, and its status ends at its last event. What plays only once
+// (a song that plays once, a repeating song's first pass) goes through a ring
+// of three seconds, rendered a chunk at a time as the song plays on; what
+// repeats is kept whole while the song is on (see SongStore), and a song
+// gone is rendered anew when it comes back: a repeating song holds about
+// 4 MB, a song that plays once 0.25 MB. Rendering costs about 1.5 ms per
+// second of music; repeating a rendered pass costs next to nothing, which is
+// what keeps a waiting screen cheap.
 // A song asked for before the soundfont and its instruments are in, or
 // before its first samples are rendered, counts as playing meanwhile.
 //
@@ -34,7 +39,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -82,15 +86,18 @@ constexpr int effects_volume = 96;  // of MIX_MAX_VOLUME (128)
 constexpr int midi_channels = synth::midi_channels;
 
 // A song's samples, rendered by the loader ahead of the hook: stereo 16-bit
-// frames, `ready` of them so far (the buffer never moves once made).
+// frames, `ready` of them so far (the store never moves once made), and
+// `played` of them played (the ring of frames played once is refilled up to
+// three seconds ahead of that).
 struct Rendered {
-    std::vector<Sint16> pcm;
+    SongStore store;
     std::atomic<uint64_t> ready{0};
+    std::atomic<uint64_t> played{0};
     uint64_t pass = 0;     // frames of one pass
     bool loops = false;    // two passes, the second repeated
     bool silent = false;   // no synthesizer: the song only keeps its time
     bool done = false;     // rendered to its end (read by the loader only)
-    uint64_t end() const { return pcm.size() / 2; }
+    uint64_t end() const { return store.total(); }
 };
 
 // The notes left ringing when a song plays once are kept for at most this
@@ -103,6 +110,9 @@ constexpr int fade_frames = device_rate / 10;
 constexpr int blend_frames = device_rate / 50;
 // The loader renders this much at a time between looks at its queue.
 constexpr int chunk_frames = 4096;
+// The frames that play only once are rendered this far ahead of the song:
+// enough that a busy machine never lets the song catch up.
+constexpr uint64_t ring_frames = 16 * chunk_frames;  // about 3 s
 
 }  // namespace
 
@@ -142,10 +152,6 @@ struct SdlAudio::Impl {
     uint64_t generation = 0;
     bool pending = false;  // a song has been asked for and is not on yet
 
-    // Rendered songs, by their events and their way of playing; an entry
-    // whose rendering was cut off by another song is rendered anew.
-    std::map<std::pair<std::vector<uint32_t>, int>, std::shared_ptr<Rendered>> songs;
-
     // What the hook plays: the song on, where it is, whether it is still
     // "playing" for the status poll, and the song fading out.
     std::shared_ptr<Rendered> cur;
@@ -165,7 +171,8 @@ struct SdlAudio::Impl {
     static void frame_at(const Rendered& r, uint64_t pos, uint64_t ready, int& left, int& right) {
         left = right = 0;
         if (r.silent) return;
-        song_frame_at(r.pcm.data(), r.end(), ready, r.pass, r.loops, pos, left, right);
+        song_frame_from([&r](uint64_t i) { return r.store.frame(i); }, r.end(), ready, r.pass, r.loops, pos, left,
+                        right);
     }
 
     // Copies (or adds, fading) frames of a song from `pos` on; what is not
@@ -195,6 +202,7 @@ struct SdlAudio::Impl {
         if (cur) {
             copy_out(*cur, position, out, frames, false, 0);
             position += uint64_t(frames);
+            cur->played.store(position, std::memory_order_release);
             // A song that plays once ends at its last event; its ringing
             // notes play on.
             if (playing && !cur->loops && position >= cur->pass) playing = false;
@@ -204,6 +212,7 @@ struct SdlAudio::Impl {
         if (fading) {
             copy_out(*fading, fade_position, out, frames, true, fade_left);
             fade_position += uint64_t(frames);
+            fading->played.store(fade_position, std::memory_order_release);
             fade_left -= frames;
             if (fade_left <= 0) fading.reset();
         }
@@ -281,19 +290,7 @@ struct SdlAudio::Impl {
     // Every channel silent and in the state a song expects at its start.
     void reset_all_channels() { synth::reset_all_channels(synth); }
 
-    // The song's key in `songs`: its events and length, and how it plays.
-    static std::pair<std::vector<uint32_t>, int> key(const MidiSong& song, int count) {
-        std::vector<uint32_t> k;
-        k.reserve(song.events.size() * 2 + 1);
-        k.push_back(song.length_us);
-        for (const MidiEvent& e : song.events) {
-            k.push_back(e.time_us);
-            k.push_back(uint32_t(e.status) | uint32_t(e.data1) << 8 | uint32_t(e.data2) << 16);
-        }
-        return {std::move(k), count <= 0 ? 0 : count};
-    }
-
-    // A fresh buffer for a song, sized for everything it will hold.
+    // A fresh store for a song, sized for what it keeps.
     std::shared_ptr<Rendered> make(const MidiSong& song, int count) {
         auto r = std::make_shared<Rendered>();
         r->pass = song_frames(song, device_rate);
@@ -306,7 +303,7 @@ struct SdlAudio::Impl {
             r->ready = total;  // nothing to render: the status keeps the time
             r->done = true;
         } else {
-            r->pcm.assign(size_t(total) * 2, 0);
+            r->store = SongStore(total, r->loops ? r->pass : total, ring_frames);
         }
         return r;
     }
@@ -325,10 +322,27 @@ struct SdlAudio::Impl {
         uint64_t pass_start = 0;
         while (pos < total) {
             {
+                // A song cut off by the next still renders its first chunk:
+                // the synthesizer takes the notes and resets it was sent in
+                // only as it renders, and songs asked for faster than that
+                // would fill its queue of them until it drops some.
                 std::lock_guard<std::mutex> g(lock);
-                if (quit || job) return false;
+                if (quit || (job && pos > 0)) return false;
             }
             const uint64_t chunk_end = std::min<uint64_t>(total, pos + chunk_frames);
+            // The ring has room for the chunk once enough of it has played.
+            // When it is full the loader sleeps until half of it has played
+            // and then renders that half at once (a few wake-ups a song, not
+            // one a chunk), waking for a new job at once.
+            if (!r.store.may_render_to(chunk_end, r.played.load(std::memory_order_acquire))) {
+                const uint64_t until = std::min(chunk_end + r.store.ring_frames() / 2, r.store.kept_from());
+                std::unique_lock<std::mutex> g(lock);
+                while (!r.store.may_render_to(until, r.played.load(std::memory_order_acquire))) {
+                    if (quit || job) return false;
+                    const uint64_t short_by = until - r.played.load() - r.store.ring_frames();
+                    wake.wait_for(g, std::chrono::microseconds(std::max<uint64_t>(short_by * 1000000 / device_rate, 10000)));
+                }
+            }
             while (pos < chunk_end) {
                 // Events due now go out before anything is rendered.
                 while (pass < passes && next < song.events.size() &&
@@ -349,8 +363,9 @@ struct SdlAudio::Impl {
                 const int run = int(until - pos);
                 fluid_synth_write_float(synth, run, left.data(), 0, 1, right.data(), 0, 1);
                 for (int i = 0; i < run; ++i) {
-                    r.pcm[2 * (pos + uint64_t(i))] = to_s16(left[size_t(i)]);
-                    r.pcm[2 * (pos + uint64_t(i)) + 1] = to_s16(right[size_t(i)]);
+                    Sint16* f = r.store.frame(pos + uint64_t(i));
+                    f[0] = to_s16(left[size_t(i)]);
+                    f[1] = to_s16(right[size_t(i)]);
                 }
                 pos += uint64_t(run);
             }
@@ -384,15 +399,9 @@ struct SdlAudio::Impl {
             // back as FluidSynth always does.
             if (synth)
                 for (const auto& bp : j->presets) fluid_synth_pin_preset(synth, sfont, bp.first, bp.second);
-            std::shared_ptr<Rendered>& kept = songs[key(j->song, j->count)];
-            if (!kept || !kept->done) kept = make(j->song, j->count);  // one cut off is rendered anew
-            const std::shared_ptr<Rendered> r = kept;
+            const std::shared_ptr<Rendered> r = make(j->song, j->count);
             {
                 std::lock_guard<std::mutex> g(lock);
-                if (r->done) {
-                    if (j->generation == generation) start(r);
-                    continue;
-                }
                 waiting = r;
                 waiting_generation = j->generation;
             }
@@ -496,7 +505,6 @@ void SdlAudio::close() {
     d->settings = nullptr;
     d->sfont = -1;
     d->pinned.clear();
-    d->songs.clear();
     d->cur.reset();
     d->fading.reset();
     d->waiting.reset();

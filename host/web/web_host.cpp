@@ -4,8 +4,10 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <vector>
 
 #include "host/colour.h"
@@ -45,6 +47,9 @@ EM_JS(void, tc_sleep, (double ms), {
         Module.tcWake = wake;
     });
 });
+// The game reads keys without the pointer (a name, a question): the page
+// offers the phone's keyboard while it does.
+EM_JS(void, tc_keys_wanted, (int on), { Module.tcPage.keysWanted(on != 0); });
 EM_ASYNC_JS(void, tc_records_persist, (), { await Module.tcRecords.persist(); });
 
 EM_JS(void, tc_sample_play, (const uint8_t* pcm, int length, int rate, int level), {
@@ -64,7 +69,19 @@ double device_ratio = 1;
 bool records_dirty = false;
 bool page_event = false;  // the canvas changed size: draw again soon
 
+// Keys the page sends (its on-screen Back and Enter, the phone's keyboard),
+// and a request to end the game (another tab takes over), both taken at the
+// host's next call.
+std::deque<int> page_keys;
+bool quit_asked = false;
+
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_key(int code) {
+    if (code > 0 && code < 256) page_keys.push_back(code);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_quit() { quit_asked = true; }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void tc_canvas_resized(int w, int h, double ratio) {
     canvas_w = w;
@@ -86,6 +103,26 @@ double tc_device_ratio() { return device_ratio; }
 constexpr const char* canvas_id = "#screen";
 constexpr double long_press_ms = 500;
 constexpr double drag_threshold_css = 8;  // a finger moved this far drags
+
+// The picture in the canvas: 4:3 as a VGA monitor showed it, as large as the
+// canvas allows. A whole multiple of 320 x 240 keeps every pixel the same
+// size and is taken when it fills at least 90 % of that area; otherwise the
+// picture fills it at a fractional scale (the page keeps it sharp).
+ViewRect picture_rect(int w, int h) {
+    int fw = w, fh = w * 3 / 4;
+    if (fh > h) {
+        fh = h;
+        fw = h * 4 / 3;
+    }
+    const int k = std::min(w / 320, h / 240);
+    if (k >= 1 && 320.0 * k * 240.0 * k >= 0.9 * fw * fh) {
+        fw = 320 * k;
+        fh = 240 * k;
+    }
+    fw = std::max(fw, 1);
+    fh = std::max(fh, 1);
+    return {(w - fw) / 2, (h - fh) / 2, fw, fh};
+}
 
 double now_ms() { return emscripten_get_now(); }
 uint64_t now_us() { return static_cast<uint64_t>(emscripten_get_now() * 1000.0); }
@@ -121,6 +158,36 @@ struct WebHost::Impl {
     bool drag_pending = false;
     double pend_x = 0, pend_y = 0;
 
+    // Where the game says a finger most likely means (screen pixels) and the
+    // half size of the cell each stands for: a finger's press or release
+    // beside such a cell, within half a cell of it, is taken at the centre of
+    // the nearest one.
+    std::vector<int16_t> targets;
+    int target_half = 0;
+    void snap(double& x, double& y) {
+        if (targets.empty()) return;
+        const ViewRect v = picture_rect(tc_canvas_width(), tc_canvas_height());
+        const double r = tc_device_ratio();
+        const double sx = (x * r - v.x) * 320.0 / v.w, sy = (y * r - v.y) * 200.0 / v.h;
+        const double reach = 2.0 * target_half;  // the cell's half and half a cell more
+        double best = -1;
+        int bx = 0, by = 0;
+        for (size_t i = 0; i + 1 < targets.size(); i += 2) {
+            const double dx = sx - targets[i], dy = sy - targets[i + 1];
+            if (std::fabs(dx) > reach || std::fabs(dy) > reach) continue;
+            const double d = dx * dx + dy * dy;
+            if (best < 0 || d < best) {
+                best = d;
+                bx = targets[i];
+                by = targets[i + 1];
+            }
+        }
+        // A finger on the cell itself stays where it is.
+        if (best < 0 || (std::fabs(sx - bx) <= target_half && std::fabs(sy - by) <= target_half)) return;
+        x = (v.x + (bx + 0.5) * v.w / 320.0) / r;
+        y = (v.y + (by + 0.5) * v.h / 200.0) / r;
+    }
+
     void finger_at(double x, double y) {
         if (drag_pending) {
             pend_x = x;
@@ -132,11 +199,11 @@ struct WebHost::Impl {
     }
 
     // The 70 Hz beat on the wall clock in microseconds, as the desktop
-    // keeps it. A still picture with no input lets the game run up to three
+    // keeps it. A still picture with no input lets the game run up to nine
     // frames ahead and sleep them off at once, which keeps the frame count
-    // and the time in step while waking the browser a third as often; input
+    // and the time in step while waking the browser a ninth as often; input
     // (which also cuts a sleep short) brings the beat back to the clock.
-    static constexpr int still_batch = 4;
+    static constexpr int still_batch = 10;
     Pacer pacer{1000000};
     bool input_seen = false;  // an input event since the last frame
 
@@ -151,6 +218,39 @@ struct WebHost::Impl {
         persist();
         tc_sleep(std::max(0.0, ms));
         check_touch();
+        take_page_input();
+    }
+
+    void take_page_input() {
+        if (!page_keys.empty()) {
+            for (int k : page_keys) core.input(InputEvent::key(k));
+            page_keys.clear();
+            any_press = true;
+            input_seen = true;
+        }
+        if (quit_asked) {
+            quit_asked = false;
+            persist();
+            throw ProgramExit{0};
+        }
+    }
+
+    // A loop that reads keys once a frame without the pointer wants keys
+    // only; a few such frames in a row tell it from a computer's turn (many
+    // frames per key poll) and from screens that read the pointer.
+    int key_only_polls = 0, presents_since_kbhit = 0;
+    bool mouse_since_kbhit = false, keys_wanted = false;
+    void key_poll() {
+        const bool alone = !mouse_since_kbhit && presents_since_kbhit <= 1;
+        key_only_polls = alone ? key_only_polls + 1 : 0;
+        mouse_since_kbhit = false;
+        presents_since_kbhit = 0;
+        want_keys(key_only_polls >= 5);
+    }
+    void want_keys(bool on) {
+        if (on == keys_wanted) return;
+        keys_wanted = on;
+        tc_keys_wanted(on);
     }
 
     void persist() {
@@ -191,7 +291,7 @@ struct WebHost::Impl {
         }
         auto* out = reinterpret_cast<uint32_t*>(rgba.data());
         for (int i = 0; i < 64000; ++i) out[i] = lut[page[i]];
-        ViewRect v = viewport_rect(w, h);
+        ViewRect v = picture_rect(w, h);
         tc_draw(rgba.data(), page, pal, v.x, v.y, v.w, v.h);
     }
 
@@ -266,12 +366,15 @@ struct WebHost::Impl {
                     d->touch_drag = true;
                     d->cx = d->touch_x0;
                     d->cy = d->touch_y0;
+                    d->snap(d->cx, d->cy);
                     d->press(1);
                     d->drag_pending = true;
                 }
                 d->finger_at(t.targetX, t.targetY);
             } else {
-                d->finger_at(t.targetX, t.targetY);  // end or cancel
+                double x = t.targetX, y = t.targetY;  // end or cancel
+                if (d->touch_drag) d->snap(x, y);
+                d->finger_at(x, y);
                 d->check_touch();
                 if (d->touch_drag) {
                     d->release(1);
@@ -344,13 +447,15 @@ struct WebHost::Impl {
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, true, nullptr);
     }
 
-    // The pointer on the 320 x 200 screen, through the desktop's viewport
+    // The pointer on the 320 x 200 screen, through the picture's rectangle
     // (none until the page has seen one: the core keeps it mid-screen).
     bool screen_point(int& x, int& y) {
         if (!pointer_seen) return false;
         double ratio = tc_device_ratio();
         int wx = static_cast<int>(cx * ratio), wy = static_cast<int>(cy * ratio);
-        window_to_screen(viewport_rect(tc_canvas_width(), tc_canvas_height()), wx, wy, x, y);
+        const ViewRect v = picture_rect(tc_canvas_width(), tc_canvas_height());
+        x = static_cast<int>(std::floor((wx - v.x) * 320.0 / v.w));
+        y = static_cast<int>(std::floor((wy - v.y) * 200.0 / v.h));
         return true;
     }
 
@@ -388,7 +493,10 @@ WebHost::WebHost(bool have_seed, uint32_t seed) : d(std::make_unique<Impl>()) {
     d->listen();
 }
 
-WebHost::~WebHost() { d->unlisten(); }
+WebHost::~WebHost() {
+    d->want_keys(false);
+    d->unlisten();
+}
 
 void WebHost::persist_records() { d->persist(); }
 
@@ -411,6 +519,7 @@ void WebHost::present(const uint8_t* page0, const uint8_t* palette) {
     std::memcpy(d->page, page0, sizeof d->page);
     std::memcpy(d->pal, palette, sizeof d->pal);
     d->core.present();
+    d->presents_since_kbhit++;
     d->pace(same);
     if (!same) d->render();
     else d->refresh();
@@ -430,6 +539,9 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
         d->pace(true);
         d->refresh();
     }
+    d->mouse_since_kbhit = true;
+    d->key_only_polls = 0;
+    d->want_keys(false);
     d->check_touch();
     d->start();
     d->core.mouse_point(lone);
@@ -443,6 +555,8 @@ void WebHost::mouse(int& x, int& y, int& buttons) {
 
 bool WebHost::kbhit() {
     d->start();
+    d->key_poll();
+    d->take_page_input();
     if (d->core.has_key()) return true;
     if (d->core.empty_key_poll()) {
         // A loop that only polls the keyboard: it goes at the frames' pace
@@ -471,6 +585,11 @@ int WebHost::getch() {
 }
 
 void WebHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) { d->core.set_limits(minx, maxx, miny, maxy); }
+
+void WebHost::touch_targets(const int16_t* xy, int n, int half) {
+    d->targets.assign(xy, xy + 2 * std::max(0, n));
+    d->target_half = half;
+}
 
 void WebHost::delay(int ms) {
     d->core.clock.delay(ms);

@@ -35,6 +35,7 @@ public:
     bool kbhit() override;
     int getch() override;
     void set_mouse_limits(int minx, int maxx, int miny, int maxy) override;
+    void touch_targets(const int16_t* xy, int n, int half) override;
     void delay(int ms) override;
     uint32_t clock_seed() override;
     bool audio_open() override;

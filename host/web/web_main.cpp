@@ -20,31 +20,17 @@ std::string verdict;
 
 }  // namespace
 
-// An imported file, judged as the start-up judges the rosters: "NAME|" for a
-// complete enemy or player roster, "-|why" for anything else. The two kinds
-// are told apart by their sizes (no count of 18 or fewer enemy records has
-// the size of a player roster), so a renamed download still imports.
+// An imported file, judged by what the game reads from it: "NAME|" for a
+// sound enemy or player roster, "-|why" for anything else (the two kinds are
+// told apart by their lengths, so a renamed download still imports).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tc_check_roster(const uint8_t* bytes, int size) {
-    if (size < 2) {
-        verdict = "-|it holds " + std::to_string(size) + " bytes, too few for a roster.";
-        return verdict.c_str();
-    }
-    const long n = get16(bytes);
-    const long enemy = headersize() + n * recordsize(true), player = headersize() + n * recordsize(false);
-    if (n >= 1 && n <= numenem && size == enemy) {
-        verdict = std::string(enemyroster) + "|";
-    } else if (n >= 0 && size == player) {
-        verdict = std::string(playerroster) + "|";
-    } else if (n < 0) {
-        verdict = "-|its header names " + std::to_string(n) + " records, which no roster does.";
-    } else {
-        verdict = "-|it holds " + std::to_string(size) + " bytes, but a roster whose header names " +
-                  std::to_string(n) + " records holds " +
-                  (n >= 1 && n <= numenem ? std::to_string(enemy) + " bytes (enemy roster) or " : std::string()) +
-                  std::to_string(player) + " bytes (player roster).";
-    }
+    const RosterCheck c = checkroster(bytes, size);
+    verdict = c.file ? std::string(c.file) + "|" : "-|" + c.why;
     return verdict.c_str();
 }
+
+// The page refuses a longer file before reading it.
+extern "C" EMSCRIPTEN_KEEPALIVE int tc_roster_limit() { return static_cast<int>(largestroster()); }
 
 int main(int argc, char** argv) {
     bool have_seed = false;

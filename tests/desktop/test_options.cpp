@@ -106,7 +106,8 @@ ProgramRun run_turncoat(const std::string& args, const std::string& env = "SDL_A
                         const std::string& dir = ".", const std::string& wrapper = "") {
     std::string program = std::string(TC_HEADLESS);
     program = program.substr(0, program.rfind('/')) + "/turncoat";
-    // Named for this process: the same suite may run in another build tree at the same time.
+    // One file per test process: the suites run side by side (and so may
+    // other checkouts' suites in the same temporary directory).
     std::string errfile = testing::TempDir() + "/turncoat-stderr-" + std::to_string(getpid()) + ".txt";
     std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=offscreen " + env + " XDG_CONFIG_HOME='" +
                       testing::TempDir() + "/no-config' " + wrapper + " '" + program + "' " + args + " 2>'" + errfile + "'";
@@ -121,6 +122,7 @@ ProgramRun run_turncoat(const std::string& args, const std::string& env = "SDL_A
         while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.err.append(buf, n);
         std::fclose(f);
     }
+    std::remove(errfile.c_str());
     return r;
 }
 
@@ -158,7 +160,7 @@ TEST(SdlProgram, NoSoundDeviceSaysHowToPlayWithoutSound) {
     ProgramRun m = run_turncoat("--mute", "SDL_AUDIODRIVER=no-such-driver", dir, "timeout --preserve-status -s TERM 2");
     EXPECT_EQ(m.status, 0) << m.out << m.err;
     EXPECT_EQ(m.out.find("DIG support"), std::string::npos) << m.out;
-    std::system(("rm -rf '" + dir + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // Options for one run are not the player's new defaults: the file stays as
@@ -189,7 +191,7 @@ TEST(SdlProgram, OptionsForOneRunAreNotSavedAndABadLineDoesNotStopTheGame) {
         std::fclose(f);
     }
     EXPECT_EQ(after, text);
-    std::system(("rm -rf '" + dir + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace

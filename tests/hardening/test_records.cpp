@@ -380,7 +380,7 @@ public:
     }
     ~SmallDisk() {
         if (!old_.empty() && chdir(old_.c_str()) != 0) std::perror("chdir");
-        if (mounted_) std::system(("umount '" + path_ + "'").c_str());
+        if (mounted_ && std::system(("umount '" + path_ + "'").c_str()) != 0) std::perror("umount");
         if (!path_.empty()) rmdir(path_.c_str());
     }
     bool mounted() const { return mounted_; }

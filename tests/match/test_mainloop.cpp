@@ -3,8 +3,10 @@
 // matches whose records on disk follow the result.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "common/random.h"
@@ -103,6 +105,51 @@ TEST_F(Match, HumanCopiesThenJumpsThenLeavesWithNothingRecorded) {
     EXPECT_EQ(kit::mouse_maxx, 319);
     EXPECT_EQ(kit::mouse_miny, 0);
     EXPECT_EQ(kit::mouse_maxy, 199);
+}
+
+// What a touch host is told a finger most likely means: the human's pieces
+// in view while it waits for a press, the free cells its held piece may go
+// to while the button is down, nothing once the turn is over.
+class TargetHost : public host::HeadlessHost {
+public:
+    using HeadlessHost::HeadlessHost;
+    std::vector<std::set<std::pair<int, int>>> told;
+    void touch_targets(const int16_t* xy, int n, int half) override {
+        std::set<std::pair<int, int>> points;
+        for (int i = 0; i < n; i++) points.insert({xy[2 * i], xy[2 * i + 1]});
+        if (n) {
+            EXPECT_EQ(half, 10);
+        }
+        if (told.empty() || told.back() != points) told.push_back(points);
+    }
+};
+
+TEST_F(Match, AFingerIsToldTheOwnPiecesThenWhereTheHeldOneMayGo) {
+    human(0, 0, 1);
+    fixture::computerslot(1, {}, 3);
+    numplay = 2;
+    boardsize = 9;
+    const uint32_t seed = 11;
+    preview(seed);
+    std::set<std::pair<int, int>> own, moves;
+    const int px = board[0][0] == 0 ? 0 : 8, py = 0;
+    for (int x = 0; x < 9; x++)
+        for (int y = 0; y < 9; y++) {
+            const std::pair<int, int> centre{79 + 20 * x, 20 + 20 * y};
+            if (board[x][y] == 0) own.insert(centre);
+            if (board[x][y] == -1 && std::abs(x - px) <= 2 && std::abs(y - py) <= 2) moves.insert(centre);
+        }
+    ASSERT_FALSE(own.empty());
+    ASSERT_FALSE(moves.empty());
+    auto* t = new TargetHost("click 159 186\nsync\nmove " + cellpoint(px, py) + "\npress left\nwait 3\nkey esc\n", seed);
+    h.reset(t);
+    host::install(h.get());
+    srand15(seed);
+    EXPECT_EQ(mainloop(1), 2);
+    ASSERT_GE(t->told.size(), 3u);
+    EXPECT_EQ(t->told[t->told.size() - 3], own);
+    EXPECT_EQ(t->told[t->told.size() - 2], moves);
+    EXPECT_TRUE(t->told.back().empty());
 }
 
 TEST_F(Match, ReleasesThatAreNoMoveChangeNothing) {

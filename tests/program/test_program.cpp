@@ -3,7 +3,9 @@
 // pinned: every script's run must give exactly the outcome kept beside it in
 // NAME.expected (the frame count, a digest over every frame's page-0 hash in
 // order, the last frame's page and palette hashes, the digests of both roster
-// files). The invariants say a run is sound; the pin says it is the same run.
+// files), and the page-0 hash of every Nth frame, so a run that no longer gives
+// its outcome says between which two frames it first differs. The
+// invariants say a run is sound; the pin says it is the same run.
 //
 // After an intended change of the frames or the records (new data, a changed
 // screen), rewrite the expected files and commit them with the change:
@@ -13,6 +15,7 @@
 // (docs/testing.md says more.) A rewrite still checks the invariants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +93,11 @@ std::string file_digest(const std::string& path) {
     return hex64(fnv(b.data(), b.size())) + " " + std::to_string(b.size()) + " bytes";
 }
 
+// The expected file keeps the page-0 hash of every this many frames: a
+// tenth of the run's frames, and at most 500 (about ten lines, a few more
+// for a long run).
+size_t pinned_every(size_t frames) { return std::min<size_t>(std::max<size_t>(frames / 10, 1), 500); }
+
 // The outcome of a run as the lines of its expected file.
 std::string outcome(const std::string& name, uint32_t seed, const Run& r) {
     uint64_t seq = 14695981039346656037ull;
@@ -104,7 +112,40 @@ std::string outcome(const std::string& name, uint32_t seed, const Run& r) {
       << "last-palette " << (r.palette.empty() ? "none" : r.palette) << "\n"
       << "vembrost.dat " << file_digest("vembrost.dat") << "\n"
       << "vembyros.dat " << file_digest("vembyros.dat") << "\n";
+    const size_t every = pinned_every(r.pages.size());
+    o << "# The page-0 hash of every " << every << "th frame, to tell where a changed run first differs.\n";
+    for (size_t n = every; n <= r.pages.size(); n += every) o << "page " << n << " " << r.pages[n - 1] << "\n";
     return o.str();
+}
+
+// Where the run leaves the pinned frames: the last pinned frame it still
+// shows alike and the first it does not, and how to find the exact frame
+// between them.
+std::string first_difference(const std::string& name, uint32_t seed, const std::string& want, const Run& r) {
+    std::istringstream in(want);
+    std::string line;
+    size_t agree = 0;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string word, hash;
+        size_t n = 0;
+        if (!(f >> word >> n >> hash) || word != "page" || n == 0) continue;
+        if (n > r.pages.size() || r.pages[n - 1] != hash) {
+            std::ostringstream o;
+            o << "The run shows the pinned frames alike up to frame " << agree << " and differs by frame " << n
+              << " (its page-0 hash "
+              << (n > r.pages.size() ? "absent: the run has " + std::to_string(r.pages.size()) + " frames"
+                                     : r.pages[n - 1])
+              << ", pinned " << hash << "). The first frame that differs lies in " << agree + 1 << ".." << n
+              << ": run turncoat-headless --script tests/program/scripts/" << name << " --seed " << seed
+              << " --trace in a copy of the data files on this build and on one that gives the pinned outcome,"
+              << " and compare their frame lines in that range.";
+            return o.str();
+        }
+        agree = n;
+    }
+    return "Every pinned frame up to frame " + std::to_string(agree) +
+           " is alike: the run differs after it, or only in its status, records or end.";
 }
 
 // Compares the run (in the play directory, the current one) with the
@@ -128,8 +169,10 @@ void expect_pinned(const std::string& name, uint32_t seed, const Run& r) {
                            << got;
     std::stringstream want;
     want << in.rdbuf();
-    EXPECT_EQ(got, want.str()) << name << " no longer gives its pinned outcome. If the change is intended, "
-                               << "rewrite the expected files with TURNCOAT_REPIN=1 (docs/testing.md).";
+    EXPECT_EQ(got, want.str()) << name << " no longer gives its pinned outcome. "
+                               << first_difference(name, seed, want.str(), r)
+                               << " If the change is intended, rewrite the expected files with TURNCOAT_REPIN=1"
+                               << " (docs/testing.md).";
 }
 
 // Records of the enemy roster whose bytes differ.

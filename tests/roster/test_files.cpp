@@ -572,3 +572,82 @@ TEST_F(RosterFiles, TheTemporaryJournalNeverFollowsALink) {
 }
 
 }  // namespace
+
+// ---- a roster from elsewhere: what an import takes and refuses ----------------
+
+namespace {
+
+std::vector<uint8_t> sounduser(int n) {
+    std::vector<uint8_t> b(records::playerat(n), 0);
+    put16(b, 0, static_cast<int16_t>(n));
+    for (int k = 0; k < n; k++) std::snprintf(reinterpret_cast<char*>(&b[records::playerat(k)]), 20, "Player %d", k);
+    return b;
+}
+
+std::string judged(const std::vector<uint8_t>& b) {
+    const RosterCheck c = checkroster(b.data(), static_cast<long>(b.size()));
+    return c.file ? std::string("=") + c.file : c.why;
+}
+
+}  // namespace
+
+TEST(CheckRoster, TakesWhatTheGameReadsAndRefusesTheRestWithAReason) {
+    testsupport::PlayDir dir;
+    const std::vector<uint8_t> delivered = read_file(enemyroster);
+    auto enemywith = [&](int k, int f, int16_t v) {
+        auto b = delivered;
+        put16(b, records::enemyat(k) + records::enemyfield(f), v);
+        return b;
+    };
+    auto userwith = [&](int k, int f, int16_t v) {
+        auto b = sounduser(3);
+        put16(b, records::playerat(k) + records::playerfield(f), v);
+        return b;
+    };
+    auto named = [](std::vector<uint8_t> b, size_t at, const char* bytes, size_t n) {
+        std::memcpy(&b[at], bytes, n);
+        return b;
+    };
+    std::vector<uint8_t> noise(records::enemyat(18));
+    uint32_t r = 12345;
+    for (auto& v : noise) v = static_cast<uint8_t>((r = r * 1103515245u + 12345u) >> 16);
+    put16(noise, 0, 18);
+    std::vector<uint8_t> twoenemies(delivered.begin(), delivered.begin() + static_cast<long>(records::enemyat(2)));
+    put16(twoenemies, 0, 2);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* verdict;  // "=file" when taken, else the start of the reason
+    } cases[] = {
+        {"the delivered enemy roster", delivered, "=vembrost.dat"},
+        {"an enemy roster of two", twoenemies, "=vembrost.dat"},
+        {"a player roster", sounduser(3), "=vembyros.dat"},
+        {"an empty player roster", sounduser(0), "=vembyros.dat"},
+        {"a full player roster", sounduser(100), "=vembyros.dat"},
+        {"retired and deleted", userwith(2, pt::active, -2), "=vembyros.dat"},
+        {"a counter at its top", userwith(1, pt::careerscore, 32767), "=vembyros.dat"},
+        {"a name of 19 high letters", named(sounduser(1), 2, "\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9", 20), "=vembyros.dat"},
+        {"nothing", {}, "the file is empty."},
+        {"one byte", {1}, "it is too short"},
+        {"random bytes behind a right header", noise, "the name of character 1 is not text."},
+        {"negative wins", userwith(1, pt::wins, -923), "character 2 (Player 1) has -923 as its wins"},
+        {"a bad state", userwith(0, pt::active, 5), "character 1 (Player 0) has 5 as its state"},
+        {"a champion mark of 2", userwith(2, pt::champion, 2), "character 3 (Player 2) has 2 as its champion mark"},
+        {"a colour above 63", enemywith(4, pt::blue, 64), "character 5 ("},
+        {"a skill above 10", enemywith(0, pt::skill, 11), "character 1 ("},
+        {"a name without its end", named(sounduser(2), records::playerat(1), "ABCDEFGHIJKLMNOPQRST", 20),
+         "the name of character 2 is not text."},
+        {"a name with a control code", named(sounduser(2), 2, "A\tB", 4), "the name of character 1 is not text."},
+        {"a header of 25960", [] { auto b = sounduser(3); put16(b, 0, 25960); return b; }(), "it says it holds 25960 characters"},
+        {"a header of -1", [] { auto b = sounduser(3); put16(b, 0, -1); return b; }(), "it says it holds -1 characters"},
+        {"one byte short", std::vector<uint8_t>(delivered.begin(), delivered.end() - 1), "its length does not fit the 18"},
+        {"a player record too many", [] { auto b = sounduser(3); put16(b, 0, 2); return b; }(), "its length does not fit the 2"},
+        {"longer than any roster", std::vector<uint8_t>(records::enemyat(18) + 1), "it is larger than any roster"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string v = judged(c.bytes);
+        EXPECT_EQ(v.rfind(c.verdict, 0), 0u) << v;
+    }
+    EXPECT_EQ(largestroster(), static_cast<long>(records::enemyat(18)));
+}

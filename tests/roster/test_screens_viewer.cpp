@@ -51,8 +51,8 @@ TEST(DigitString, RecordString) {
 }
 
 TEST(RosterView, OpensOnTheFirstCharacterAndWrapsBothWays) {
-    const char* left = "press left\nwait 1\nrelease left\n";
-    const char* right = "press right\nwait 1\nrelease right\n";
+    const char* left = "press left\nwait 1\nrelease left\nwait 1\n";
+    const char* right = "press right\nwait 1\nrelease right\nwait 1\n";
     const struct {
         std::string script;
         int shown;
@@ -64,7 +64,10 @@ TEST(RosterView, OpensOnTheFirstCharacterAndWrapsBothWays) {
         {right, 1, 2},
         {std::string(left) + right, 0, 3},
         {"press left\npress right\nwait 1\nrelease left\nrelease right\n", 0, 3},  // both: stays, clip twice
-        {"press right\nwait 18\nrelease right\n", 0, 19},                       // held: once round
+        // Held: one step, then after 0.4 s about eight a second.
+        {"press right\nwait 18\nrelease right\n", 1, 2},
+        {"press right\nwait 60\nrelease right\n", 4, 5},
+        {"press left\nwait 60\nrelease left\n", 14, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

@@ -4,6 +4,7 @@
 // plays once is its frames in order, then silence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -94,6 +95,39 @@ TEST(SongLoop, WhatIsNotRenderedYetOrLiesPastTheEndIsSilence) {
             ASSERT_EQ(s[p].left, 0) << p;
             ASSERT_EQ(s[p].right, 0) << p;
         }
+    }
+}
+
+// A song rendered into the store as the loader does it (a chunk when the
+// ring has room, the song playing meanwhile) plays the same frames as the
+// same song rendered whole, whether it repeats or plays once, and holds
+// only the ring and what repeats.
+TEST(SongLoop, TheStorePlaysWhatTheWholeRenderingPlays) {
+    const std::vector<int16_t> pcm = tone(2 * pass + blend);
+    const uint64_t total = pcm.size() / 2, ring = 256, chunk = 64;
+    for (bool loops : {true, false}) {
+        SCOPED_TRACE(loops ? "repeating" : "played once");
+        host::SongStore store(total, loops ? pass : total, ring);
+        EXPECT_EQ(store.bytes(), (ring + (loops ? total - pass : 0)) * 2 * sizeof(int16_t));
+        const std::vector<Frame> whole = play(pcm, total, loops, 5 * pass);
+        uint64_t ready = 0;
+        for (uint64_t p = 0; p < 5 * pass; ++p) {
+            // The loader renders ahead as far as the ring lets it, and never
+            // past a frame not yet played.
+            while (ready < total && store.may_render_to(std::min(total, ready + chunk), p)) {
+                for (uint64_t i = ready; i < std::min(total, ready + chunk); ++i) {
+                    store.frame(i)[0] = pcm[2 * i];
+                    store.frame(i)[1] = pcm[2 * i + 1];
+                }
+                ready = std::min(total, ready + chunk);
+            }
+            int left, right;
+            host::song_frame_from([&store](uint64_t i) { return store.frame(i); }, total, ready, pass, loops, p,
+                                  left, right);
+            ASSERT_EQ(left, whole[p].left) << p;
+            ASSERT_EQ(right, whole[p].right) << p;
+        }
+        EXPECT_EQ(ready, total);
     }
 }
 

@@ -136,15 +136,24 @@ TEST(SetupPlayers, FourFilledSlotsShowTheirNames) {
     EXPECT_EQ(playertype[2][pt::rosterindex], -1);
 }
 
-TEST(SetupPlayers, HeldButtonOnTheBoardTextFlipsEveryPass) {
-    for (int passes : {1, 2, 3}) {
-        SCOPED_TRACE(passes);
+TEST(SetupPlayers, BoardTextTogglesOncePerPress) {
+    const char* click = "press left\nwait 1\nrelease left\nwait 1\n";
+    const struct {
+        std::string presses;
+        int board;
+    } cases[] = {
+        {"press left\nwait 1\nrelease left\n", 18},
+        {"press left\nwait 3\nrelease left\n", 18},
+        {"press left\nwait 20\nrelease left\n", 18},  // held: still once
+        {std::string(click) + click, 9},
+        {std::string(click) + click + click, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.presses);
         PlayDir dir;
-        ScreenRun r = runscreen("move 159 171\npress left\nwait " + std::to_string(passes) +
-                              "\nrelease left\nwait 1\nkey esc\n",
-                          runsetup);
-        EXPECT_EQ(boardsize, passes % 2 ? 18 : 9);
-        EXPECT_EQ(textmismatch(r.page0(), 159, 175, passes % 2 ? "Large Board" : "Small Board", 112, 0), 0);
+        ScreenRun r = runscreen("move 159 171\n" + c.presses + "wait 1\nkey esc\n", runsetup);
+        EXPECT_EQ(boardsize, c.board);
+        EXPECT_EQ(textmismatch(r.page0(), 159, 175, c.board == 18 ? "Large Board" : "Small Board", 112, 0), 0);
     }
 }
 

@@ -74,7 +74,9 @@ RunResult run_headless(const std::string& dir, const std::string& script, uint32
         std::ofstream out(script_path);
         out << script;
     }
-    std::string cmd = "cd '" + dir + "' && '" + std::string(TC_HEADLESS) + "' --script '" + script_path +
+    // A runner that hangs is ended (status 124) and its test fails, instead
+    // of holding the suite until CTest's own limit.
+    std::string cmd = "cd '" + dir + "' && timeout -k 5 120 '" + std::string(TC_HEADLESS) + "' --script '" + script_path +
                       "' --seed " + std::to_string(seed) + " " + extra_args + " 2>&1";
     RunResult r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");

@@ -10,16 +10,25 @@ menu and result screens must equal the runner's shots pixel for pixel, and
 the roster bytes afterwards must equal the runner's. Then the page is
 reloaded (the records stay), exported (the same bytes), a damaged roster is
 offered for import (refused, nothing changes) and a sound one imported (kept
-over a reload, and over a restart of the browser at the end). A player roster is imported and a human's match played with
-a finger (taps, a long press for the right button, three moves by drags,
-Escape), again against the runner's frames. A browser without audio keeps
+over a reload, and over a restart of the browser at the end); while the game
+runs, a 300 MB file, random bytes behind a right header and a roster with
+negative wins are refused with the reason, and a sound roster is taken. A
+player roster is imported and a human's match played with a finger (taps, a
+long press for the right button, three moves by drags, the page's Back),
+again against the runner's frames. A second tab offers to play there and
+takes over; the first ends with its records saved. The service worker starts
+the game offline. On an emulated phone, by touch alone, a tournament is
+played to its end and a character named with the phone's keyboard, against
+the runner's frames and rosters; in portrait the picture spans the width and
+a long message shows whole (screenshots of both beside the report). A browser without audio keeps
 the title's timing and takes a character's name typed on the keyboard (the
 roster equal to the runner's), and a site that lacks a data file ends with the
 program's message. Along the way it hears the menu tune and the welcome
 voice through the page's level meters, takes an F12 screenshot, goes full
-screen and back, and measures the budgets: the bytes the site transfers,
-the time from the click to the first picture, and the CPU the renderer uses
-while the menu waits.
+screen and back, and measures the budgets: the bytes the site transfers
+compressed on a first visit and on a second, the time from the click to the
+first picture on a CPU throttled four times, and the CPU the renderer uses
+while the menu waits and while a computer match plays.
 
 Every wait is bounded; a failure names what it was waiting for and leaves
 a screenshot in its work folder.
@@ -30,6 +39,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -88,7 +98,7 @@ click 160 100 right
 wait 10
 click 160 186
 wait 10
-drag 79 179 99 179
+drag 79 179 99 180
 wait 300
 shot move1
 drag 239 20 219 20
@@ -102,12 +112,9 @@ wait 20
 shot back
 key esc
 """
-# A human character created by typing its name (with a correction), in the
-# browser without audio.
-TYPING_SCRIPT = """\
-click 100 100
-wait 20
-shot menu
+# A human character created by typing its name (with a correction), from the
+# menu back to the menu.
+CREATE_CHARACTER = """\
 click 160 146
 wait 10
 click 160 66
@@ -123,7 +130,21 @@ wait 10
 shot back
 key esc
 """
-HUMAN_DRAGS = [(79, 179, 99, 179), (239, 20, 219, 20), (79, 179, 79, 139)]  # copy, copy, jump
+TITLE = "click 100 100\nwait 20\nshot menu\n"
+# In the browser without audio.
+TYPING_SCRIPT = TITLE + CREATE_CHARACTER
+# On a phone, by touch alone: a tournament of eight computer seats to its
+# final screen (left with Back), then a character created with the phone's
+# keyboard (its Enter and Back the page's buttons).
+PHONE_SCRIPT = (TITLE + "click 150 116\nwait 10\nclick 160 100 right\nwait 10\n" +
+                "sync\nclick 160 186\nwait 2\n" * 120 + "shot bracket\nkey esc\nwait 20\nshot after\n" +
+                CREATE_CHARACTER)
+HUMAN_DRAGS = [(79, 179, 99, 180), (239, 20, 219, 20), (79, 179, 79, 139)]  # copy, copy, jump
+# The same moves by a finger, the first one coarse: it goes down in the empty
+# cell above the piece (within half a cell of it) and lets go below the board
+# under the target cell; the page takes the piece and the cell it most likely
+# means (the pointer then rests on that cell's centre, where the runner lets go).
+FINGER_DRAGS = [(79, 166, 99, 195)] + HUMAN_DRAGS[1:]
 PLAYERS = struct.pack("<h", 1) + b"Tester" + bytes(46 - 6)
 ROSTERS = ["vembrost.dat", "vembyros.dat"]
 
@@ -217,20 +238,46 @@ def run_runner(build, data, workdir, script=SCRIPT, shot_names=("menu", "result"
 
 
 class Site:
-    """The site on 127.0.0.1, counting the bytes it sends."""
+    """The site on 127.0.0.1 as a static host serves it: the compressed copy
+    beside a file when the browser takes it, counting the bytes it sends."""
+
+    TYPES = {".wasm": "application/wasm", ".webmanifest": "application/manifest+json", ".js": "text/javascript",
+             ".json": "application/json", ".html": "text/html; charset=utf-8", ".png": "image/png", ".ogg": "audio/ogg"}
 
     def __init__(self, root):
         self.sent = 0
+        self.requests = []
         site = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
 
-            def copyfile(self, source, outputfile):
-                data = source.read()
+            def do_GET(self):
+                path = self.path.split("?")[0].split("#")[0]
+                if path.endswith("/"):
+                    path += "index.html"
+                local = os.path.join(root, path.lstrip("/"))
+                if ".." in path or not os.path.isfile(local):
+                    self.send_error(404)
+                    return
+                site.requests.append(path)
+                accept = self.headers.get("Accept-Encoding", "")
+                body_file, encoding = local, None
+                for enc, ext in (("br", ".br"), ("gzip", ".gz")):
+                    if enc in accept and os.path.isfile(local + ext):
+                        body_file, encoding = local + ext, enc
+                        break
+                data = open(body_file, "rb").read()
+                self.send_response(200)
+                self.send_header("Content-Type", Site.TYPES.get(os.path.splitext(local)[1], "application/octet-stream"))
+                if encoding:
+                    self.send_header("Content-Encoding", encoding)
+                self.send_header("Content-Length", str(len(data)))
+                self.send_header("Cache-Control", "no-cache")
+                self.end_headers()
+                self.wfile.write(data)
                 site.sent += len(data)
-                outputfile.write(data)
 
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
         self.port = self.server.server_address[1]
@@ -329,10 +376,8 @@ class Page:
         r = self.js("""const c = turncoat.page.canvas, b = c.getBoundingClientRect();
                        return [b.left, b.top, c.width / b.width, c.height / b.height, c.width, c.height];""")
         left, top, sx, sy, cw, ch = r
-        # The desktop's viewport: 4:3 at the largest integer scale, centred.
-        scale = min(cw // 320, ch // 240)
-        w, h = 320 * scale, 240 * scale
-        vx, vy = (cw - w) // 2, (ch - h) // 2
+        # Where the page drew the picture last (device pixels).
+        vx, vy, w, h = self.js("return turncoat.page.last ? turncoat.page.last.rect : null") or (0, 0, cw, ch)
         px = vx + (x + 0.5) * w / 320
         py = vy + (y + 0.5) * h / 200
         return left + px / sx, top + py / sy
@@ -418,6 +463,33 @@ class Page:
         self.d.get(url)
         self.until("the page to load its program and data", lambda: self.js("return window.turncoatReady === true"), 60)
 
+    def status(self):
+        return self.d.find_element(By.ID, "status").text
+
+    def offer(self, path, expect, what):
+        """Offers a file for import and waits for the status line to say `expect`."""
+        self.js("document.getElementById('status').textContent = ''")
+        self.d.find_element(By.ID, "import-file").send_keys(path)
+        return self.until(what, lambda: expect in self.status() and self.status(), 10)
+
+    def tap_element(self, element_id, hold=0.05):
+        """A finger on a button of the page."""
+        r = self.js("const b = document.getElementById(arguments[0]).getBoundingClientRect();"
+                    "return [b.left + b.width / 2, b.top + b.height / 2, b.width];", element_id)
+        if r[2] == 0:
+            raise Failure(f"the page shows no {element_id} button to tap")
+        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": r[0], "y": r[1], "id": 2}]})
+        time.sleep(hold)
+        self.d.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        time.sleep(0.05)
+
+    def worker_ready(self):
+        """Until the service worker keeps the site."""
+        self.until("the service worker", lambda: self.d.execute_async_script(
+            """const done = arguments[arguments.length - 1];
+               if (!navigator.serviceWorker) { done(false); return; }
+               navigator.serviceWorker.getRegistration().then((r) => done(!!(r && r.active && r.active.state === 'activated')));"""), 30, step=0.3)
+
 
 def renderer_cpu(driver, seconds):
     """CPU of the browser's renderer processes over `seconds`, in % of one core."""
@@ -483,15 +555,19 @@ def main():
 
         # ---- a first visit: everything comes over the wire --------------------------------
         page.open(url)
+        page.worker_ready()
         report["site_bytes"] = site.sent
         songs = page.js("return Object.keys(turncoat.audio.songs).length")
         if songs != 5:
             raise Failure(f"the page can play {songs} of the five songs")
         if not driver.find_element(By.ID, "play").text == "Click to play":
             raise Failure("the page does not offer \"Click to play\"")
+        # The first picture, on a CPU four times slower (a modest phone).
+        driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 4})
         driver.find_element(By.ID, "play").click()
         t_title = time.monotonic()
         page.until("the first picture", lambda: page.frames() >= 1, 10)
+        driver.execute_cdp_cmd("Emulation.setCPUThrottlingRate", {"rate": 1})
         report["first_picture_ms"] = round(page.js("return turncoat.page.firstDrawAt - window.turncoatClickedAt"), 1)
 
         # The title: its click is taken when the menu picture waits for a
@@ -511,15 +587,16 @@ def main():
         # ---- a single game of two random computer characters -----------------------------
         page.tap(150, 106)
         page.stable("the single-game setup")
-        page.click(306, 30)
+        page.tap(306, 30)
         page.stable("the first random slot")
-        page.click(306, 63)
+        page.tap(306, 63)
         page.stable("the second random slot")
         # A long press is the right click that starts the game.
         page.tap(160, 100, hold=0.8)
         page.stable("the match's title screen")
         page.click(160, 186)
         t_match = time.monotonic()
+        report["renderer_cpu_percent_match"] = round(renderer_cpu(driver, 3), 2)
         page.equal_to("result", shots["result"], 600)
         report["match_seconds"] = round(time.monotonic() - t_match, 1)
         # The match's records are in the browser's storage while its result
@@ -536,6 +613,36 @@ def main():
                           ", ".join(n for n in ROSTERS if mine.get(n) != runner_rosters.get(n)))
 
         report["renderer_cpu_percent_menu"] = round(renderer_cpu(driver, 5), 2)
+
+        # Imports while the game runs (here at the menu): refused with a
+        # reason for players, the records unchanged; a sound one is taken.
+        def roster_file(folder, data=None, size=None):
+            path = os.path.join(work, folder, "vembrost.dat")
+            os.makedirs(os.path.dirname(path))
+            with open(path, "wb") as f:
+                if size is not None:
+                    f.truncate(size)  # sparse: nothing written
+                else:
+                    f.write(data)
+            return path
+
+        negative = bytearray(runner_rosters["vembrost.dat"])
+        negative[2 + 12564 * 3 + 20:2 + 12564 * 3 + 22] = struct.pack("<h", -923)
+        for folder, data, size, reason in [
+                ("big", None, 300 * 1024 * 1024, "larger than any roster"),
+                ("noise", struct.pack("<h", 18) + os.urandom(len(runner_rosters["vembrost.dat"]) - 2), None,
+                 "This is not a Turncoat roster: the name of character 1 is not text."),
+                ("wins", bytes(negative), None, "-923 as its wins")]:
+            said = page.offer(roster_file(folder, data, size), "not imported", f"the refusal of the {folder} file")
+            if reason not in said:
+                raise Failure(f"the {folder} file was refused with: {said}")
+        if page.fs_rosters() != runner_rosters:
+            raise Failure("a refused import changed the records")
+        same = roster_file("same", runner_rosters["vembrost.dat"])
+        page.offer(same, "Imported vembrost.dat", "an import while the game runs")
+        if page.fs_rosters() != runner_rosters or page.stored_rosters() != runner_rosters:
+            raise Failure("an import while the game runs did not keep the file")
+        page.equal_to("menu (after the imports)", shots["back"], 10)
 
         # F12: a PNG of the screen as it is.
         page.key("F12", "F12", 123)
@@ -557,8 +664,10 @@ def main():
         if not driver.find_element(By.ID, "again").is_displayed():
             raise Failure("\"Play again\" is not shown at the end")
 
-        # ---- the records live on -----------------------------------------------------------
+        # ---- the records live on; a second visit comes from the service worker ------------
+        before = site.sent
         page.open(url)
+        report["second_visit_bytes"] = site.sent - before
         if page.fs_rosters() != runner_rosters:
             raise Failure("after a reload the records of the match are gone")
         driver.find_element(By.ID, "export").click()
@@ -612,23 +721,62 @@ def main():
                           (160, 100, "long"), (160, 186, "tap")]:
             page.tap(x, y, hold=0.8 if how == "long" else 0.05)
             page.stable(f"the screen after a touch at {x}, {y}")
-        for drag, shot in zip(HUMAN_DRAGS, ("move1", "move2", "board")):
+        for drag, shot in zip(FINGER_DRAGS, ("move1", "move2", "board")):
             page.drag(*drag)
             page.equal_to(f"board after the drag {drag} and the computer's reply", hshots[shot], 30)
-        page.key("Escape", "Escape", 27)
+        # The on-screen Back is the Escape of a touch device.
+        page.tap_element("back")
         page.equal_to("menu after leaving the match", hshots["back"], 20)
         if page.fs_rosters() != hrosters:
             raise Failure("a match left with Escape changed the records")
-        page.key("Escape", "Escape", 27)
-        page.until("the end of the program", lambda: page.js("return window.turncoatEnded === 0"), 10)
 
-        # ---- a browser without audio: silent, with the same timing -------------------------
+        # ---- a second tab: it offers to play there, and the first ends with its records ---------
+        first = driver.current_window_handle
+        driver.switch_to.new_window("tab")
+        driver.get(url)
+        page.until("the second tab's word that Turncoat is open elsewhere",
+                   lambda: page.js("return window.turncoatElsewhere === true"), 20)
+        said = driver.find_element(By.ID, "elsewhere-text").text
+        if said != "Turncoat is open in another tab.":
+            raise Failure(f"the second tab says: {said}")
+        driver.find_element(By.ID, "here").click()
+        page.until("the second tab to take over", lambda: page.js("return window.turncoatReady === true"), 30)
+        if page.fs_rosters() != hrosters:
+            raise Failure("the tab that took over does not have the first tab's records")
+        second = driver.current_window_handle
+        driver.switch_to.window(first)
+        page.until("the first tab's game to end", lambda: page.js("return window.turncoatEnded === 0"), 10)
+        said = driver.find_element(By.ID, "elsewhere-text").text
+        if said != "Turncoat is now playing in another tab.":
+            raise Failure(f"the first tab says: {said}")
+        if page.stored_rosters() != hrosters:
+            raise Failure("the records are not those of the first tab's game")
+        driver.switch_to.window(second)
+        driver.close()
+        driver.switch_to.window(first)
+
+        # ---- offline: the service worker starts the game without the site --------------------
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                                    "downloadThroughput": -1, "uploadThroughput": -1})
+        page.open(url)
+        driver.find_element(By.ID, "play").click()
+        page.until("the first picture offline", lambda: page.frames() >= 1, 10)
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
+                                                                    "downloadThroughput": -1, "uploadThroughput": -1})
+
+        # ---- a browser without audio or storage: silent, with the same timing -------------
         driver.quit()
         driver = chromium(os.path.join(work, "profile-silent"), downloads)
         driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                               {"source": "delete window.AudioContext; delete window.webkitAudioContext;"})
+                               {"source": "delete window.AudioContext; delete window.webkitAudioContext;"
+                                          "Object.defineProperty(window, 'indexedDB', {value: undefined});"})
         page = Page(driver, work)
         page.open(url)
+        # Without storage the page says once what to do about it.
+        said = page.status()
+        if "cannot keep the records" not in said or "Export records" not in said:
+            raise Failure(f"without storage the page says: {said!r}")
         if page.js("return turncoat.audio.ctx") is not None:
             raise Failure("the page found audio where there was none")
         driver.find_element(By.ID, "play").click()
@@ -655,12 +803,100 @@ def main():
         if page.fs_rosters() != trosters:
             raise Failure("the typed character's roster differs from the runner's")
 
+        # ---- a phone, by touch alone ---------------------------------------------------------
+        driver.quit()
+        driver = chromium(os.path.join(work, "profile-phone"), downloads)
+        page = Page(driver, work)
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 844, "height": 390, "deviceScaleFactor": 3, "mobile": True,
+            "screenOrientation": {"type": "landscapePrimary", "angle": 90}})
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        pshots, prosters = run_runner(build, os.path.join(build, "data"), work, PHONE_SCRIPT,
+                                      ("menu", "bracket", "after", "created", "back"))
+        # On a slow line the page counts the bytes it has loaded of the site's.
+        driver.execute_cdp_cmd("Network.enable", {})
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 20,
+                                                                    "downloadThroughput": 1_000_000, "uploadThroughput": -1})
+        driver.get(url)
+        said = page.until("the loading progress", lambda: (lambda t: " of " in t and " MB" in t and t)(
+            driver.find_element(By.ID, "play").text), 20, step=0.02)
+        if not re.fullmatch(r"Loading… \d+\.\d of \d+\.\d MB", said):
+            raise Failure(f"while loading the page says: {said}")
+        driver.execute_cdp_cmd("Network.emulateNetworkConditions", {"offline": False, "latency": 0,
+                                                                    "downloadThroughput": -1, "uploadThroughput": -1})
+        page.until("the page to load its program and data", lambda: page.js("return window.turncoatReady === true"), 60)
+        page.tap_element("play")
+        page.until("the first picture on the phone", lambda: page.frames() >= 1, 10)
+        page.tap(100, 100)
+        page.equal_to("menu (phone)", pshots["menu"], 40)
+        shots_dir = os.path.dirname(os.path.abspath(args.report)) if args.report else work
+        driver.save_screenshot(os.path.join(shots_dir, "phone-landscape.png"))
+        t_tourn = time.monotonic()
+        page.tap(150, 116)
+        page.stable("the tournament setup")
+        page.tap(160, 100, hold=0.8)
+        end = time.monotonic() + 300
+        while page.frame_rgb() != pshots["bracket"]:
+            if time.monotonic() > end:
+                raise Failure("the tournament by touch did not reach the runner's final screen")
+            page.tap(160, 186)
+            time.sleep(0.3)
+        report["phone_tournament_seconds"] = round(time.monotonic() - t_tourn, 1)
+        page.tap_element("back")
+        page.equal_to("menu after the tournament (phone)", pshots["after"], 20)
+        page.tap(160, 146)
+        page.stable("the player roster editor (phone)")
+        page.tap(160, 66)
+        page.until("the phone's keyboard field", lambda: page.js(
+            "const k = document.getElementById('keys'); return !k.hidden && document.activeElement === k"), 10)
+        driver.execute_cdp_cmd("Input.insertText", {"text": "Tesx"})
+        page.key("Backspace", "Backspace", 8)
+        driver.execute_cdp_cmd("Input.insertText", {"text": "ter 2"})
+        time.sleep(0.2)
+        page.tap_element("enter")
+        page.equal_to("editor after the character typed on the phone", pshots["created"], 10)
+        page.tap_element("back")
+        page.equal_to("menu after the editor (phone)", pshots["back"], 10)
+        if page.fs_rosters() != prosters:
+            raise Failure("the phone's tournament and character differ from the runner's: " +
+                          ", ".join(n for n in ROSTERS if page.fs_rosters().get(n) != prosters.get(n)))
+        # Portrait: the picture across the width, and a word to turn the phone.
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True,
+            "screenOrientation": {"type": "portraitPrimary", "angle": 0}})
+        # (The pointer stays where the finger left it on the page, so it
+        # lies elsewhere on the turned picture.)
+        page.until("the picture drawn across the portrait width", lambda: page.js(
+            "return turncoat.page.last.rect[2] > turncoat.page.canvas.width * 0.95"), 10)
+        page.stable("the menu in portrait")
+        if not driver.find_element(By.ID, "turn").is_displayed():
+            raise Failure("in portrait the page does not say to turn the phone")
+        width = page.js("return turncoat.page.last.rect[2] / (turncoat.page.canvas.width / turncoat.page.canvas.clientWidth)")
+        if width < 380:
+            raise Failure(f"in portrait the picture is {width} px wide of 390")
+        page.js("turncoat.say('This is not a Turncoat roster: character 3 (Bumbling Boris) has -923 as its wins, which no character can have. Nothing was changed.', true)")
+        time.sleep(0.2)
+        box = page.js("const s = document.getElementById('status').getBoundingClientRect(); return [s.width, s.height, s.right, document.getElementById('status').scrollWidth];")
+        if box[0] < 300 or box[2] > 390 or box[3] > box[0] + 1:
+            raise Failure(f"a long message on a 390 px phone is not whole: {box}")
+        driver.save_screenshot(os.path.join(shots_dir, "phone-portrait.png"))
+
         # ---- a site that lacks a data file: the program says so and ends --------------------
+        driver.quit()
+        driver = chromium(os.path.join(work, "profile-silent"), downloads)
+        page = Page(driver, work)
+        # Opened as a file, the page says to use a web server.
+        driver.get("file://" + os.path.join(site_dir, "index.html"))
+        said = page.until("the word about a web server", lambda: driver.find_element(By.ID, "start-note").text, 10)
+        if "web server" not in said or "tools/web" not in said:
+            raise Failure(f"opened as a file the page says: {said}")
         broken = os.path.join(work, "broken-site")
         shutil.copytree(site_dir, broken)
         files = json.load(open(os.path.join(broken, "data", "files.json")))
         files.remove("qzback3.pic")
         json.dump(files, open(os.path.join(broken, "data", "files.json"), "w"))
+        for ext in (".gz", ".br"):
+            os.remove(os.path.join(broken, "data", "files.json" + ext))
         broken_site = Site(broken)
         try:
             page.open(f"http://127.0.0.1:{broken_site.port}/")
@@ -681,7 +917,11 @@ def main():
             raise Failure("after a browser restart the records are not those it had")
 
         report["browser_test_seconds"] = round(time.monotonic() - started, 1)
-        budgets = [("site_bytes", 6_000_000), ("first_picture_ms", 1500), ("renderer_cpu_percent_menu", 5.0)]
+        # The renderer's CPU is measured and reported; the limits asserted
+        # here leave room for a loaded two-core CI machine (the goals are
+        # 1.5 % at the menu and 15 % in a match on a quiet machine).
+        budgets = [("site_bytes", 2_000_000), ("second_visit_bytes", 50_000), ("first_picture_ms", 1500),
+                   ("renderer_cpu_percent_menu", 5.0)]
         over = [f"{k} = {report[k]} (at most {limit})" for k, limit in budgets if report[k] > limit]
         print("browser test: " + json.dumps(report))
         if args.report:

@@ -5,6 +5,11 @@
 // to play" click (which also lets the browser start the audio). It draws the
 // frames the host hands it, plays the sounds, saves the rosters whenever the
 // game has written them, and offers the records for export and import.
+//
+// One tab plays at a time (a Web Lock): a second tab offers to play there
+// instead, and the first then ends its game with its records saved. Loaded
+// files go into a cache named after the site's version, which the service
+// worker (sw.js) serves from on later visits and offline.
 'use strict';
 
 (function () {
@@ -17,6 +22,12 @@
   const seed = /^\d{1,10}$/.test(params.get('seed') || '') && Number(params.get('seed')) <= 4294967295
     ? params.get('seed') : null;
 
+  const SITE = { version: null, files: {} };  // site.json: the version and every file's size
+  const touchDevice = window.matchMedia && matchMedia('(any-pointer: coarse)').matches;
+  if (touchDevice) document.documentElement.classList.add('touch');
+  window.addEventListener('touchstart', () => document.documentElement.classList.add('touch'),
+                          { capture: true, passive: true, once: true });
+
   const Module = {
     noInitialRun: true,
     canvas,
@@ -26,7 +37,20 @@
     printErr: (t) => page.console(t + '\n'),
   };
 
+  const saidOnce = new Set();
+  function sayOnce(text) {
+    if (saidOnce.has(text)) return;
+    saidOnce.add(text);
+    say(text, true);
+  }
+  const NOT_KEPT = 'This browser cannot keep the records: they last until this page is closed. ' +
+                   'Use "Export records" to keep them in a file.';
+
+  let sayTimer = null;
   function say(text, bad) {
+    // A message stays a while, a warning longer; the next one replaces it.
+    clearTimeout(sayTimer);
+    sayTimer = setTimeout(() => { statusLine.textContent = ''; }, bad ? 20000 : 8000);
     statusLine.textContent = text;
     statusLine.classList.toggle('bad', !!bad);
     statusLine.title = text;
@@ -46,13 +70,19 @@
   // ---- records in IndexedDB --------------------------------------------
   const store = {
     db: null,
+    known: new Set(),  // the records read from or written to the storage by this tab
+    failed: false,
     open() {
       return new Promise((resolve) => {
+        const fail = () => { this.failed = true; resolve(null); };
         let req;
-        try { req = indexedDB.open('turncoat', 1); } catch (e) { resolve(null); return; }
+        try { req = indexedDB.open('turncoat', 1); } catch (e) { fail(); return; }
+        // Missing, refused or blocked storage: the records last the session.
+        const timer = setTimeout(fail, 5000);
         req.onupgradeneeded = () => req.result.createObjectStore('records');
-        req.onsuccess = () => { this.db = req.result; resolve(this.db); };
-        req.onerror = () => resolve(null);  // private windows may have none: records last the session
+        req.onsuccess = () => { clearTimeout(timer); this.db = req.result; resolve(this.db); };
+        req.onerror = () => { clearTimeout(timer); fail(); };
+        req.onblocked = () => { clearTimeout(timer); fail(); };
       });
     },
     readAll() {
@@ -63,20 +93,24 @@
         const os = tx.objectStore('records');
         for (const name of RECORDS) {
           const r = os.get(name);
-          r.onsuccess = () => { if (r.result) out[name] = new Uint8Array(r.result); };
+          r.onsuccess = () => { if (r.result) { out[name] = new Uint8Array(r.result); this.known.add(name); } };
         }
         tx.oncomplete = () => resolve(out);
         tx.onerror = () => resolve(out);
       });
     },
-    // Resolves once the browser reports the data written (or failed).
+    // Resolves once the browser reports the data written (or failed). A
+    // record is removed only when this tab has read or written it: a file
+    // it never held is not its to remove.
     writeAll(files) {
       return new Promise((resolve) => {
         if (!this.db) { resolve(false); return; }
-        const tx = this.db.transaction('records', 'readwrite', { durability: 'strict' });
+        let tx;
+        try { tx = this.db.transaction('records', 'readwrite', { durability: 'strict' }); } catch (e) { resolve(false); return; }
         const os = tx.objectStore('records');
         for (const name of RECORDS) {
-          if (files[name]) os.put(files[name], name); else os.delete(name);
+          if (files[name]) { os.put(files[name], name); this.known.add(name); }
+          else if (this.known.has(name)) { os.delete(name); this.known.delete(name); }
         }
         tx.oncomplete = () => resolve(true);
         tx.onerror = tx.onabort = () => resolve(false);
@@ -96,7 +130,7 @@
     },
     async persist() {
       const ok = await store.writeAll(this.read());
-      if (!ok && store.db) say('The records could not be saved in this browser.', true);
+      if (!ok) sayOnce(NOT_KEPT);
     },
     // The game writes a roster with fopen/fwrite/fclose and removes one with
     // remove(): each of those marks the records for saving.
@@ -138,20 +172,39 @@
       } catch (e) { this.ctx = null; return; }
       const c = this.ctx;
       this.voice = c.createGain();
-      this.voice.gain.value = 96 / 128;  // the desktop's effect volume
       this.music = c.createGain();
+      this.master = c.createGain();
       this.voiceMeter = c.createAnalyser();
       this.musicMeter = c.createAnalyser();
-      this.voice.connect(this.voiceMeter);
-      this.music.connect(this.musicMeter);
-      this.voice.connect(c.destination);
-      this.music.connect(c.destination);
+      // The meters hear the sounds before the volumes, as the game makes them.
+      this.voiceMeter.connect(this.voice);
+      this.musicMeter.connect(this.music);
+      this.voice.connect(this.master);
+      this.music.connect(this.master);
+      this.master.connect(c.destination);
+      this.applyVolumes();
     },
-    async loadSongs(manifest) {
+    // The volumes of the page (0..128, the desktop's scale; effects 96 by
+    // default as there) and the mute button, kept in this browser.
+    settings: { music: 128, voice: 96, muted: false },
+    loadSettings() {
+      try { Object.assign(this.settings, JSON.parse(localStorage.getItem('turncoat-sound') || '{}')); } catch (e) { /* none */ }
+    },
+    saveSettings() {
+      try { localStorage.setItem('turncoat-sound', JSON.stringify(this.settings)); } catch (e) { /* not kept */ }
+      this.applyVolumes();
+    },
+    applyVolumes() {
+      if (!this.ctx) return;
+      this.voice.gain.value = this.settings.voice / 128;
+      this.music.gain.value = this.settings.music / 128;
+      this.master.gain.value = this.settings.muted ? 0 : 1;
+    },
+    async loadSongs(manifest, load) {
       if (!this.ctx) return;
       await Promise.all(Object.entries(manifest).map(async ([key, s]) => {
         try {
-          const data = await (await fetch(s.file)).arrayBuffer();
+          const data = (await load(s.file)).buffer;
           const buf = await this.ctx.decodeAudioData(data);
           const pass = Math.min(buf.length, Math.round(s.frames * buf.sampleRate / 22050));
           // The loop: the pass with what sounds on past its end laid over
@@ -180,7 +233,7 @@
       for (let i = 0; i < u8.length; ++i) d[i] = (u8[i] - 128) / 128 * level;
       const src = c.createBufferSource();
       src.buffer = buf;
-      src.connect(this.voice);
+      src.connect(this.voiceMeter);
       src.start();
       this.sample = src;
     },
@@ -192,7 +245,7 @@
       const c = this.ctx, s = this.songs[key];
       if (!c || !s) return;  // silent; the game keeps the song's time itself
       const gain = c.createGain();
-      gain.connect(this.music);
+      gain.connect(this.musicMeter);
       const t0 = c.currentTime;
       const sources = [];
       const first = c.createBufferSource();
@@ -236,32 +289,51 @@
   };
 
   // ---- picture -----------------------------------------------------------
-  const off = document.createElement('canvas');
-  off.width = 320;
-  off.height = 200;
+  // The picture lies under the input canvas (#screen) as a 320 x 200 canvas
+  // the browser enlarges with square pixels: a frame is only 64,000 pixels
+  // to write, whatever the size of the window. At a fractional scale it is
+  // first enlarged by whole pixels past its size (#picture-big), then
+  // smoothed down by the browser, so each pixel stays sharp with at most a
+  // soft edge instead of rows and columns of uneven widths.
+  const off = $('picture');
   const offCtx = off.getContext('2d');
   const image = offCtx.createImageData(320, 200);
+  const big = $('picture-big');
+  const bigCtx = big.getContext('2d');
+  let placed = '';
+  function place(el, x, y, w, h) {
+    const r = canvas.width / Math.max(1, canvas.clientWidth);
+    Object.assign(el.style, { left: x / r + 'px', top: y / r + 'px', width: w / r + 'px', height: h / r + 'px', display: 'block' });
+  }
   const page = {
     canvas,
-    last: null,        // {page, palette} as last drawn
+    last: null,        // {page, palette, rect} as last drawn
     frames: 0,
     firstDrawAt: null,
     draw(rgba, page0, pal, x, y, w, h) {
       image.data.set(rgba);
       offCtx.putImageData(image, 0, 0);
-      const ctx = canvas.getContext('2d');
-      ctx.imageSmoothingEnabled = false;
-      ctx.fillStyle = '#000';
-      ctx.fillRect(0, 0, canvas.width, canvas.height);
-      ctx.drawImage(off, 0, 0, 320, 200, x, y, w, h);
-      this.last = { page: page0.slice(), palette: pal.slice() };
+      const kx = Math.ceil(w / 320), ky = Math.ceil(h / 200);
+      const sharp = w % 320 !== 0 && (kx > 1 || ky > 1);
+      const key = [x, y, w, h, canvas.width, canvas.clientWidth, sharp].join();
+      if (sharp) {
+        if (big.width !== 320 * kx || big.height !== 200 * ky) { big.width = 320 * kx; big.height = 200 * ky; }
+        bigCtx.imageSmoothingEnabled = false;
+        bigCtx.drawImage(off, 0, 0, 320, 200, 0, 0, big.width, big.height);
+      }
+      if (key !== placed) {
+        placed = key;
+        place(sharp ? big : off, x, y, w, h);
+        (sharp ? off : big).style.display = 'none';
+      }
+      this.last = { page: page0.slice(), palette: pal.slice(), rect: [x, y, w, h] };
       this.frames++;
       if (this.firstDrawAt === null) this.firstDrawAt = performance.now();
     },
     textMode(on) {
       const con = $('console');
       con.style.display = on && con.textContent ? 'block' : 'none';
-      if (on) canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+      if (on) { off.style.display = big.style.display = 'none'; placed = ''; }
     },
     console(text) {
       const con = $('console');
@@ -279,15 +351,93 @@
                    `${p(t.getHours())}${p(t.getMinutes())}${p(t.getSeconds())}.png`;
       off.toBlob((blob) => { if (blob) { download(name, blob, 'image/png'); say('Screenshot saved as ' + name); } });
     },
+    // The game reads keys only (a name, a question): on a touch device the
+    // text field brings up the phone's keyboard; what is typed goes to the
+    // game's key queue.
+    keysWanted(on) {
+      const keys = $('keys');
+      if (!document.documentElement.classList.contains('touch')) return;
+      keys.hidden = !on;
+      if (on) { keys.value = '  '; keys.focus(); } else if (document.activeElement === keys) canvas.focus();
+    },
     ended(status) {
       audio.songStop();
       audio.sampleStop();
+      running = false;
+      if (tabs.lost) { tabs.ended(); return; }
       const text = $('console').textContent.trim();
       $('end-text').textContent = status === 0 ? 'Turncoat has ended.'
         : 'Turncoat has ended' + (text ? ': ' + text : '.');
       $('end').hidden = false;
       $('again').focus();
       window.turncoatEnded = status;
+    },
+  };
+  let running = false;
+
+  function sendKey(code) {
+    if (running && Module._tc_key) { Module._tc_key(code); wakeGame(); }
+  }
+  const keysField = $('keys');
+  keysField.addEventListener('beforeinput', (e) => {
+    e.preventDefault();
+    if (e.inputType === 'deleteContentBackward') sendKey(8);
+    else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') sendKey(13);
+    else if (e.data) {
+      for (const ch of e.data) {
+        const c = ch.codePointAt(0);
+        if (c >= 32 && c < 127) sendKey(c);
+      }
+    }
+  });
+  keysField.addEventListener('blur', () => { if (!keysField.hidden) setTimeout(() => keysField.hidden || keysField.focus(), 0); });
+
+  // ---- one tab plays at a time ---------------------------------------------------
+  // The tab that holds the lock plays; another tab offers to play there
+  // instead, takes the lock, and the first ends its game (its records saved)
+  // and says so on the channel before the new one reads the records.
+  const tabs = {
+    lost: false,
+    channel: window.BroadcastChannel ? new BroadcastChannel('turncoat') : null,
+    release: null,
+    hold(steal) {
+      return new Promise((resolve) => {
+        if (!navigator.locks) { resolve(true); return; }
+        const opts = steal ? { steal: true } : { ifAvailable: true };
+        navigator.locks.request('turncoat-play', opts, (lock) => {
+          if (!lock) { resolve(false); return null; }
+          resolve(true);
+          return new Promise((r) => { this.release = r; });
+        }).catch(() => this.taken());
+      });
+    },
+    // Another tab took over.
+    taken() {
+      this.lost = true;
+      if (running && Module._tc_quit) { Module._tc_quit(); wakeGame(); } else this.ended();
+    },
+    async ended() {
+      await records.persist().catch(() => {});
+      if (this.channel) this.channel.postMessage('saved');
+      $('start').hidden = true;
+      $('end').hidden = true;
+      $('elsewhere-text').textContent = 'Turncoat is now playing in another tab.';
+      $('elsewhere').hidden = false;
+      window.turncoatEnded = 0;
+    },
+    // Takes the game over from another tab, then starts afresh with the
+    // records it saved.
+    async takeOver() {
+      $('here').disabled = true;
+      const saved = new Promise((resolve) => {
+        if (!this.channel) { setTimeout(resolve, 1500); return; }
+        const t = setTimeout(resolve, 5000);
+        this.channel.onmessage = (e) => { if (e.data === 'saved') { clearTimeout(t); resolve(); } };
+      });
+      await this.hold(true);
+      await saved;
+      if (this.release) this.release();
+      location.reload();
     },
   };
 
@@ -326,18 +476,31 @@
     say(names.length ? 'Exported ' + names.join(' and ') + '.' : 'There are no records to export yet.');
   }
 
+  // The game's verdict on a file, called straight (not through ccall, which
+  // turns into a promise while the game sleeps between frames).
+  function checkRoster(bytes) {
+    const ptr = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, ptr);
+    const out = Module._tc_check_roster(ptr, bytes.length);
+    Module._free(ptr);
+    const heap = Module.HEAPU8;
+    let end = out;
+    while (heap[end]) end++;
+    return new TextDecoder('latin1').decode(heap.subarray(out, end));
+  }
+
   async function importRecords(list) {
     if (!Module.FS || !list.length) return;
     const chosen = {};
     for (const f of list) {
+      const refuse = (why) => say(f.name + ' was not imported. This is not a Turncoat roster: ' + why + ' Nothing was changed.', true);
+      if (f.size > Module._tc_roster_limit()) { refuse('it is larger than any roster can be.'); return; }
       const bytes = new Uint8Array(await f.arrayBuffer());
-      const ptr = Module._malloc(Math.max(1, bytes.length));
-      Module.HEAPU8.set(bytes, ptr);
-      const verdict = Module.ccall('tc_check_roster', 'string', ['number', 'number'], [ptr, bytes.length]);
-      Module._free(ptr);
-      const [kind, why] = verdict.split('|');
+      const verdict = checkRoster(bytes);
+      const bar = verdict.indexOf('|');
+      const kind = verdict.slice(0, bar), why = verdict.slice(bar + 1);
       if (kind !== 'vembrost.dat' && kind !== 'vembyros.dat') {
-        say(f.name + ' was not imported: ' + why + ' Nothing was changed.', true);
+        refuse(why);
         return;
       }
       if (chosen[kind]) {
@@ -348,7 +511,8 @@
     }
     for (const [name, bytes] of Object.entries(chosen)) Module.FS.writeFile(PLAY_DIR + '/' + name, bytes);
     await records.persist();
-    say('Imported ' + Object.keys(chosen).join(' and ') + '.');
+    if (!store.failed && store.db) say('Imported ' + Object.keys(chosen).join(' and ') + '.');
+    else say('Imported ' + Object.keys(chosen).join(' and ') + ' for this visit. ' + NOT_KEPT, true);
   }
 
   $('fullscreen').addEventListener('click', () => { page.toggleFullscreen(); canvas.focus(); });
@@ -358,27 +522,97 @@
     importRecords(Array.from(e.target.files)).finally(() => { e.target.value = ''; canvas.focus(); });
   });
   $('again').addEventListener('click', () => location.reload());
+  $('here').addEventListener('click', () => tabs.takeOver());
+  $('back').addEventListener('click', () => { sendKey(27); canvas.focus(); });
+  $('enter').addEventListener('click', () => { sendKey(13); canvas.focus(); });
+  // The buttons do not take the game's touches or keep the focus.
+  for (const id of ['back', 'enter']) $(id).addEventListener('touchend', (e) => { e.preventDefault(); $(id).click(); });
+  audio.loadSettings();
+  const muteButton = $('mute'), musicVolume = $('music-volume'), voiceVolume = $('voice-volume');
+  function showSound() {
+    muteButton.textContent = audio.settings.muted ? 'Sound on' : 'Mute';
+    muteButton.setAttribute('aria-pressed', String(audio.settings.muted));
+    musicVolume.value = audio.settings.music;
+    voiceVolume.value = audio.settings.voice;
+  }
+  showSound();
+  muteButton.addEventListener('click', () => { audio.settings.muted = !audio.settings.muted; audio.saveSettings(); showSound(); canvas.focus(); });
+  musicVolume.addEventListener('input', () => { audio.settings.music = Number(musicVolume.value); audio.saveSettings(); });
+  voiceVolume.addEventListener('input', () => { audio.settings.voice = Number(voiceVolume.value); audio.saveSettings(); });
 
   // ---- start -----------------------------------------------------------------
-  async function fetchJson(url) {
+  // Every file the page loads is counted for the progress bar and put into
+  // the cache of this version of the site, so the service worker has the
+  // whole site after one visit without fetching it twice.
+  const progress = {
+    loaded: 0,
+    show() {
+      // What the page itself loads: the program and the game's files.
+      const total = Object.entries(SITE.files)
+        .filter(([name]) => name === 'turncoat.wasm' || /^(data|songs)\//.test(name))
+        .reduce((sum, [, size]) => sum + size, 0);
+      const bar = $('progress');
+      if (total > 0) { bar.max = total; bar.value = Math.min(this.loaded, total); }
+      const mb = (n) => (n / 1048576).toFixed(1);
+      if (total > 0) $('play').textContent = 'Loading… ' + mb(Math.min(this.loaded, total)) + ' of ' + mb(total) + ' MB';
+    },
+  };
+  let siteCache = null;
+  const cachePuts = [];
+  async function fetchKept(url) {
     const r = await fetch(url);
-    if (!r.ok) throw new Error(url + ': ' + r.status);
-    return r.json();
+    if (r.ok && siteCache && SITE.files[url] !== undefined) cachePuts.push(siteCache.put(url, r.clone()).catch(() => {}));
+    return r;
   }
+  async function load(url) {
+    const r = await fetchKept(url);
+    if (!r.ok) throw new Error(url + ': ' + r.status);
+    return readCounted(r);
+  }
+  async function loadJson(url) { return JSON.parse(new TextDecoder().decode(await load(url))); }
 
   async function prepare() {
+    if (location.protocol === 'file:') {
+      throw new Error('Turncoat runs from a web server, not from a file opened in the browser. ' +
+                      'Run tools/web in the source folder and open the address it prints, or put this folder on any web host.');
+    }
     audio.init();
-    const [files, songs] = await Promise.all([fetchJson('data/files.json'), fetchJson('songs/songs.json')]);
+    try { Object.assign(SITE, await (await fetch('site.json')).json()); } catch (e) { /* an older site: no sizes */ }
+    if (SITE.version && window.caches) siteCache = await caches.open('turncoat-' + SITE.version).catch(() => null);
+    const wasm = fetchKept('turncoat.wasm');
+    Module.instantiateWasm = (imports, done) => {
+      wasm.then(async (r) => {
+        if (!r.ok) throw new Error('turncoat.wasm: ' + r.status);
+        const bytes = await readCounted(r);
+        const { instance, module } = await WebAssembly.instantiate(bytes, imports);
+        done(instance, module);
+      }).catch((e) => failed(String(e && e.message || e)));
+      return {};
+    };
+    const [files, songs] = await Promise.all([loadJson('data/files.json'), loadJson('songs/songs.json')]);
     const [data, saved] = await Promise.all([
-      Promise.all(files.map(async (name) => {
-        const r = await fetch('data/' + name);
-        if (!r.ok) throw new Error('data/' + name + ': ' + r.status);
-        return [name, new Uint8Array(await r.arrayBuffer())];
-      })),
+      Promise.all(files.map(async (name) => [name, await load('data/' + name)])),
       store.open().then(() => store.readAll()),
-      audio.loadSongs(songs),
+      audio.loadSongs(songs, load),
     ]);
+    if (store.failed || !store.db) sayOnce(NOT_KEPT);
     return { data, saved };
+  }
+  // A response's bytes, counted as they arrive.
+  async function readCounted(r) {
+    if (!r.body || !r.body.getReader) return new Uint8Array(await r.arrayBuffer());
+    const reader = r.body.getReader(), parts = [];
+    let n = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      parts.push(value); n += value.length;
+      progress.loaded += value.length; progress.show();
+    }
+    const out = new Uint8Array(n);
+    let at = 0;
+    for (const p of parts) { out.set(p, at); at += p.length; }
+    return out;
   }
 
   function startModule(prepared) {
@@ -402,8 +636,12 @@
       const play = $('play');
       play.textContent = 'Click to play';
       play.disabled = false;
+      $('progress').hidden = true;
       play.focus();
       window.turncoatReady = true;
+      if (navigator.serviceWorker && SITE.version) {
+        Promise.all(cachePuts).then(() => navigator.serviceWorker.register('sw.js')).catch(() => {});
+      }
     };
     const s = document.createElement('script');
     s.src = 'turncoat.js';
@@ -422,10 +660,21 @@
     $('start').hidden = true;
     canvas.focus();
     window.turncoatClickedAt = performance.now();
+    // Records kept in the browser's storage are kept for good where it lets us.
+    if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+    running = true;
     Module.callMain(seed !== null ? ['--seed', seed] : []);
   });
 
   Object.assign(Module, { tcPage: page, tcAudio: audio, tcRecords: records });
-  window.turncoat = { page, audio, records, Module, say };
-  prepare().then(startModule, (e) => failed(String(e && e.message || e)));
+  window.turncoat = { page, audio, records, Module, say, store, tabs };
+  (async () => {
+    if (location.protocol !== 'file:' && !(await tabs.hold(false))) {
+      $('start').hidden = true;
+      $('elsewhere').hidden = false;
+      window.turncoatElsewhere = true;
+      return;
+    }
+    startModule(await prepare());
+  })().catch((e) => failed(String(e && e.message || e)));
 })();
