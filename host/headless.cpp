@@ -288,7 +288,7 @@ uint32_t HeadlessHost::clock_seed() { return d->seed; }
 bool HeadlessHost::audio_open() { return d->audio_available; }
 void HeadlessHost::audio_close() { d->clock.audio_close(); }
 
-void HeadlessHost::sample_play(const uint8_t*, size_t length, int rate) {
+void HeadlessHost::sample_play(const uint8_t*, size_t length, int rate, int) {
     ++d->samples;
     d->clock.sample_play(length, rate);
 }

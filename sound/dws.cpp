@@ -7,6 +7,7 @@
 // and leaves the error number for DWS_ERRNO().
 #include "sound/dws.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/host.h"
@@ -15,6 +16,7 @@
 namespace dws {
 int snd_length = 0;
 int track_length = 0;
+int snd_level = 100;
 const dws_DETECTRESULTS* detect_override = nullptr;
 int rate_changes = 0;
 }  // namespace dws
@@ -237,7 +239,7 @@ int DWS_DPLAY(dws_DPLAY* dplay) {
     if (!dplay) return fail(e_internal);
     Dwd dwd;
     if (uint16_t e = read_dwd(dplay->snd, valid_bytes(dws::snd_length), dwd)) return fail(e);
-    host::current().sample_play(dwd.pcm, dwd.length, rate);
+    host::current().sample_play(dwd.pcm, dwd.length, rate, std::clamp(dws::snd_level, 0, 100));
     // Numbers run 1..65535 and wrap round to 1, so 0 never names a sound.
     next_soundnum = next_soundnum == 65535 ? uint16_t{1} : static_cast<uint16_t>(next_soundnum + 1);
     playing_soundnum = next_soundnum;

@@ -81,6 +81,9 @@ namespace dws {
 // program sets these after reading a file, so the kit never reads past them.
 extern int snd_length;
 extern int track_length;
+// Percent of the sound volume the next DWS_DPLAY plays at; the program sets
+// it with each sound (100 unless it says otherwise).
+extern int snd_level;
 // Tests can make the detection report a given result instead of asking the
 // host (baseport, capability); null to ask the host.
 extern const dws_DETECTRESULTS* detect_override;

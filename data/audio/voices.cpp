@@ -153,9 +153,10 @@ bool voice_clip(const VoiceLine& v, const std::string& text, std::vector<uint8_t
     // A voice with almost all of its energy below 1 kHz (a husky whisper, a
     // deep wizard, the robot's buzz) sounds muffled through a small speaker:
     // its presence band, 1.5 to 4 kHz, is lifted a decibel at a time until a
-    // tenth of its energy lies above 1 kHz, by 10 dB at most.
+    // tenth of its energy lies above 1 kHz, by 18 dB at most (Vera Venom's
+    // second line takes all 18 and reaches 9 %).
     Samples lifted = s;
-    for (int db = 1; db <= 10 && energy_above(lifted, kClipRate, 1000) < 0.10; ++db) {
+    for (int db = 1; db <= 18 && energy_above(lifted, kClipRate, 1000) < 0.10; ++db) {
         lifted = s;
         presence(lifted, kClipRate, 2000, db);
     }

@@ -539,22 +539,26 @@ struct Face {
             fill_poly(k, {18, 34, 25, 32.5, 32, 34, 25, 35.5}, tint(h, 1.05));
             // The mouth shows through the beard.
             if (mood == best) {
-                // A wide grin: flat on top under a row of teeth, round
+                // A wide grin: flat on top under a thin row of teeth, round
                 // below, its corners pushed up into the moustache (a round
-                // hole in the beard read as surprise).
+                // hole in the beard read as surprise). Dark and wide enough
+                // to stay a smile at the bracket's 20 x 20, where white
+                // teeth on the white beard were lost.
                 std::vector<double> p;
                 for (int i = 0; i <= 12; ++i) {
                     double t = 3.14159 * i / 12;
-                    p.push_back(25 - 6.5 * std::cos(t));
-                    p.push_back(35.5 + 4.0 * std::sin(t));
+                    p.push_back(25 - 9.0 * std::cos(t));
+                    p.push_back(34.5 + 6.0 * std::sin(t));
                 }
                 fill_poly(k, p, Rgb{28, 4, 6});
-                fill_rect(k, 20, 36, 30, 36, white);
-                fill_ellipse(k, 25, 38.6, 2.5, 1.0, tongue);
-                k.set(18, 35, Rgb{28, 4, 6});
-                k.set(32, 35, Rgb{28, 4, 6});
-                k.set(17, 34, Rgb{28, 4, 6});
-                k.set(33, 34, Rgb{28, 4, 6});
+                fill_rect(k, 19, 35, 31, 35, white);
+                fill_ellipse(k, 25, 39.2, 2.5, 1.0, tongue);
+                for (int d = 0; d < 2; ++d) {
+                    k.set(15 + d, 33 + d, Rgb{28, 4, 6});
+                    k.set(35 - d, 33 + d, Rgb{28, 4, 6});
+                    k.set(15 + d, 32 + d, Rgb{28, 4, 6});
+                    k.set(35 - d, 32 + d, Rgb{28, 4, 6});
+                }
             } else if (mood == worst) {
                 curve(k, 21, 39, 25, 35.5, 29, 39, Rgb{20, 6, 6}, 1.4);
             } else if (mood == beaten) {

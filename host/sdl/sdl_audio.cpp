@@ -79,7 +79,8 @@ constexpr int device_frames = 512;  // about 23 ms a buffer
 // 96/128 (RMS -19 dBFS, peaks 0.71) and the synthesizer at 0.35 (synth::gain:
 // RMS -25 to -28 dBFS, peaks up to 0.29) put the music 6..9 dB under the
 // voices, and a voice peak on top of a music peak still fits in full scale:
-// no clipping.
+// no clipping. The program plays the effects at 79 % of that (RMS -24 dBFS
+// over their sounding part, 4 dB over the match's music; tools/measure-mix).
 constexpr int effects_volume = 96;  // of MIX_MAX_VOLUME (128)
 
 constexpr int midi_channels = synth::midi_channels;
@@ -514,7 +515,7 @@ void SdlAudio::close() {
     d->open = false;
 }
 
-void SdlAudio::sample_play(const uint8_t* pcm, size_t length, int rate) {
+void SdlAudio::sample_play(const uint8_t* pcm, size_t length, int rate, int level) {
     if (!d->open) return;
     sample_stop();
     if (!pcm || length == 0 || rate <= 0 || length > 0x7FFFFFFF / 16) return;
@@ -527,7 +528,10 @@ void SdlAudio::sample_play(const uint8_t* pcm, size_t length, int rate) {
     if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return;
     int bytes = cvt.needed ? cvt.len_cvt : cvt.len;
     d->chunk = Mix_QuickLoad_RAW(d->chunk_data.data(), static_cast<Uint32>(bytes));
-    if (d->chunk) Mix_PlayChannel(0, d->chunk, 0);
+    if (!d->chunk) return;
+    // Under the channel's effects volume, which the settings own.
+    Mix_VolumeChunk(d->chunk, MIX_MAX_VOLUME * std::clamp(level, 0, 100) / 100);
+    Mix_PlayChannel(0, d->chunk, 0);
 }
 
 void SdlAudio::sample_stop() {

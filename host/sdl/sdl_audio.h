@@ -34,7 +34,8 @@ public:
     // at once without one (benchmarks and tests).
     void wait_until_loaded();
 
-    void sample_play(const uint8_t* pcm, size_t length, int rate);
+    // `level`: percent of the effects volume this sound plays at.
+    void sample_play(const uint8_t* pcm, size_t length, int rate, int level = 100);
     void sample_stop();
     bool sample_playing();
 

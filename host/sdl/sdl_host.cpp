@@ -950,9 +950,9 @@ void SdlHost::audio_close() {
     d->audio.close();
 }
 
-void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
+void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate, int level) {
     d->core.clock.sample_play(length, rate);
-    d->audio.sample_play(pcm, length, rate);
+    d->audio.sample_play(pcm, length, rate, level);
 }
 void SdlHost::sample_stop() {
     d->core.clock.sample_stop();

@@ -52,8 +52,8 @@ EM_JS(void, tc_sleep, (double ms), {
 EM_JS(void, tc_keys_wanted, (int on), { Module.tcPage.keysWanted(on != 0); });
 EM_ASYNC_JS(void, tc_records_persist, (), { await Module.tcRecords.persist(); });
 
-EM_JS(void, tc_sample_play, (const uint8_t* pcm, int length, int rate), {
-    Module.tcAudio.samplePlay(HEAPU8.slice(pcm, pcm + length), rate);
+EM_JS(void, tc_sample_play, (const uint8_t* pcm, int length, int rate, int level), {
+    Module.tcAudio.samplePlay(HEAPU8.slice(pcm, pcm + length), rate, level / 100);
 });
 EM_JS(void, tc_sample_stop, (), { Module.tcAudio.sampleStop(); });
 EM_JS(void, tc_song_play, (const char* key, int count), { Module.tcAudio.songPlay(UTF8ToString(key), count); });
@@ -616,12 +616,12 @@ void WebHost::audio_close() {
     d->audio = false;
 }
 
-void WebHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
+void WebHost::sample_play(const uint8_t* pcm, size_t length, int rate, int level) {
     if (!d->audio) return;
     sample_stop();
     d->core.clock.sample_play(length, rate);
     if (!pcm || length == 0 || rate <= 0 || length > 0x7FFFFFFF) return;
-    tc_sample_play(pcm, static_cast<int>(length), rate);
+    tc_sample_play(pcm, static_cast<int>(length), rate, std::clamp(level, 0, 100));
     d->status.sample_play(now_us(), length, rate);
 }
 

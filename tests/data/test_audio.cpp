@@ -172,7 +172,7 @@ TEST(AudioFiles, VoicesCarryAboveOneKilohertz) {
             std::string why;
             ASSERT_TRUE(gen::read_wav(read_file(testsupport::data_dir() + "/" + name), s, rate, why)) << name << ": " << why;
             const double share = gen::energy_above(s, rate, 1000);
-            EXPECT_GE(share, 0.04) << name;
+            EXPECT_GE(share, 0.08) << name << ": " << share;  // 0.01 before the lift
         }
 }
 
@@ -273,7 +273,9 @@ TEST(AudioFiles, SongsSpreadInStereoAndVaryTheirStrength) {
                 lo = std::min(lo, int(e.data2));
                 hi = std::max(hi, int(e.data2));
             }
-        EXPECT_GE(hi - lo, 44) << "pan " << lo << ".." << hi;
+        // 76 steps or more put the left and right of the rendered mix about
+        // 0.8 alike (tools/measure-mix); at 44..72 they were 0.91..0.97.
+        EXPECT_GE(hi - lo, 76) << "pan " << lo << ".." << hi;
         for (auto& [ch, t] : channel_levels(s)) {
             std::vector<int> v = t.velocities;
             std::sort(v.begin(), v.end());

@@ -219,7 +219,7 @@ TEST(HeadlessScript, FinishedOnlyWhenTheLastHoldHasPassed) {
 TEST(HeadlessSound, SamplesEndAfterTheirLength) {
     HeadlessHost h("", 1);
     std::vector<uint8_t> pcm(11025);
-    h.sample_play(pcm.data(), pcm.size(), 11025);  // one second
+    h.sample_play(pcm.data(), pcm.size(), 11025, 100);  // one second
     uint64_t start = h.now_us();
     while (h.sample_playing()) {
     }
@@ -231,17 +231,17 @@ TEST(HeadlessSound, SamplesEndAfterTheirLength) {
 TEST(HeadlessSound, ANewSampleCutsThePreviousOne) {
     HeadlessHost h("", 1);
     std::vector<uint8_t> pcm(8000);
-    h.sample_play(pcm.data(), pcm.size(), 8000);
+    h.sample_play(pcm.data(), pcm.size(), 8000, 100);
     h.delay(900);
-    h.sample_play(pcm.data(), 800, 8000);  // 100 ms from now
+    h.sample_play(pcm.data(), 800, 8000, 100);  // 100 ms from now
     uint64_t start = h.now_us();
     while (h.sample_playing()) {
     }
     EXPECT_LT(h.now_us(), start + 101000 + 1);
-    h.sample_play(pcm.data(), pcm.size(), 8000);
+    h.sample_play(pcm.data(), pcm.size(), 8000, 100);
     h.sample_stop();
     EXPECT_FALSE(h.sample_playing());
-    h.sample_play(pcm.data(), 0, 8000);
+    h.sample_play(pcm.data(), 0, 8000, 100);
     EXPECT_FALSE(h.sample_playing());
 }
 

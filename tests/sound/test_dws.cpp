@@ -17,6 +17,7 @@ public:
     RecordingHost() : HeadlessHost("", 1) {}
     std::vector<uint8_t> last_pcm;
     int last_rate = 0;
+    int last_level = 0;
     int last_count = -1;
     int opens = 0, closes = 0;
     bool device = true;
@@ -29,10 +30,11 @@ public:
         ++closes;
         HeadlessHost::audio_close();
     }
-    void sample_play(const uint8_t* pcm, size_t length, int rate) override {
+    void sample_play(const uint8_t* pcm, size_t length, int rate, int level) override {
         last_pcm.assign(pcm, pcm + length);
         last_rate = rate;
-        HeadlessHost::sample_play(pcm, length, rate);
+        last_level = level;
+        HeadlessHost::sample_play(pcm, length, rate, level);
     }
     bool song_play(const host::MidiSong& song, int count) override {
         last_count = count;

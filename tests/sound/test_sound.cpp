@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/headless.h"
 #include "sound/fixtures.h"
@@ -13,10 +14,21 @@ namespace {
 
 using testsupport::write_file;
 
+// Keeps the level each sound was asked to play at.
+class LevelHost : public host::HeadlessHost {
+public:
+    LevelHost() : HeadlessHost("", 1) {}
+    std::vector<int> levels;
+    void sample_play(const uint8_t* pcm, size_t length, int rate, int level) override {
+        levels.push_back(level);
+        HeadlessHost::sample_play(pcm, length, rate, level);
+    }
+};
+
 class Sound : public ::testing::Test {
 protected:
     testsupport::PlayDir dir{false};
-    host::HeadlessHost h{"", 1};
+    LevelHost h;
 
     void SetUp() override {
         host::install(&h);
@@ -135,6 +147,22 @@ TEST_F(Sound, RateIsSetOnlyWhenItChanges) {
         EXPECT_EQ(ideal.digrate, st.rate);
         EXPECT_EQ(dws::rate_changes - before, st.changes) << "after sound " << st.s;
     }
+}
+
+// The effects come with every move and play under the voices, by the
+// mixer's level rather than by fewer bits in their files.
+TEST_F(Sound, EffectsPlayUnderTheVoices) {
+    initmusound();
+    const int sounds[] = {snd::copy, snd::jump, snd::flip, snd::firstvoice, snd::secondvoice + 17};
+    for (int s : sounds) sound(s, 11025, 200);
+    for (int s : sounds) playsound(s);
+    ASSERT_EQ(h.levels.size(), 5u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(h.levels[size_t(i)], 70) << soundfile(sounds[i]);
+        EXPECT_LE(h.levels[size_t(i)], 85) << soundfile(sounds[i]);
+    }
+    EXPECT_EQ(h.levels[3], 100);
+    EXPECT_EQ(h.levels[4], 100);
 }
 
 TEST_F(Sound, ANewSoundCutsTheOneplaying) {

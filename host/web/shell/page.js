@@ -224,13 +224,13 @@
     unlock() {
       if (this.ctx && this.ctx.state !== 'running') this.ctx.resume().catch(() => {});
     },
-    samplePlay(u8, rate) {
+    samplePlay(u8, rate, level) {
       this.sampleStop();
       const c = this.ctx;
       if (!c || rate < 3000) return;
       const buf = c.createBuffer(1, u8.length, rate);
       const d = buf.getChannelData(0);
-      for (let i = 0; i < u8.length; ++i) d[i] = (u8[i] - 128) / 128;
+      for (let i = 0; i < u8.length; ++i) d[i] = (u8[i] - 128) / 128 * level;
       const src = c.createBufferSource();
       src.buffer = buf;
       src.connect(this.voiceMeter);
