@@ -3,6 +3,7 @@
 
 #include "frame/frame.h"
 #include "host/dos.h"
+#include "host/host.h"
 #include "match/match.h"
 #include "match/seats.h"
 #include "match/state.h"
@@ -125,6 +126,9 @@ void pregame() {
     option = -1;
 
     for (;;) {
+        // Between the screens nothing of the rosters is held: the host may
+        // take records from outside now.
+        host::current().records_quiet();
         if (dos::kbhit() && dos::getch() == 27) return;
         fg_copypage(2, 1);
         fg_mousepos(&x, &y, &buttons);

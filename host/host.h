@@ -62,6 +62,16 @@ public:
         (void)half;
     }
 
+    // ---- records -------------------------------------------------------
+    // No roster record is held in memory now: the program waits at its main
+    // menu, and every screen reached from there reads the roster files
+    // afresh. A host that replaces the roster files from outside the game
+    // (the browser's import) does it here and nowhere else, so a match, a
+    // tournament or an editor never saves its records into a file it did
+    // not read. Called on every pass of the menu's wait; other hosts ignore
+    // it.
+    virtual void records_quiet() {}
+
     // ---- time ----------------------------------------------------------
     virtual void delay(int ms) = 0;
     // Seconds on the wall clock, for seeding the random generator; the

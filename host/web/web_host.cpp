@@ -51,6 +51,9 @@ EM_JS(void, tc_sleep, (double ms), {
 // offers the phone's keyboard while it does.
 EM_JS(void, tc_keys_wanted, (int on), { Module.tcPage.keysWanted(on != 0); });
 EM_ASYNC_JS(void, tc_records_persist, (), { await Module.tcRecords.persist(); });
+// Rosters the player imported while the game held records: written into the
+// play directory now that it holds none.
+EM_JS(void, tc_records_take, (), { Module.tcRecords.takeImport(); });
 
 EM_JS(void, tc_sample_play, (const uint8_t* pcm, int length, int rate, int level), {
     Module.tcAudio.samplePlay(HEAPU8.slice(pcm, pcm + length), rate, level / 100);
@@ -75,6 +78,12 @@ bool page_event = false;  // the canvas changed size: draw again soon
 std::deque<int> page_keys;
 bool quit_asked = false;
 
+// An import the page holds until the game's records are quiet, and the
+// present at which they last were: the page asks whether the game waits at
+// its main menu now (the menu presents once per pass of its wait).
+bool import_waiting = false;
+int presents = 0, quiet_present = -2;
+
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void tc_key(int code) {
@@ -91,6 +100,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tc_canvas_resized(int w, int h, double rati
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void tc_records_changed() { records_dirty = true; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_import_waiting() { import_waiting = true; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int tc_records_at_rest() { return presents - quiet_present <= 1; }
 
 namespace host {
 
@@ -519,6 +532,7 @@ void WebHost::present(const uint8_t* page0, const uint8_t* palette) {
     std::memcpy(d->page, page0, sizeof d->page);
     std::memcpy(d->pal, palette, sizeof d->pal);
     d->core.present();
+    ++presents;
     d->presents_since_kbhit++;
     d->pace(same);
     if (!same) d->render();
@@ -582,6 +596,14 @@ int WebHost::getch() {
         d->refresh();
     }
     return d->core.take_key();
+}
+
+void WebHost::records_quiet() {
+    quiet_present = presents;
+    if (!import_waiting) return;
+    import_waiting = false;
+    tc_records_take();
+    d->persist();
 }
 
 void WebHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) { d->core.set_limits(minx, maxx, miny, maxy); }

@@ -36,6 +36,9 @@ public:
     int getch() override;
     void set_mouse_limits(int minx, int maxx, int miny, int maxy) override;
     void touch_targets(const int16_t* xy, int n, int half) override;
+    // Writes the rosters the page took for import while the game held
+    // records (a match, a tournament, a roster screen), now that it holds none.
+    void records_quiet() override;
     void delay(int ms) override;
     uint32_t clock_seed() override;
     bool audio_open() override;
