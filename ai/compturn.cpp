@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The computer player: every piece's 24 targets are rated with the
 // character's weights, the best target of each piece is kept, and the best
 // piece moves. Ties are drawn at random, in a fixed order of draws. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole match between two computer characters on the headless host, as the
 // game plays it: the start screen and its click, every turn with its
 // animations and sounds on the virtual clock, the result with both records

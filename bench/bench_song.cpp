@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A song change on the game's thread, with the soundfont the game would use
 // (the OPL3 one when it is installed), on SDL's dummy audio driver.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load generator: many network games at once through nats-server(s) of
 // its own, without pictures. Each game is a host and a guest, each a machine's
 // end of a game (remote::Netgame: the join, the set-up, signed and checked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's random numbers: a 15-bit linear congruential generator (the
 // same sequence on every platform) and random(n) = rand() * n / 32768.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and shut-down, and the check of the data files that comes first.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The enemy roster as the program reads it: any bytes in vembrost.dat. The
 // start-up check refuses what it cannot use; what it accepts, the viewer and
 // the record transfers use within the file, and a save rewrites only the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few DOS services the game calls, over the current host.
 #pragma once
 

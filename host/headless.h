@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless twin of the SDL host: input from a script, a virtual clock,
 // no window and no audio device, page 0 written as PNG on request.
 //

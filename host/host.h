@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine the game runs on: display, input, clock, audio device and console.
 //
 // Three implementations exist: the SDL2 window (host/sdl/), the headless twin

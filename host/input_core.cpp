@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/input_core.h"
 
 namespace host {

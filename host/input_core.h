@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every host agrees on about frames and input, written once. The
 // headless runner, the desktop window and the browser tab feed it the input
 // they get and ask it what the program reads; they keep only their own

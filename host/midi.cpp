@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard MIDI File reader. The bytes come from a data file, so every read is
 // bounds-checked and anything that is not a well-formed format 0 or 1 file is
 // refused rather than half-read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Standard MIDI File, read into one time-ordered list of channel events.
 //
 // Both hosts need it: the SDL host plays the events through FluidSynth, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG output for shots and screenshots: 8-bit RGB, one zlib stream.
 #include <fcntl.h>
 #include <unistd.h>

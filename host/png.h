@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG output for the headless runner's shots, the SDL host's screenshots and
 // the generator's previews.
 #pragma once

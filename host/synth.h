@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The synthesizer's settings and event dispatch, shared by the desktop's
 // music (host/sdl/sdl_audio.cpp) and the songs rendered ahead of time for the
 // browser edition (host/web/render_songs.cpp), so both sound the same: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole match: the start screen, the turn loop, and the human turn with
 // its drag-and-drop moves and the scrolling of the large board.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a match: winner, tie or shut-out, every character's record
 // updated and written back at once, the final board with the result, and a
 // fresh click to leave.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The match state, the six board layouts, and the two operations that reset
 // the match data and build the board for a new match.
 #include "match/state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The match state: fixed global tables that live for the whole run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "netplay/netplay.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "remote/lockstep.h"
 
 #include <set>

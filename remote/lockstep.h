@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lockstep checker: everything read from a game's log goes through here
 // before the game sees it, and comes out checked and in order.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages machines of one game send each other through the server's
 // log, and the one reader of them. Every byte that comes off the network is
 // treated as hostile: the decoder checks every length, range and field before

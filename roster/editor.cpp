@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player roster editor: its submenu, character creation and the
 // character viewer. The screens work in player slot 0, loading record after
 // record into it, so slot 0 holds the last record loaded when they return.

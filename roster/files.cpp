@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two roster files: their layout, the record transfers between a file
 // and a player slot, the record counts, the creation of a player record, and
 // whether a character may take a slot. No other file knows an offset, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hall of fame: the ten best human characters by career score. When it
 // closes, every retired character that is no longer among the ten is deleted,
 // which frees its record for a new character.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board screen, the sprite sheets, the pictures and the faces.
 //
 // Every file is opened, positioned, read and closed in one go; the faces and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board screen, the sprite sheets, the pictures and the faces.
 #pragma once
 

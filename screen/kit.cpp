@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics kit over plain memory: three 320 x 200 pages of palette
 // indices and a 6-bit palette. The host sees page 0 when a whole page is
 // copied onto it, and the palette when it changes.

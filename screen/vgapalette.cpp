@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The palette the VGA loads when it enters the 320 x 200 x 256 mode, built
 // from its level tables: 16 EGA colours, a 16-step grey ramp, then three
 // intensity groups (bright, medium, dark) of 72 colours each, and 8 blacks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit over the host's audio device.
 //
 // A .dwd is a WAV file (RIFF/WAVE, PCM, 8-bit, mono, at its own rate); a .dwm

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit: hardware detection, one digitized voice, music, status words
 // and error numbers, over the host's audio device.
 //

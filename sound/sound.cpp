@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound start-up and shut-down, sound effects, voices and music.
 #include "sound/sound.h"
 

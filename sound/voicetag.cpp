@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sound/sound.h"
 
 // One short word per computer character, in enemy-roster order: character k

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tournament bracket: the fights, the challenge of the title holder and
 // the settling of the title.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tournament entry: the seats, the title question, the seat chooser, the
 // seating rule, and the drawing of computer characters and bracket positions.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/audio/effects.h"
 
 #include <algorithm>

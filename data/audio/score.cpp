@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/audio/score.h"
 
 #include <algorithm>

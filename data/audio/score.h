@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song scores: a compact text notation compiled into Standard MIDI Files
 // (the game's .dwm songs).
 //

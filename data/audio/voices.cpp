@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/audio/voices.h"
 
 #include <spawn.h>

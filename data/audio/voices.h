@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The characters' voice clips: the voice table (data/voices.txt) and the
 // espeak-ng run that speaks each line.
 #pragma once

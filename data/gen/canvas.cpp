@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's palette and its RGB canvas. Everything is drawn in RGB and
 // then reduced to the nearest colour the game shows at that index, so the
 // files hold exactly what the player will see.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading data/characters.txt: one character per line, columns separated by '|'.
 #include <algorithm>
 #include <fstream>

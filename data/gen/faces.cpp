@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The faces: five 50 x 50 pictures per character (neutral, best, behind,
 // worst, beaten), built in layers from the character's traits: shoulders,
 // hair behind, head, hair, eyes, brows, nose, mouth, beard, hat, one detail,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image half of the data generator: the character table, the palette the
 // game shows, an RGB canvas that is reduced to that palette, and the makers of
 // the sprite sheets, the pictures, the faces and the enemy roster.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // turncoat-gen OUTDIR SRCDIR [--previews DIR] [--no-sound]
 //
 // Writes every data file of the game into OUTDIR from the text sources in

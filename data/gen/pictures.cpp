@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six full-screen pictures: 1 the menu backdrop, 2 the single-game setup,
 // 3 the tournament setup, 4 the roster screens' backdrop, 5 the overlay that
 // slides over picture 1, 6 the title. Drawn in RGB, reduced to the game's

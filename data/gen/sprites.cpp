@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sprite sheets: dovka.pic (pointer, open cell, the four pieces, blocked
 // cell, three capture frames) and dovka2.pic (the copy-move frames).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless runner: the real program on the scripted host.
 //
 //   turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]

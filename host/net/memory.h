@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transport's in-memory twin: a hub holds the logs as the server would,
 // and any number of links read and write them in one process. A test can cut
 // a link and mend it again; what was published meanwhile goes out after.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link to the message server, as the game sees it: a log of messages per
 // subject, kept by the server, that every machine of a game reads in the same
 // order from any point. Nothing here knows the game: the payloads are bytes.

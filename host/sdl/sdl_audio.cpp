@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Audio for the SDL host.
 //
 // Digitized sounds: the 8-bit mono PCM is converted once to the device format

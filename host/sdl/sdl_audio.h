@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Audio for the SDL host: digitized sounds through SDL2_mixer, music through
 // FluidSynth driven directly behind SDL_mixer's music hook, so the soundfont is
 // loaded once at start-up and a song change never stalls the game.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's window: SDL2 video and input, the audio of host/sdl/sdl_audio.h,
 // and the console.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders the game's songs ahead of time for the browser edition, which has
 // no synthesizer: FluidSynth with the desktop's settings (host/synth.h)
 // and event dispatch, so a song sounds as it does in the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game in a browser tab: page 0 on a canvas, pointer, touch and keys from
 // the page, Web Audio for the sounds and the pre-rendered songs, the rosters
 // kept in the browser's storage (IndexedDB).

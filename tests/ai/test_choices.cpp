@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The computer player's choices, pinned: a digest of the moves it makes on a
 // few thousand seeded positions of both board sizes, with the board after
 // each move (the captures), the view it scrolls to and the next random

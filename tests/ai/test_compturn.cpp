@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The computer player's ratings and choices on small drawn positions, and the
 // exact order of its random draws.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rating of a piece's targets written out a second time, step by step as
 // it is described (the three terms over countaround, jumpexp and threatval,
 // the skill draw after them, the draws among the best targets), and compared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file cache gives what the file holds now: a file that changed in any
 // way is read again, whenever the change came.
 #include <fcntl.h>

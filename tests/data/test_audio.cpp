@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generated sounds and songs, and the generator code that makes them:
 // the sample conversion, the score notation and the voice table.
 #include <gtest/gtest.h>

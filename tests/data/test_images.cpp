@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generated sprite sheets, pictures and enemy roster: sizes and layouts
 // the game reads, the pointer's hot spot, the colours each image may use, the
 // buttons inside the setup pictures, and a generator that repeats itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sprites as the player sees them: through the 4:3 window, where every
 // pixel is 1.2 times as tall as wide, and in the colours each character's
 // pieces are shaded in on the board.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's options of a game across machines: --host, --join,
 // --watch and --server, one role at a time, and the server from the
 // settings' [net] section.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's command line: each option's effect, bad values and
 // unknown options (one line, exit status 2), --help and --version, both as
 // parsed and from the built program itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: absent, malformed, unreadable, unknown keys kept, the
 // command line over the file, the write-back (atomic, only what changed).
 #include <gtest/gtest.h>

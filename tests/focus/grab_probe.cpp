@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On a real X display: the game's window holds the pointer during a match,
 // lets it go when another window takes the focus, and holds it again when
 // the focus comes back. Run by grab_focus.sh, which starts the display and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program frame in process: the data check, start-up and shut-down, the
 // title sequence and the menu, on the headless host.
 #include <gtest/gtest.h>

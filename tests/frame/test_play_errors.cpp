@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sound or song that cannot be played during the game, on the whole
 // program: the message reaches the console and the window, a key ends the
 // wait, and the program shuts down with status 0.

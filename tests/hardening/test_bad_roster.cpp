@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A player roster the program did not write: cut short, a header that claims
 // more (or less, or something negative) than the file holds, names without
 // their NUL, negative counters, a file of one byte or none. Every screen that

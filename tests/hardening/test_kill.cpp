@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Losing nothing: the headless runner is killed (SIGKILL) at many points of a
 // scripted tournament, and after each kill both roster files must still be
 // whole, with every record as it was before or as it was after the match in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every data file missing or short, for the whole program on the runner: the
 // message names the file, the exit status is 1, no frame was ever shown
 // (the trace names none), and nothing in the directory was written.

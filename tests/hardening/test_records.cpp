@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records that nothing can lose, and start-up that never hangs:
 // - one game per play directory (the headless runner and the desktop game),
 //   with the lock gone once the holder is killed;

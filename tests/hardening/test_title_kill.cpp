@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title passing from one character to another, killed (SIGKILL) at every
 // frame of the title fight, its result screen and the bracket after it: once
 // the next start has completed what the journal holds, the rosters are

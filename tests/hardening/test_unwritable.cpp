@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A roster that cannot be written: the program goes on as if the write had
 // worked, the file keeps every byte it had, and the failure is reported on
 // the standard error stream naming the file.

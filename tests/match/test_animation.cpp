@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The move and capture animations frame by frame, on a host that keeps every
 // page presented: how many frames each move shows, that every frame changes
 // only the cells the move involves, that the piece grows and hops towards

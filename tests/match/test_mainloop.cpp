@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole matches on the headless host, in process: the start click, human
 // drags that copy and jump, Escape, scrolling the large board, and computer
 // matches whose records on disk follow the result.

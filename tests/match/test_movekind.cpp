@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // movekind: the rules' own answer to "may this piece go there", which a
 // move that comes over the network is held against.
 #include <gtest/gtest.h>

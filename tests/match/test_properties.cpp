@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded computer-against-computer matches on both boards with two, three
 // and four players, played by the rules with the screen drawing into memory:
 // the scores always equal the pieces on the board, every match ends, and it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a match: who wins, ties and shut-outs, the records written to
 // both roster files, the match scores, the result text and the fresh click.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The move rules on small drawn boards: what copy and jump moves and their
 // captures do, neighbour counts, moods, who moves next, the closing fill and
 // the end of a match.

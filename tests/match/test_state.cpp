@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board layouts, the reset of the match data, and the board a new match
 // starts with, including which random draws it consumes.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A nats-server of a test's own: the project's configuration, free ports
 // picked at start, its store in a temporary folder, its log in a file there.
 // It can be killed and started again on the same ports and store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game through a real server when things go wrong between the machines: a
 // guest's network goes quiet for a while, a guest's process is killed. In
 // each the game goes on from the log as it would have, every message in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Machines of one game through a real server: a host, a guest who typed the
 // invite code, a watcher who came late, and others who should not be heard.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link to the message server: every machine reads a game's log in the
 // same order, from any point, each message once, across a lost link and a
 // server killed and started again; and over a cluster of three servers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two headless machines play one game through a nats-server of the test's
 // own: the host (Ann in its roster) and a guest (Bob in its roster) against a
 // computer character, on the large board. Each runner plays its own human by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runner itself, driving the real program: bad scripts and arguments,
 // the end of a script, traces and shots.
 #include <gtest/gtest.h>

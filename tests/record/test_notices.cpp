@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What ends the game before its window reaches the player's desktop in a
 // message box, with the words the terminal gets: a second game in the play
 // directory, missing data files. (Named Sdl: it starts the SDL host.)

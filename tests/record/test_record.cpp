@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recorded sessions: the whole program on the SDL host (offscreen video,
 // dummy audio), driven by synthesized SDL events and recorded with the
 // session recorder, then replayed by the headless runner from the recording

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Invite codes: fifteen symbols a person can read out, read back whatever
 // the case or the dashes, and a mistyped or swapped symbol is caught.
 #include <gtest/gtest.h>

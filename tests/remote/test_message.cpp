@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages between machines: each kind comes back as it was sent, the
 // decoder refuses every malformed message without reading past its end, and
 // a signature holds only for the bytes and the key it was made with.

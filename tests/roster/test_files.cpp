@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The roster files byte by byte: where each field lives, what a load and a
 // save transfer and leave alone, `used`, and files that are missing, short,
 // or cannot be written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the whole-screen tests of the roster screens and the setup: a
 // screen run in process on the scripted host, player roster fixtures, and
 // checks of the text on page 0 against the font.

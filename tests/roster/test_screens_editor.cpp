@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player roster editor: creating characters, the character viewer, and
 // deleting, retiring and removing the roster, each screen run on the scripted
 // host with a roster fixture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hall of fame: ranking, colours, the champion mark, the fresh click and
 // the clean-up of retired characters that fell out of the ten.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The enemy roster viewer and the digit-string rule of the roster screens.
 #include "match/state.h"
 #include "roster/roster.h"

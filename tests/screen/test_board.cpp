@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board screen: cell positions, the score panels and faces, the slot
 // colour ramps, and the loaders of pictures, faces and capture frames.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics kit: placement, transparency and clipping of images and text,
 // lines and rectangles, page copies, the palette and the pointer.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever was drawn, written directly or copied before, a page copy leaves
 // its destination equal to its source, and a copy onto page 0 leaves the
 // host's page equal to page 0.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board page redrawn only where it changed is the page the whole
 // drawing gives, with the kit left the same way; the faces and capture
 // frames read through the file cache follow their files, and a capture

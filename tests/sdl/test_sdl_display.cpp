@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop game without a display: it says it cannot open its window,
 // and why, and ends with status 1, instead of running unseen on the driver
 // SDL falls back to. SDL's offscreen or dummy driver asked for by name still

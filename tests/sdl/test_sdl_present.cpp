@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window shows after a present that converted only the changed
 // parts of page 0 is what a window that drew the same page whole shows.
 #include <SDL.h>

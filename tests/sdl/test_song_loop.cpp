@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a rendered song plays on, frame by frame (no device needed): a
 // repeating song turns from the end of its second pass to the start of it
 // without a seam, then plays the second pass as it was rendered; a song that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-game setup on the scripted host: slot buttons, the start with a
 // right click, the random draw, both choosers and the help window.
 #include <set>

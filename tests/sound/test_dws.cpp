@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit's calls: reading .dwd and .dwm buffers, their error numbers,
 // the order of start-up and shut-down, and the status words.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit's error display: its texts, error 4's stop, and the message
 // in the window when the graphics screen is up.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound start-up and shut-down, and playing sounds and songs by number.
 #include <gtest/gtest.h>
 

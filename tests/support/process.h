@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Other programs started by the tests: the runner, the desktop game, the
 // turncoat command, each in its own directory with its own environment, its
 // output and exit status read back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the fields of a character record lie in the two roster files, named
 // once for every test that reads or writes the files' bytes. The fields are
 // those of a playertype row (pt:: in match/state.h).

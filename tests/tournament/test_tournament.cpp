@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tournament on the headless host, in process: seats, the title
 // question, the bracket, whole tournaments of computer characters.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The browser edition in a real, headless Chromium, played as a user plays it.
 
     tests/web/browser_test.py --site build-web/site --build build [--report FILE]

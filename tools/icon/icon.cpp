@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the desktop icon: the blue piece on an open cell, enlarged to fill
 // the icon (64 x 64 by default: three times the sprite), in the game's own
 // palette. An icon below 22 pixels takes the sprite's pixels a few rows and

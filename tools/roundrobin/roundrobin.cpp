@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // turncoat-roundrobin: plays every computer character of the enemy roster
 // against every other over many seeded two-player matches, by the game's own
 // rules and computer player (drawn into memory, no window, no sound device),

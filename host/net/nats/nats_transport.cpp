@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/net/nats/nats_transport.h"
 
 #include <nats/nats.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sdl/main/options.h"
 
 #ifndef TURNCOAT_VERSION

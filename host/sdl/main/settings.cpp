@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sdl/main/settings.h"
 
 #include <fcntl.h>

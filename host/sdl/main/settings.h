@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's settings file, $XDG_CONFIG_HOME/turncoat/settings.ini
 // (~/.config/turncoat/settings.ini):
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game on the SDL2 host, with the desktop program's command line and
 // settings file.
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the game (host/web/web_host.cpp is the game's side).
 //
 // It fetches the data files and the pre-rendered songs, restores the career
