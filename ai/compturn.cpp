@@ -23,7 +23,6 @@ namespace {
 // for the rare turn where no target is worth more than -100.
 int16_t allgrids[18][18][25];
 
-
 // When every legal target of every piece is worth -100 or less (possible
 // only with strongly negative weights) the character still moves: it takes
 // the best-valued legal move, ties at random. False when nothing can move.
@@ -64,7 +63,6 @@ bool fallbackmove(int& px, int& py, int& code) {
         }
     return false;
 }
-
 
 }  // namespace
 

@@ -91,7 +91,8 @@ void BM_headless_match(benchmark::State& state) {
         matches++;
         host::install(nullptr);
     }
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(matches ? matches : 1));
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(matches ? matches : 1));
 }
 BENCHMARK(BM_headless_match)->Args({9, 2})->Args({18, 2})->Args({18, 4})->Unit(benchmark::kMillisecond);
 

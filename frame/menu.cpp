@@ -29,6 +29,7 @@ struct MenuItem {
     int16_t y;
     int16_t miny, maxy;
 };
+// clang-format off
 const MenuItem items[5] = {
     {"Single Game", 11, 110, 102, 111},
     {"Tournament", 10, 120, 112, 121},
@@ -36,19 +37,20 @@ const MenuItem items[5] = {
     {"View Enemy Roster", 17, 140, 132, 141},
     {"Edit Player Roster", 18, 150, 142, 151},
 };
+// clang-format on
 
 void runitem(int option) {
     switch (option) {
-    case 0:
-        if (setupplayers() != 0) mainloop(1);
-        break;
-    case 1:
-        if (setuptplayers() != 0) tournament();
-        break;
-    case 2: viewhall(); break;
-    case 3: rosterview(); break;
-    case 4: yrosterview(); break;
-    default: break;
+        case 0:
+            if (setupplayers() != 0) mainloop(1);
+            break;
+        case 1:
+            if (setuptplayers() != 0) tournament();
+            break;
+        case 2: viewhall(); break;
+        case 3: rosterview(); break;
+        case 4: yrosterview(); break;
+        default: break;
     }
 }
 

@@ -263,8 +263,8 @@ bool lockplaydir() {
         }
         char cwd[4096];
         const char* where = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-        const std::string text = std::string("turncoat: Turncoat is already running in its play directory ") +
-                                 where + "; only one game at a time can keep its records there.\n";
+        const std::string text = std::string("turncoat: Turncoat is already running in its play directory ") + where +
+                                 "; only one game at a time can keep its records there.\n";
         std::fputs(text.c_str(), stderr);
         host::notice(text);
         return false;

@@ -4,9 +4,9 @@
 
 namespace dos {
 
-bool kbhit();       // a key is waiting
-int getch();        // read one key code 0..255 (waits when none is waiting)
-void delay(int ms); // pause
+bool kbhit();        // a key is waiting
+int getch();         // read one key code 0..255 (waits when none is waiting)
+void delay(int ms);  // pause
 [[noreturn]] void exit(int status);
 
 }  // namespace dos

@@ -26,7 +26,7 @@ constexpr uint64_t stuck_polls = 600000;  // ten minutes of 1 ms polls
 // long it lasts, so the bound never cuts one.
 constexpr uint64_t sync_frames = 10000;
 
-}
+}  // namespace
 
 // FNV-1a over a page eight bytes at a time, folded to 32 bits.
 uint32_t page_hash(const uint8_t* page) {
@@ -175,7 +175,7 @@ struct HeadlessHost::Impl {
             sync_keyreads = sync_statuspolls = 0;
         }
         if (hold == Hold::poll && frames - sync_from >= sync_frames) {
-            const char* what = sync_keyreads > 0 ? "it reads only the keyboard, so it waits for a key"
+            const char* what = sync_keyreads > 0      ? "it reads only the keyboard, so it waits for a key"
                                : sync_statuspolls > 0 ? "it waits for a sound or song to end"
                                                       : "it shows frames without reading the mouse or the keyboard";
             std::fflush(stdout);

@@ -182,7 +182,7 @@ private:
     InputListener* listener_ = nullptr;
     std::vector<InputEvent> waiting_;  // live input for the next point
     std::deque<TimedInput> fed_;
-    std::vector<InputEvent> heard_;    // what took effect at the point under way
+    std::vector<InputEvent> heard_;  // what took effect at the point under way
 };
 
 }  // namespace host

@@ -12,8 +12,8 @@
 namespace host {
 
 struct MidiEvent {
-    uint32_t time_us;   // from the start of the song
-    uint8_t status;     // 0x80..0xEF (channel voice messages only)
+    uint32_t time_us;  // from the start of the song
+    uint8_t status;    // 0x80..0xEF (channel voice messages only)
     uint8_t data1;
     uint8_t data2;
 };

@@ -31,8 +31,8 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 
 }  // namespace
 
-bool write_png(const std::string& path, const uint8_t* pixels, int width, int height,
-               const uint8_t* palette6, bool exclusive) {
+bool write_png(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* palette6,
+               bool exclusive) {
     if (!pixels || !palette6 || width <= 0 || height <= 0) return false;
 
     // The VGA's 6-bit components spread over 0..255 (63 -> 255, 0 -> 0).

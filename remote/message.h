@@ -34,7 +34,7 @@ constexpr size_t signaturesize = 64;
 constexpr size_t maxpayload = 2048;
 constexpr size_t maxmessage = headersize + maxpayload + signaturesize;
 constexpr uint8_t unseated = 255;
-constexpr int maxseats = 8;    // machines in one game: the host and up to seven guests
+constexpr int maxseats = 8;     // machines in one game: the host and up to seven guests
 constexpr int maxnamelen = 19;  // as a name in the rosters
 
 using GameId = std::array<uint8_t, 9>;
@@ -132,11 +132,11 @@ enum class DecodeError {
     badmagic,
     otherversion,  // Decoded::header.version says which
     badkind,
-    badgame,       // game id with bits set past its 70
+    badgame,  // game id with bits set past its 70
     badseat,
     badseq,
-    badlength,     // the payload length disagrees with the message's
-    badpayload,    // a field out of range, or bytes left over
+    badlength,   // the payload length disagrees with the message's
+    badpayload,  // a field out of range, or bytes left over
 };
 
 const char* decodeerrorname(DecodeError e);

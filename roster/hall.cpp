@@ -40,7 +40,8 @@ void viewhall() {
         int bestscore = -1, bestscorer = -1;
         for (int i = 0; i < yrecnum; i++) {
             loadyplayerfrom(roster, 0, i);
-            if (playertype[0][pt::careerscore] > bestscore && playertype[0][pt::active] != standing::deleted && !taken[i]) {
+            if (playertype[0][pt::careerscore] > bestscore && playertype[0][pt::active] != standing::deleted &&
+                !taken[i]) {
                 bestscore = playertype[0][pt::careerscore];
                 bestscorer = i;
             }

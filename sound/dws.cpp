@@ -46,7 +46,7 @@ uint16_t last_error = 0;
 bool initialized = false;
 bool device_open = false;  // the host's audio device, opened by the detection
 bool timer_running = false;
-uint16_t rate = 0;          // the playback rate currently set
+uint16_t rate = 0;  // the playback rate currently set
 // The program sets both volumes once at start-up and never again, so the
 // host mixes at fixed levels chosen for its device; the values are only kept.
 uint16_t master_volume = 255;
@@ -80,8 +80,7 @@ struct Dwd {
 // play (not 8-bit mono PCM). A data chunk cut short by the end of the buffer
 // (a file longer than the buffer) plays what is there.
 uint16_t read_dwd(const uint8_t* b, size_t n, Dwd& out) {
-    if (!b || n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
-        return e_not_dwd;
+    if (!b || n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return e_not_dwd;
     bool have_fmt = false;
     size_t at = 12;
     while (n - at >= 8) {

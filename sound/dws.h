@@ -39,17 +39,17 @@ struct dws_IDEAL {
 };
 
 struct dws_DPLAY {
-    uint8_t* snd;        // the loaded .dwd
+    uint8_t* snd;  // the loaded .dwd
     uint16_t count;
     uint16_t priority;
     uint16_t presnd;
-    uint16_t soundnum;   // filled in by the kit when the sound starts
+    uint16_t soundnum;  // filled in by the kit when the sound starts
     uint8_t reserved[20];
 };
 
 struct dws_MPLAY {
-    uint8_t* track;      // the loaded .dwm
-    uint16_t count;      // 0 repeats without end, 1 plays once
+    uint8_t* track;  // the loaded .dwm
+    uint16_t count;  // 0 repeats without end, 1 plays once
     uint8_t reserved[10];
 };
 

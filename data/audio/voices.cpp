@@ -54,14 +54,13 @@ bool parse_voices(const std::string& text, std::vector<VoiceLine>& out, std::str
         v.line = number;
         if (!(words >> v.tag)) continue;
         std::string rest;
-        if (!(words >> v.voice >> v.pitch >> v.speed >> v.amplitude) ||
-            !quoted(words, v.greeting) || !quoted(words, v.victory) || (words >> rest)) {
+        if (!(words >> v.voice >> v.pitch >> v.speed >> v.amplitude) || !quoted(words, v.greeting) ||
+            !quoted(words, v.victory) || (words >> rest)) {
             why = "line " + std::to_string(number) +
                   ": expected  tag voice pitch speed amplitude \"greeting\" \"victory\"";
             return false;
         }
-        if (v.pitch < 0 || v.pitch > 99 || v.speed < 80 || v.speed > 450 || v.amplitude < 1 ||
-            v.amplitude > 200) {
+        if (v.pitch < 0 || v.pitch > 99 || v.speed < 80 || v.speed > 450 || v.amplitude < 1 || v.amplitude > 200) {
             why = "line " + std::to_string(number) + ": pitch, speed or amplitude out of range";
             return false;
         }
@@ -81,8 +80,7 @@ bool parse_voices(const std::string& text, std::vector<VoiceLine>& out, std::str
     return true;
 }
 
-bool speak(const VoiceLine& v, const std::string& text, int speed, Samples& out, uint32_t& rate,
-           std::string& why) {
+bool speak(const VoiceLine& v, const std::string& text, int speed, Samples& out, uint32_t& rate, std::string& why) {
     std::string path = (std::filesystem::temp_directory_path() / "tc-voice-XXXXXX.wav").string();
     int fd = mkstemps(path.data(), 4);
     if (fd < 0) {
@@ -91,11 +89,17 @@ bool speak(const VoiceLine& v, const std::string& text, int speed, Samples& out,
     }
     close(fd);
 
-    std::vector<std::string> args = {"espeak-ng", "-v", v.voice,
-                                     "-p",        std::to_string(v.pitch),
-                                     "-s",        std::to_string(speed),
-                                     "-a",        std::to_string(v.amplitude),
-                                     "-w",        path,
+    std::vector<std::string> args = {"espeak-ng",
+                                     "-v",
+                                     v.voice,
+                                     "-p",
+                                     std::to_string(v.pitch),
+                                     "-s",
+                                     std::to_string(speed),
+                                     "-a",
+                                     std::to_string(v.amplitude),
+                                     "-w",
+                                     path,
                                      text};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -129,8 +133,7 @@ bool speak(const VoiceLine& v, const std::string& text, int speed, Samples& out,
     return true;
 }
 
-bool voice_clip(const VoiceLine& v, const std::string& text, std::vector<uint8_t>& pcm8,
-                std::string& why) {
+bool voice_clip(const VoiceLine& v, const std::string& text, std::vector<uint8_t>& pcm8, std::string& why) {
     const size_t room = kMaxSoundFile - kDwdHeader - 1;
     Samples s;
     for (int attempt = 0; attempt < 4; ++attempt) {

@@ -52,7 +52,7 @@ private:
     LinkState linkstate = LinkState::connected;
     std::vector<Pending> outbox;
     std::map<std::string, uint64_t> next;  // per subject followed: the first sequence not yet received
-    size_t scan = 0;                         // hub entries looked at so far
+    size_t scan = 0;                       // hub entries looked at so far
     void flush();
 };
 

@@ -16,7 +16,7 @@
 namespace net {
 
 enum class LinkState {
-    connecting,    // not yet reached the server
+    connecting,  // not yet reached the server
     connected,
     reconnecting,  // the link dropped; the client keeps trying
     closed,        // given up or closed: nothing more comes

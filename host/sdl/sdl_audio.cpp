@@ -94,10 +94,10 @@ struct Rendered {
     SongStore store;
     std::atomic<uint64_t> ready{0};
     std::atomic<uint64_t> played{0};
-    uint64_t pass = 0;     // frames of one pass
-    bool loops = false;    // two passes, the second repeated
-    bool silent = false;   // no synthesizer: the song only keeps its time
-    bool done = false;     // rendered to its end (read by the loader only)
+    uint64_t pass = 0;    // frames of one pass
+    bool loops = false;   // two passes, the second repeated
+    bool silent = false;  // no synthesizer: the song only keeps its time
+    bool done = false;    // rendered to its end (read by the loader only)
     uint64_t end() const { return store.total(); }
 };
 
@@ -316,7 +316,8 @@ struct SdlAudio::Impl {
         reset_all_channels();
         std::vector<float> left(chunk_frames), right(chunk_frames);
         const uint64_t total = r.end();
-        const int passes = r.loops ? 3 : int((total - uint64_t(tail_seconds) * device_rate) / std::max<uint64_t>(r.pass, 1));
+        const int passes =
+            r.loops ? 3 : int((total - uint64_t(tail_seconds) * device_rate) / std::max<uint64_t>(r.pass, 1));
         uint64_t pos = 0;
         size_t next = 0;
         int pass = 0;
@@ -341,7 +342,8 @@ struct SdlAudio::Impl {
                 while (!r.store.may_render_to(until, r.played.load(std::memory_order_acquire))) {
                     if (quit || job) return false;
                     const uint64_t short_by = until - r.played.load() - r.store.ring_frames();
-                    wake.wait_for(g, std::chrono::microseconds(std::max<uint64_t>(short_by * 1000000 / device_rate, 10000)));
+                    wake.wait_for(
+                        g, std::chrono::microseconds(std::max<uint64_t>(short_by * 1000000 / device_rate, 10000)));
                 }
             }
             while (pos < chunk_end) {

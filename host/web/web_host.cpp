@@ -25,6 +25,8 @@
 // The picture: 320 x 200 RGBA pixels drawn into the rectangle x, y, w, h of
 // the canvas (device pixels); page 0 and the palette kept for whoever asks
 // (the browser test compares them with the headless runner's frames).
+// The JavaScript bodies below are not C++: the formatter leaves them alone.
+// clang-format off
 EM_JS(void, tc_draw, (const uint8_t* rgba, const uint8_t* page, const uint8_t* pal, int x, int y, int w, int h), {
     Module.tcPage.draw(HEAPU8.subarray(rgba, rgba + 256000), HEAPU8.subarray(page, page + 64000),
                        HEAPU8.subarray(pal, pal + 768), x, y, w, h);
@@ -62,6 +64,7 @@ EM_JS(void, tc_sample_play, (const uint8_t* pcm, int length, int rate, int level
 EM_JS(void, tc_sample_stop, (), { Module.tcAudio.sampleStop(); });
 EM_JS(void, tc_song_play, (const char* key, int count), { Module.tcAudio.songPlay(UTF8ToString(key), count); });
 EM_JS(void, tc_song_stop, (), { Module.tcAudio.songStop(); });
+// clang-format on
 
 namespace {
 
@@ -417,9 +420,12 @@ struct WebHost::Impl {
         // A held Escape repeats; each repeat would leave one more screen.
         if (key == "Escape" && e->repeat) return true;
         int code = -1;
-        if (key == "Escape") code = 27;
-        else if (key == "Enter") code = 13;
-        else if (key == "Backspace") code = 8;
+        if (key == "Escape")
+            code = 27;
+        else if (key == "Enter")
+            code = 13;
+        else if (key == "Backspace")
+            code = 8;
         if (code >= 0) {
             d->core.input(InputEvent::key(code));
             d->any_press = true;
@@ -536,8 +542,10 @@ void WebHost::present(const uint8_t* page0, const uint8_t* palette) {
     ++presents;
     d->presents_since_kbhit++;
     d->pace(same);
-    if (!same) d->render();
-    else d->refresh();
+    if (!same)
+        d->render();
+    else
+        d->refresh();
     d->frame();
 }
 

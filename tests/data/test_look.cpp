@@ -17,7 +17,9 @@
 
 namespace {
 
-std::vector<uint8_t> data(const std::string& name) { return testsupport::read_file(testsupport::data_dir() + "/" + name); }
+std::vector<uint8_t> data(const std::string& name) {
+    return testsupport::read_file(testsupport::data_dir() + "/" + name);
+}
 
 // The opaque pixels' bounding box of a w x h image at `off`.
 struct Box {

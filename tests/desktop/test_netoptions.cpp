@@ -30,6 +30,7 @@ TEST(NetOptions, EachRoleAndTheServer) {
 }
 
 TEST(NetOptions, OneRoleAtATimeAndEachValueGiven) {
+    // clang-format off
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--host", "--join", "X"}, "one at a time"},
         {{"--join", "X", "--watch", "Y"}, "one at a time"},
@@ -37,6 +38,7 @@ TEST(NetOptions, OneRoleAtATimeAndEachValueGiven) {
         {{"--server="}, "--server needs a value"},
         {{"--host=yes"}, "--host takes no value"},
     };
+    // clang-format on
     for (const auto& [args, want] : cases) {
         Options o;
         const std::string e = parse_options(args, o);

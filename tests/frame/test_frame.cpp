@@ -32,9 +32,9 @@ namespace {
 
 struct Damage {
     std::string file;
-    long keep;                 // bytes kept; -1 removes the file
-    int16_t header;            // for the enemy roster: header written when not 0
-    std::string message;       // expected in the complaint
+    long keep;            // bytes kept; -1 removes the file
+    int16_t header;       // for the enemy roster: header written when not 0
+    std::string message;  // expected in the complaint
 };
 
 class DataCheck : public ::testing::TestWithParam<Damage> {};
@@ -82,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"vembrost.dat", 2 + 18 * 12564, -3, "vembrost.dat names -3 characters"},
         Damage{"vembrost.dat", 2 + 3 * 12564, 4, "vembrost.dat is too short (37694 bytes, expected 2 + 4 x 12564"},
         Damage{"vembrost.dat", 1, 0, "vembrost.dat is too short (1 bytes"},
-        Damage{"qzcopy.dwd", 0, 0, "qzcopy.dwd is empty"},
-        Damage{"qzmaster2.dwd", -1, 0, "qzmaster2.dwd is missing"},
+        Damage{"qzcopy.dwd", 0, 0, "qzcopy.dwd is empty"}, Damage{"qzmaster2.dwd", -1, 0, "qzmaster2.dwd is missing"},
         Damage{"qzl5.dwm", -1, 0, "qzl5.dwm is missing"}));
 
 TEST(DataCheckFine, ShortEnemyRosterWithMatchingHeaderIsAccepted) {
@@ -277,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, MenuClick,
 TEST_F(Frame, HeldButtonDoesNotSelectAgain) {
     // The button stays down while the setup is left and the menu returns;
     // released without a new press, it selects nothing more.
-    MenuRun r = runmenu(title + "move 150 106\npress left\nwait 10\nkey esc\nwait 30\nrelease left\nwait 10\nkey esc\n");
+    MenuRun r =
+        runmenu(title + "move 150 106\npress left\nwait 10\nkey esc\nwait 30\nrelease left\nwait 10\nkey esc\n");
     EXPECT_EQ(r.samples, 2) << "the greeting and one selection";
     EXPECT_TRUE(r.finished);
 }
@@ -306,7 +306,7 @@ public:
     std::string file;
     std::vector<uint8_t> bytes;
     bool asked = false, taken = false;
-    std::vector<uint8_t> found;  // the file as the program left it when replaced
+    std::vector<uint8_t> found;          // the file as the program left it when replaced
     std::vector<uint64_t> quiet_frames;  // the frame of each quiet moment
     void present(const uint8_t* page0, const uint8_t* palette) override {
         HeadlessHost::present(page0, palette);
@@ -398,22 +398,23 @@ TEST_P(DeferredImport, LandsAtTheMenuAfterTheScreenSavedItsRecords) {
 }
 
 const std::string single_game =
-    title + "click 150 106\nwait 10\nclick 306 30\nwait 5\nclick 306 63\nwait 5\nclick 160 100 right\n"
-            "wait 10\nclick 160 186\nwait 50\nsync\nwait 10\nclick 160 100\nwait 3\nclick 160 100\nwait 20\nkey esc\n";
+    title +
+    "click 150 106\nwait 10\nclick 306 30\nwait 5\nclick 306 63\nwait 5\nclick 160 100 right\n"
+    "wait 10\nclick 160 186\nwait 50\nsync\nwait 10\nclick 160 100\nwait 3\nclick 160 100\nwait 20\nkey esc\n";
 const std::string tournament_run = [] {
     std::string s = title + "click 150 116\nwait 10\nclick 160 100 right\nwait 10\n";
     for (int i = 0; i < 120; i++) s += "sync\nclick 160 186\nwait 2\n";
     return s + "key esc\nwait 20\nkey esc\n";
 }();
 const std::string new_character =
-    title + "click 160 146\nwait 10\nclick 160 66\nwait 10\ntype Tes\nwait 5\ntype ter\nkey enter\nwait 40\n"
-            "key esc\nwait 10\nkey esc\n";
+    title +
+    "click 160 146\nwait 10\nclick 160 66\nwait 10\ntype Tes\nwait 5\ntype ter\nkey enter\nwait 40\n"
+    "key esc\nwait 10\nkey esc\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, DeferredImport,
-    ::testing::Values(Deferred{"match", single_game, 7, 11, enemyroster},
-                      Deferred{"tournament", tournament_run, 7, 8, enemyroster},
-                      Deferred{"editor", new_character, 1, 5, playerroster}),
-    [](const ::testing::TestParamInfo<Deferred>& i) { return std::string(i.param.what); });
+INSTANTIATE_TEST_SUITE_P(Screens, DeferredImport,
+                         ::testing::Values(Deferred{"match", single_game, 7, 11, enemyroster},
+                                           Deferred{"tournament", tournament_run, 7, 8, enemyroster},
+                                           Deferred{"editor", new_character, 1, 5, playerroster}),
+                         [](const ::testing::TestParamInfo<Deferred>& i) { return std::string(i.param.what); });
 
 }  // namespace

@@ -66,8 +66,7 @@ TEST(Unwritable, EnemyRosterMatchStillEndsAndTheFailureNamesTheFile) {
     Immutable guard(dir.file(enemyroster));
     if (!guard.set()) GTEST_SKIP() << "no immutable files here (needs root and a file system that has the flag)";
 
-    const auto r = testsupport::run_headless(dir.path(), script("single_game.txt"), 4,
-                                             "--shots '" + dir.path() + "'");
+    const auto r = testsupport::run_headless(dir.path(), script("single_game.txt"), 4, "--shots '" + dir.path() + "'");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(testsupport::file_exists(dir.file("back.png"))) << "the match and its result ran to the end\n"
                                                                 << r.output;

@@ -110,8 +110,8 @@ TEST(HeadlessScript, MoveAndDragPlaceThePointerClampedToTheLimits) {
         h.mouse(x, y, b);
         seen.emplace_back(x, y, b);
     }
-    std::vector<std::tuple<int, int, int>> expect = {
-        {100, 100, 1}, {100, 100, 1}, {200, 150, 1}, {200, 150, 1}, {200, 150, 0}, {200, 150, 0}, {200, 150, 0}};
+    std::vector<std::tuple<int, int, int>> expect = {{100, 100, 1}, {100, 100, 1}, {200, 150, 1}, {200, 150, 1},
+                                                     {200, 150, 0}, {200, 150, 0}, {200, 150, 0}};
     EXPECT_EQ(seen, expect);
 }
 
@@ -336,11 +336,13 @@ TEST(HeadlessScript, SyncBoundSparesAScreenThatKeepsChangingAndEndsOneThatStands
         int reads;  // 0 the keyboard, 1 a song's status, 2 nothing
         const char* says;
     };
+    // clang-format off
     const Case cases[] = {
         {"a screen reading only the keyboard", 0, "it reads only the keyboard, so it waits for a key"},
         {"a screen waiting for a song", 1, "it waits for a sound or song to end"},
         {"a screen reading nothing", 2, "it shows frames without reading the mouse or the keyboard"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HeadlessHost h("sync\n", 1);

@@ -135,4 +135,3 @@ inline double textcontrast(const std::vector<uint8_t>& rgb, const std::function<
 }
 
 }  // namespace fixture
-

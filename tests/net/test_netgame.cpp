@@ -45,8 +45,8 @@ protected:
     natstest::Server server{tmp.path};
     void SetUp() override {
         ASSERT_TRUE(server.start()) << server.log();
-        fixture::setboard({"0.......2", ".........", ".........", ".........", "....#....", ".........",
-                           ".........", ".........", "2.......1"});
+        fixture::setboard({"0.......2", ".........", ".........", ".........", "....#....", ".........", ".........",
+                           ".........", "2.......1"});
     }
 };
 
@@ -106,7 +106,8 @@ TEST_F(NetgameTest, AHostAGuestAndALateWatcherPlayOneGame) {
     EXPECT_NE(guest->lock.refusals[0].text.find("version 1; yours speaks version 2"), std::string::npos);
     EXPECT_FALSE(host->lock.takemove({0, 2}, 1, 1));
     bool forgednoted = false;
-    for (const std::string& n : host->lock.notes) forgednoted |= n.find("signature does not check") != std::string::npos;
+    for (const std::string& n : host->lock.notes)
+        forgednoted |= n.find("signature does not check") != std::string::npos;
     EXPECT_TRUE(forgednoted);
 
     // A watcher who comes now reads the game from its start.

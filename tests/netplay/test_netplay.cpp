@@ -109,7 +109,8 @@ std::vector<uint8_t> roster(const std::vector<std::string>& names) {
     std::vector<uint8_t> b(records::playerat(static_cast<int>(names.size())), 0);
     testsupport::put16(b, 0, static_cast<int16_t>(names.size()));
     for (size_t k = 0; k < names.size(); k++)
-        std::copy(names[k].begin(), names[k].end(), b.begin() + static_cast<long>(records::playerat(static_cast<int>(k))));
+        std::copy(names[k].begin(), names[k].end(),
+                  b.begin() + static_cast<long>(records::playerat(static_cast<int>(k))));
     return b;
 }
 
@@ -137,8 +138,9 @@ Machine startrunner(const fs::path& dir, const std::vector<std::string>& names, 
     writetext(dir / "script.txt", script);
     Machine m;
     m.dir = dir;
-    const std::string cmd = std::string("exec ") + TC_HEADLESS + " --script script.txt --trace --mark-turns --drive-humans " +
-                            args + " > out.txt 2> err.txt";
+    const std::string cmd = std::string("exec ") + TC_HEADLESS +
+                            " --script script.txt --trace --mark-turns --drive-humans " + args +
+                            " > out.txt 2> err.txt";
     m.child = testsupport::start(dir.string(), {"/bin/sh", "-c", cmd}, {}, 0, 120);
     return m;
 }
@@ -201,14 +203,16 @@ protected:
     std::pair<Machine, Machine> play(const std::string& match = "", const std::string& hostargs = "") {
         std::string hs = hostscript;
         hs.replace(hs.find("%MATCH%"), 7, match);
-        Machine host = startrunner(tmp.path / "host", {"Ann"}, hs,
-                                   "--seed 7 --server " + server.url() + " --host --invite ../code --guests 1 " + hostargs);
+        Machine host =
+            startrunner(tmp.path / "host", {"Ann"}, hs,
+                        "--seed 7 --server " + server.url() + " --host --invite ../code --guests 1 " + hostargs);
         const fs::path codefile = tmp.path / "code";
         EXPECT_TRUE(natstest::waitfor([&] { return readtext(codefile).size() >= 19; }, 20)) << host.err();
         std::string c = readtext(codefile);
         c = c.substr(0, c.find('\n'));
         this->code = c;
-        Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
+        Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript,
+                                    "--seed 9 --server " + server.url() + " --join " + c);
         finish(guest);
         finish(host);
         return {host, guest};
@@ -255,7 +259,8 @@ TEST_F(Netplay, TwoMachinesPlayTheGameOneMachinePlays) {
 
     // A watcher started when the game is over follows it from the log's
     // start: both humans are remote to it, and it writes no human's career.
-    Machine watcher = startrunner(tmp.path / "watcher", {"Cy"}, watchscript, "--seed 11 --server " + server.url() + " --watch " + code);
+    Machine watcher = startrunner(tmp.path / "watcher", {"Cy"}, watchscript,
+                                  "--seed 11 --server " + server.url() + " --watch " + code);
     finish(watcher);
     ASSERT_EQ(watcher.status, 0) << watcher.err();
     const auto w = turns(watcher.out());
@@ -284,7 +289,8 @@ TEST_F(Netplay, AGuestKilledAndStartedAgainGoesOnWhereTheGameIs) {
     ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
     std::string c = readtext(tmp.path / "code");
     c = c.substr(0, c.find('\n'));
-    Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
+    Machine guest =
+        startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
     ASSERT_TRUE(natstest::waitfor([&] { return guest.out().find("\nturn 150 ") != std::string::npos; }, 30));
     kill(guest.child.pid, SIGKILL);
     finish(guest);
@@ -295,12 +301,13 @@ TEST_F(Netplay, AGuestKilledAndStartedAgainGoesOnWhereTheGameIs) {
     EXPECT_EQ(st.st_mode & 077, 0u) << "the seat's key is its user's alone";
 
     writetext(guest.dir / "again.txt", watchscript);
-    testsupport::Child again = testsupport::start(
-        guest.dir.string(),
-        {"/bin/sh", "-c",
-         std::string("exec ") + TC_HEADLESS + " --script again.txt --trace --mark-turns --drive-humans --seed 9 --server " +
-             server.url() + " --resume > out.txt 2> err.txt"},
-        {}, 0, 120);
+    testsupport::Child again =
+        testsupport::start(guest.dir.string(),
+                           {"/bin/sh", "-c",
+                            std::string("exec ") + TC_HEADLESS +
+                                " --script again.txt --trace --mark-turns --drive-humans --seed 9 --server " +
+                                server.url() + " --resume > out.txt 2> err.txt"},
+                           {}, 0, 120);
     guest.child = again;
     finish(guest);
     finish(host);
@@ -334,7 +341,8 @@ TEST_F(Netplay, TheServerKilledAndStartedAgainLosesNothing) {
     ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
     std::string c = readtext(tmp.path / "code");
     c = c.substr(0, c.find('\n'));
-    Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
+    Machine guest =
+        startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
     ASSERT_TRUE(natstest::waitfor([&] { return guest.out().find("\nturn 150 ") != std::string::npos; }, 30));
     server.kill(SIGKILL);
     EXPECT_EQ(guest.out().find("\nturn 400 "), std::string::npos) << "killed mid-match";
@@ -448,7 +456,7 @@ TEST_F(Netplay, AGuestThatShowsItsWaitsPlaysTheSameGame) {
 // machine says why.
 struct Cut {
     const char* name;
-    const char* match;     // the host's script after its start click
+    const char* match;  // the host's script after its start click
     const char* hostargs;
     const char* hostsays;  // on the standard error stream
     const char* guestsays;
@@ -477,15 +485,14 @@ TEST_P(NetplayCut, NothingIsRecordedAndEveryMachineIsTold) {
     EXPECT_LT(g.size(), 60u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Netplay, NetplayCut,
-    ::testing::Values(
-        // Ann's fourth move (ply 3) goes out with a wrong digest: the guest
-        // finds its own differs, and both stop naming the move.
-        Cut{"DigestMismatch", "", "--skew-digest 3", "out of step after move 4 (Ann's move)",
-            "out of step after move 4 (Ann's move)"},
-        // The host's Escape a few turns in: not recorded, the guest told.
-        Cut{"HostEscape", "wait 40\nkey esc\n", "", "", "The host has ended the game"}),
-    [](const ::testing::TestParamInfo<Cut>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Netplay, NetplayCut,
+                         ::testing::Values(
+                             // Ann's fourth move (ply 3) goes out with a wrong digest: the guest
+                             // finds its own differs, and both stop naming the move.
+                             Cut{"DigestMismatch", "", "--skew-digest 3", "out of step after move 4 (Ann's move)",
+                                 "out of step after move 4 (Ann's move)"},
+                             // The host's Escape a few turns in: not recorded, the guest told.
+                             Cut{"HostEscape", "wait 40\nkey esc\n", "", "", "The host has ended the game"}),
+                         [](const ::testing::TestParamInfo<Cut>& i) { return std::string(i.param.name); });
 
 }  // namespace

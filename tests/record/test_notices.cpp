@@ -78,8 +78,7 @@ TEST(SdlNotices, MissingDataFilesAreToldInABox) {
     EXPECT_THROW(checkdata(), host::ProgramExit);
     host::install(nullptr);
     ASSERT_EQ(watch.texts.size(), 1u) << "one box for every file wrong";
-    EXPECT_EQ(watch.texts[0].rfind("turncoat: dovka.pic is missing (expected 4000 bytes)\n", 0), 0u)
-        << watch.texts[0];
+    EXPECT_EQ(watch.texts[0].rfind("turncoat: dovka.pic is missing (expected 4000 bytes)\n", 0), 0u) << watch.texts[0];
     EXPECT_NE(watch.texts[0].find("turncoat: vembrost.dat is missing"), std::string::npos);
     EXPECT_NE(watch.texts[0].find("start it with the turncoat command or tools/play"), std::string::npos);
 }

@@ -131,8 +131,8 @@ TEST(Message, ASignatureHoldsOnlyForItsBytesAndItsKey) {
 }
 
 TEST(Message, TheDecoderRefusesWhatIsMalformed) {
-    const std::vector<uint8_t> okmove = {0, 0, 0, 0, 1, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0, 0, 0};  // position, slot, cells, digest
+    const std::vector<uint8_t> okmove = {0, 0, 0, 0, 1, 1, 1, 2, 2, 0, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // position, slot, cells, digest
     auto with = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
         b[at] = v;
         return b;

@@ -123,8 +123,8 @@ TEST(SongLoop, TheStorePlaysWhatTheWholeRenderingPlays) {
                 ready = std::min(total, ready + chunk);
             }
             int left, right;
-            host::song_frame_from([&store](uint64_t i) { return store.frame(i); }, total, ready, pass, loops, p,
-                                  left, right);
+            host::song_frame_from([&store](uint64_t i) { return store.frame(i); }, total, ready, pass, loops, p, left,
+                                  right);
             ASSERT_EQ(left, whole[p].left) << p;
             ASSERT_EQ(right, whole[p].right) << p;
         }

@@ -86,6 +86,7 @@ struct DetectCase {
 };
 
 TEST_F(Sound, StartUpWithoutDigitizedSoundEnds) {
+    // clang-format off
     const DetectCase cases[] = {
         {"card found, DMA/IRQ not", 0x220, dws_capability_FM,
          "The sound hardware supports digitized sound playback.\n"
@@ -95,6 +96,7 @@ TEST_F(Sound, StartUpWithoutDigitizedSoundEnds) {
         {"FM-only card", 0x388, dws_capability_FM, "DIG support not found\n"},
         {"no card", 0xFFFF, 0, "DIG support not found\n"},
     };
+    // clang-format on
     for (const DetectCase& c : cases) {
         SCOPED_TRACE(c.what);
         host::HeadlessHost fresh("", 1);
@@ -120,9 +122,8 @@ TEST_F(Sound, NoAudioDeviceIsNoDigitizedSound) {
 
 TEST_F(Sound, SoundAndSongFiles) {
     const std::pair<int, const char*> sounds[] = {
-        {0, "qzcopy.dwd"}, {1, "qzjump.dwd"}, {2, "qzflip.dwd"},
-        {3, "qzdaisy1.dwd"}, {5, "qzmirage1.dwd"}, {20, "qzmaster1.dwd"},
-        {21, "qzdaisy2.dwd"}, {38, "qzmaster2.dwd"},
+        {0, "qzcopy.dwd"},    {1, "qzjump.dwd"},     {2, "qzflip.dwd"},    {3, "qzdaisy1.dwd"},
+        {5, "qzmirage1.dwd"}, {20, "qzmaster1.dwd"}, {21, "qzdaisy2.dwd"}, {38, "qzmaster2.dwd"},
     };
     for (const auto& [s, name] : sounds) EXPECT_STREQ(soundfile(s), name) << s;
     for (int k = 0; k < 18; ++k) {
