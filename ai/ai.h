@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The computer player's move choice.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The computer player: every piece's 24 targets are rated with the
 // character's weights, the best target of each piece is kept, and the best
 // piece moves. Ties are drawn at random, in a fixed order of draws. Every
@@ -21,7 +22,6 @@ namespace {
 // The value of every target of every piece of the last compturn, kept only
 // for the rare turn where no target is worth more than -100.
 int16_t allgrids[18][18][25];
-
 
 // When every legal target of every piece is worth -100 or less (possible
 // only with strongly negative weights) the character still moves: it takes
@@ -63,7 +63,6 @@ bool fallbackmove(int& px, int& py, int& code) {
         }
     return false;
 }
-
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The computer player's cost: the choice of one move on the most crowded
 // large board we can build, a whole turn with its animation drawn into
 // memory, and a whole computer-against-computer match by the rules.

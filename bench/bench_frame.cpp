@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kit's share of the game's frames: one interactive frame (background to
 // composition page, pointer, composition page to the screen) and one board
 // redraw on the background page, both on a host that does nothing.

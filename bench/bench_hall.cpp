@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hall of fame over a full player roster of 100 records: the ranking of
 // the ten best (ten passes over every record, each one a file read), the
 // screen, its tune, the click that ends it and the freeing of the retired

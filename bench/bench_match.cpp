@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole match between two computer characters on the headless host, as the
 // game plays it: the start screen and its click, every turn with its
 // animations and sounds on the virtual clock, the result with both records
@@ -90,7 +91,8 @@ void BM_headless_match(benchmark::State& state) {
         matches++;
         host::install(nullptr);
     }
-    state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(matches ? matches : 1));
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(matches ? matches : 1));
 }
 BENCHMARK(BM_headless_match)->Args({9, 2})->Args({18, 2})->Args({18, 4})->Unit(benchmark::kMillisecond);
 

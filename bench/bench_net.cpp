@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Network games on this machine: how long a move takes from one client's
 // publish to another's receipt through a real nats-server (started here on
 // free ports), and how many bytes a large-board match of two humans and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL host's share of a frame: what changed on page 0 through the
 // palette, scaled into the window surface and sent (offscreen driver,
 // unpaced).

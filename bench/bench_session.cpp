@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The music's memory over a whole session: the songs the game plays from the
 // title to a tournament's end, in the order it plays them, on SDL's dummy
 // audio driver with the soundfont the game would use. Its own program, so the

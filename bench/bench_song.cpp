@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A song change on the game's thread, with the soundfont the game would use
 // (the OPL3 one when it is installed), on SDL's dummy audio driver.
 //
@@ -175,7 +176,8 @@ void EffectLatency(benchmark::State& state) {
         heard_ns = 0;
         const int64_t t0 = now_ns();
         audio.sample_play(pcm.data(), pcm.size(), 11025);
-        while (heard_ns.load() == 0 && now_ns() - t0 < 500'000'000) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (heard_ns.load() == 0 && now_ns() - t0 < 500'000'000)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         state.SetIterationTime(double(heard_ns.load() - t0) / 1e9);
         audio.sample_stop();
         std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the mixer goes quiet again

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into the game by tools/bench: writes to standard error when the
  * window is made, when its first non-black picture is sent and when the
  * first note is rendered, in ms after the moment in T0_US (microseconds of

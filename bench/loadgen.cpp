@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load generator: many network games at once through nats-server(s) of
 // its own, without pictures. Each game is a host and a guest, each a machine's
 // end of a game (remote::Netgame: the join, the set-up, signed and checked
@@ -72,7 +73,8 @@ using Board = std::array<std::array<int16_t, side>, side>;
 // Slot 0 is the host's human, slot 1 the guest's; a fight starts from the
 // game's own layout for its seed, as the setup draws it.
 Board startboard(uint32_t seed) {
-    for (int k = 0; k < 4; k++) playertype[k][pt::type] = static_cast<int16_t>(k < 2 ? playerkind::human : playerkind::unused);
+    for (int k = 0; k < 4; k++)
+        playertype[k][pt::type] = static_cast<int16_t>(k < 2 ? playerkind::human : playerkind::unused);
     numplay = 2;
     boardsize = side;
     srand15(seed);
@@ -228,7 +230,7 @@ bool step(Game& g, int who, const Options& o, bool sending, Figures& fig) {
 }
 
 struct Usage {
-    double cpu = 0;      // seconds, user and system
+    double cpu = 0;  // seconds, user and system
     long rsskb = 0, hwmkb = 0;
 };
 
@@ -450,20 +452,24 @@ int main(int argc, char** argv) {
     for (auto& g : games)
         for (auto& m : g->m) dropped += m.game->lock.notes.size();
 
-    std::printf("measured %.1f s, %zu games, a pause of %d ms (+-50%%) before each move\n", wall, games.size(), o.think);
-    std::printf("moves sent %llu (%.0f/s), taken by a machine %llu (%.0f/s: each move by both), fights finished %llu\n",
-                static_cast<unsigned long long>(measured.moves), static_cast<double>(measured.moves) / wall,
-                static_cast<unsigned long long>(measured.received), static_cast<double>(measured.received) / wall,
-                static_cast<unsigned long long>(measured.fights));
-    std::printf("move delivery (send to the other machine's checker): p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu moves)\n",
-                percentile(measured.delivery, 0.5), percentile(measured.delivery, 0.99),
-                percentile(measured.delivery, 1.0), measured.delivery.size());
+    std::printf("measured %.1f s, %zu games, a pause of %d ms (+-50%%) before each move\n", wall, games.size(),
+                o.think);
+    std::printf(
+        "moves sent %llu (%.0f/s), taken by a machine %llu (%.0f/s: each move by both), fights finished %llu\n",
+        static_cast<unsigned long long>(measured.moves), static_cast<double>(measured.moves) / wall,
+        static_cast<unsigned long long>(measured.received), static_cast<double>(measured.received) / wall,
+        static_cast<unsigned long long>(measured.fights));
+    std::printf(
+        "move delivery (send to the other machine's checker): p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu moves)\n",
+        percentile(measured.delivery, 0.5), percentile(measured.delivery, 0.99), percentile(measured.delivery, 1.0),
+        measured.delivery.size());
     for (size_t i = 0; i < pids.size(); i++)
         std::printf("server %zu: CPU %.2f cores, resident %.0f MB (peak %.0f MB)\n", i + 1,
                     (after[i].cpu - before[i].cpu) / wall, static_cast<double>(after[i].rsskb) / 1024,
                     static_cast<double>(after[i].hwmkb) / 1024);
     std::printf("this generator: CPU %.2f cores, %llu rounds over all machines (%.2f ms a round)\n", owncpu / wall,
-                static_cast<unsigned long long>(rounds), wall * 1000 / static_cast<double>(std::max<uint64_t>(rounds, 1)));
+                static_cast<unsigned long long>(rounds),
+                wall * 1000 / static_cast<double>(std::max<uint64_t>(rounds, 1)));
     std::printf("games whose two machines agree at the end: %zu of %zu; messages dropped by a checker: %zu\n", agree,
                 games.size(), dropped);
     std::fflush(stdout);

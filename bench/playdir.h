@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A play directory of the benchmark's own: a temporary copy of the data files
 // of the current directory (run from build/data) or of TURNCOAT_DATA, made the
 // current directory and removed at exit. The benchmarks write rosters there,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's start-up for benchmarks that only read the data files: in the
 // current directory (run from build/data) or the one named by TURNCOAT_DATA,
 // once per process, on the null host, everything drawn into memory.

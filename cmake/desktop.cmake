@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The desktop program around the game: its command line and settings file
 # (a library of their own, testable without a window).
 add_library(tc_desktop STATIC

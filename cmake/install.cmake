@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing as a desktop program, and the Debian package.
 #
 # `turncoat` (tools/launch) prepares the play directory from share/turncoat/

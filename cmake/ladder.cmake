@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The game's libraries, from the random generator up to the whole program,
 # as the desktop build and the browser build both make them (the ladder is
 # described in CMakeLists.txt). Each build defines tc_host, the host

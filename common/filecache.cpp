@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/filecache.h"
 
 #include <fcntl.h>
@@ -27,8 +28,7 @@ struct Identity {
 
     bool operator==(const Identity& o) const {
         return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
-               ctime.tv_nsec == o.ctime.tv_nsec;
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
     }
 };
 

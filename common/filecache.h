@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes of the data files that are read over and over during play (faces,
 // capture frames, sound effects), kept in memory while the file they came
 // from stays the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/random.h"
 
 #include "host/host.h"

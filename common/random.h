@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's random numbers: a 15-bit linear congruential generator (the
 // same sequence on every platform) and random(n) = rand() * n / 32768.
 #pragma once
@@ -6,9 +7,9 @@
 #include <cstdlib>
 
 void srand15(uint32_t seed);
-int rand15();            // 0..32767
-int16_t random(int n);   // 0..n-1
-void randomize();        // seed from the host's clock
+int rand15();           // 0..32767
+int16_t random(int n);  // 0..n-1
+void randomize();       // seed from the host's clock
 // The generator's state as it stands: what two machines playing one game
 // must agree on.
 uint32_t randomstate();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sixteen-bit counters that stop at their ends instead of wrapping: a record
 // counter (wins, career score, titles) or a match count that wrapped would
 // turn negative, drop a character out of the hall of fame, or read as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program frame: the title sequence, the menu and the whole program.
 #pragma once
 

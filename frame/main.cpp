@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program: start-up, the title and the menu, shut-down.
 #include <csignal>
 

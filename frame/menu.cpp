@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The title sequence and the main menu.
 #include <cstdint>
 
 #include "frame/frame.h"
 #include "host/dos.h"
+#include "host/host.h"
 #include "match/match.h"
 #include "match/seats.h"
 #include "match/state.h"
@@ -27,6 +29,7 @@ struct MenuItem {
     int16_t y;
     int16_t miny, maxy;
 };
+// clang-format off
 const MenuItem items[5] = {
     {"Single Game", 11, 110, 102, 111},
     {"Tournament", 10, 120, 112, 121},
@@ -34,19 +37,20 @@ const MenuItem items[5] = {
     {"View Enemy Roster", 17, 140, 132, 141},
     {"Edit Player Roster", 18, 150, 142, 151},
 };
+// clang-format on
 
 void runitem(int option) {
     switch (option) {
-    case 0:
-        if (setupplayers() != 0) mainloop(1);
-        break;
-    case 1:
-        if (setuptplayers() != 0) tournament();
-        break;
-    case 2: viewhall(); break;
-    case 3: rosterview(); break;
-    case 4: yrosterview(); break;
-    default: break;
+        case 0:
+            if (setupplayers() != 0) mainloop(1);
+            break;
+        case 1:
+            if (setuptplayers() != 0) tournament();
+            break;
+        case 2: viewhall(); break;
+        case 3: rosterview(); break;
+        case 4: yrosterview(); break;
+        default: break;
     }
 }
 
@@ -125,6 +129,9 @@ void pregame() {
     option = -1;
 
     for (;;) {
+        // Between the screens nothing of the rosters is held: the host may
+        // take records from outside now.
+        host::current().records_quiet();
         if (dos::kbhit() && dos::getch() == 27) return;
         fg_copypage(2, 1);
         fg_mousepos(&x, &y, &buttons);

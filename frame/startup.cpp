@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up and shut-down, and the check of the data files that comes first.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -262,8 +263,8 @@ bool lockplaydir() {
         }
         char cwd[4096];
         const char* where = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-        const std::string text = std::string("turncoat: Turncoat is already running in its play directory ") +
-                                 where + "; only one game at a time can keep its records there.\n";
+        const std::string text = std::string("turncoat: Turncoat is already running in its play directory ") + where +
+                                 "; only one game at a time can keep its records there.\n";
         std::fputs(text.c_str(), stderr);
         host::notice(text);
         return false;

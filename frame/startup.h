@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's start-up and shut-down, the lock on the play directory and
 // the check of the data files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A digitized sound as the sound kit checks it: any bytes loaded as a .dwd
 // are either played or refused with error 10 or 11.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A song as the sound kit checks it: any bytes loaded as a .dwm are either
 // played or refused with error 16.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The enemy roster as the program reads it: any bytes in vembrost.dat. The
 // start-up check refuses what it cannot use; what it accepts, the viewer and
 // the record transfers use within the file, and a save rewrites only the two
@@ -52,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The whole program refuses the file at start-up or shows it in the
     // viewer: browse it both ways and leave.
     fuzzsupport::writefile(enemyroster, data, size);
-    const int status = fuzzsupport::runscreen("wait 2\nclick 100 100\nclick 100 100 right\nclick 100 100 right\nkey esc\n",
-                                              rosterview);
+    const int status = fuzzsupport::runscreen(
+        "wait 2\nclick 100 100\nclick 100 100 right\nclick 100 100 right\nkey esc\n", rosterview);
     if (status != -1 && status != 1) __builtin_trap();
     if (status == 1 && n >= 1 && head + rec * static_cast<size_t>(n) == size && n == (data[0] | data[1] << 8))
         __builtin_trap();  // a whole roster with an honest header must start

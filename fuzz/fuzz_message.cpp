@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A network game's messages come from other machines: any bytes decode or
 // are refused cleanly, a message that decodes lays out again to the same
 // payload, and the lockstep checker takes whatever it is offered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Song files are outside data: the MIDI reader must take any bytes.
 #include <cstddef>
 #include <cstdint>

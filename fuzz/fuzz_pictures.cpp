@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sprite sheets, pictures and faces: any bytes, any length, in dovka.pic,
 // qzback1.pic and vembrost.dat. The readers fill their buffers from what the
 // file holds and draw without leaving the pages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player roster as the screens read it: any bytes in vembyros.dat. The
 // readers stay inside what the file holds, the screens write nothing but
 // the field blocks of whole records the file holds, and an import takes only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runner scripts are typed by people: any text parses or is refused cleanly.
 #include <cstddef>
 #include <cstdint>

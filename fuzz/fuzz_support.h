@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the fuzz targets: a private play directory with the generated
 // data files, and a screen run on the scripted host, as the game runs it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit started once on the headless host, for the targets that feed
 // it sound and song files.
 #pragma once

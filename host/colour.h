@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VGA's 6-bit colour components as 8-bit ones, for every picture that
 // leaves the program: the window, screenshots, shots and the generator's
 // previews.

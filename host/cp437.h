@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed text arrives as UTF-8; the game's font and names are code page 437.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/headless.h"
 
 #include <cinttypes>
@@ -25,7 +26,7 @@ constexpr uint64_t stuck_polls = 600000;  // ten minutes of 1 ms polls
 // long it lasts, so the bound never cuts one.
 constexpr uint64_t sync_frames = 10000;
 
-}
+}  // namespace
 
 // FNV-1a over a page eight bytes at a time, folded to 32 bits.
 uint32_t page_hash(const uint8_t* page) {
@@ -174,7 +175,7 @@ struct HeadlessHost::Impl {
             sync_keyreads = sync_statuspolls = 0;
         }
         if (hold == Hold::poll && frames - sync_from >= sync_frames) {
-            const char* what = sync_keyreads > 0 ? "it reads only the keyboard, so it waits for a key"
+            const char* what = sync_keyreads > 0      ? "it reads only the keyboard, so it waits for a key"
                                : sync_statuspolls > 0 ? "it waits for a sound or song to end"
                                                       : "it shows frames without reading the mouse or the keyboard";
             std::fflush(stdout);
@@ -288,7 +289,7 @@ uint32_t HeadlessHost::clock_seed() { return d->seed; }
 bool HeadlessHost::audio_open() { return d->audio_available; }
 void HeadlessHost::audio_close() { d->clock.audio_close(); }
 
-void HeadlessHost::sample_play(const uint8_t*, size_t length, int rate) {
+void HeadlessHost::sample_play(const uint8_t*, size_t length, int rate, int) {
     ++d->samples;
     d->clock.sample_play(length, rate);
 }

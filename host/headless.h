@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless twin of the SDL host: input from a script, a virtual clock,
 // no window and no audio device, page 0 written as PNG on request.
 //
@@ -90,7 +91,7 @@ public:
     uint32_t clock_seed() override;
     bool audio_open() override;
     void audio_close() override;
-    void sample_play(const uint8_t* pcm, size_t length, int rate) override;
+    void sample_play(const uint8_t* pcm, size_t length, int rate, int level) override;
     void sample_stop() override;
     bool sample_playing() override;
     bool song_play(const MidiSong& song, int count) override;

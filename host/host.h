@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine the game runs on: display, input, clock, audio device and console.
 //
 // Three implementations exist: the SDL2 window (host/sdl/), the headless twin
@@ -62,6 +63,16 @@ public:
         (void)half;
     }
 
+    // ---- records -------------------------------------------------------
+    // No roster record is held in memory now: the program waits at its main
+    // menu, and every screen reached from there reads the roster files
+    // afresh. A host that replaces the roster files from outside the game
+    // (the browser's import) does it here and nowhere else, so a match, a
+    // tournament or an editor never saves its records into a file it did
+    // not read. Called on every pass of the menu's wait; other hosts ignore
+    // it.
+    virtual void records_quiet() {}
+
     // ---- time ----------------------------------------------------------
     virtual void delay(int ms) = 0;
     // Seconds on the wall clock, for seeding the random generator; the
@@ -72,9 +83,11 @@ public:
     // Open the audio device; false when there is none usable.
     virtual bool audio_open() = 0;
     virtual void audio_close() = 0;
-    // One digitized sound at a time: 8-bit unsigned mono PCM at `rate` Hz.
-    // A new sound cuts the one playing. The data are copied.
-    virtual void sample_play(const uint8_t* pcm, size_t length, int rate) = 0;
+    // One digitized sound at a time: 8-bit unsigned mono PCM at `rate` Hz,
+    // at `level` percent of the sound volume (the effects play under the
+    // voices without giving up any of the file's 8 bits). A new sound cuts
+    // the one playing. The data are copied.
+    virtual void sample_play(const uint8_t* pcm, size_t length, int rate, int level) = 0;
     virtual void sample_stop() = 0;
     // Status poll: true while the sound is still playing.
     virtual bool sample_playing() = 0;
@@ -116,7 +129,7 @@ public:
     uint32_t clock_seed() override { return 1; }
     bool audio_open() override { return true; }
     void audio_close() override {}
-    void sample_play(const uint8_t*, size_t, int) override {}
+    void sample_play(const uint8_t*, size_t, int, int) override {}
     void sample_stop() override {}
     bool sample_playing() override { return false; }
     bool song_play(const MidiSong&, int) override { return true; }

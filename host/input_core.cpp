@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/input_core.h"
 
 namespace host {
@@ -63,8 +64,8 @@ void InputCore::at(const InputPoint& p, bool mouse_poll) {
         const InputPoint& due = fed_.front().at;
         // A `sync` after a `wait` that ended at a lone poll's boundary holds
         // for the poll after it, as the runner's does.
-        const bool ready = due.poll ? mouse_poll && (p.poll ? p.frame >= due.frame : p.frame > due.frame)
-                                    : p.frame >= due.frame;
+        const bool ready =
+            due.poll ? mouse_poll && (p.poll ? p.frame >= due.frame : p.frame > due.frame) : p.frame >= due.frame;
         if (!ready) break;
         apply(fed_.front().event);
         fed_.pop_front();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every host agrees on about frames and input, written once. The
 // headless runner, the desktop window and the browser tab feed it the input
 // they get and ask it what the program reads; they keep only their own
@@ -181,7 +182,7 @@ private:
     InputListener* listener_ = nullptr;
     std::vector<InputEvent> waiting_;  // live input for the next point
     std::deque<TimedInput> fed_;
-    std::vector<InputEvent> heard_;    // what took effect at the point under way
+    std::vector<InputEvent> heard_;  // what took effect at the point under way
 };
 
 }  // namespace host

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard MIDI File reader. The bytes come from a data file, so every read is
 // bounds-checked and anything that is not a well-formed format 0 or 1 file is
 // refused rather than half-read.
@@ -61,8 +62,7 @@ struct TempoChange {
 
 // Reads one track chunk's body. Channel events go to `events`, tempo changes
 // to `tempos`; `end_tick` is the track's last tick (its end-of-track event).
-bool read_track(Reader r, std::vector<TickEvent>& events, std::vector<TempoChange>& tempos,
-                uint64_t& end_tick) {
+bool read_track(Reader r, std::vector<TickEvent>& events, std::vector<TempoChange>& tempos, uint64_t& end_tick) {
     uint64_t tick = 0;
     uint8_t running = 0;
     while (r.left() > 0) {
@@ -174,8 +174,7 @@ bool parse_midi(const uint8_t* data, size_t size, MidiSong& out) {
     std::vector<Segment> segs{{0, 500000, 0}};
     for (const TempoChange& t : tempos) {
         const Segment& s = segs.back();
-        segs.push_back({t.tick, t.us_per_quarter,
-                        s.num + static_cast<unsigned __int128>(t.tick - s.tick) * s.tempo});
+        segs.push_back({t.tick, t.us_per_quarter, s.num + static_cast<unsigned __int128>(t.tick - s.tick) * s.tempo});
     }
     auto to_us = [&](uint64_t tick) -> uint32_t {
         unsigned __int128 us = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Standard MIDI File, read into one time-ordered list of channel events.
 //
 // Both hosts need it: the SDL host plays the events through FluidSynth, the
@@ -11,8 +12,8 @@
 namespace host {
 
 struct MidiEvent {
-    uint32_t time_us;   // from the start of the song
-    uint8_t status;     // 0x80..0xEF (channel voice messages only)
+    uint32_t time_us;  // from the start of the song
+    uint8_t status;    // 0x80..0xEF (channel voice messages only)
     uint8_t data1;
     uint8_t data2;
 };

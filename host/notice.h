@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the player must know, also where nobody reads the terminal.
 //
 // A game started from the desktop's menu has no terminal: a message that goes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 70 Hz beat of the presents, on the program's own clock (a counter of
 // `freq` ticks a second), not the display's vsync. Deadlines are counted from
 // the start of the beat, so sleeping a little long never drifts; a program

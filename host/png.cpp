@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG output for shots and screenshots: 8-bit RGB, one zlib stream.
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,8 +31,8 @@ void chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 
 }  // namespace
 
-bool write_png(const std::string& path, const uint8_t* pixels, int width, int height,
-               const uint8_t* palette6, bool exclusive) {
+bool write_png(const std::string& path, const uint8_t* pixels, int width, int height, const uint8_t* palette6,
+               bool exclusive) {
     if (!pixels || !palette6 || width <= 0 || height <= 0) return false;
 
     // The VGA's 6-bit components spread over 0..255 (63 -> 255, 0 -> 0).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A session as the headless runner would see it, written while a host plays
 // it as the script that makes the runner play it again.
 //

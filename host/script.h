@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runner's script language: one command a line, read into primitive steps.
 //
 //   wait N | wait-ms T | sync | move X Y | press left|right | release left|right

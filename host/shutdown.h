@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own shut-down, reachable from below the program frame.
 //
 // A sound that fails during play, or a roster file that cannot be removed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The synthesizer's settings and event dispatch, shared by the desktop's
 // music (host/sdl/sdl_audio.cpp) and the songs rendered ahead of time for the
 // browser edition (host/web/render_songs.cpp), so both sound the same: the
@@ -29,27 +30,27 @@ inline void configure(fluid_settings_t* s) {
 inline void dispatch(fluid_synth_t* synth, const MidiEvent& e) {
     int ch = e.status & 0x0F;
     switch (e.status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth, ch, e.data1); break;
-    case 0x90:
-        if (e.data2 == 0)
-            fluid_synth_noteoff(synth, ch, e.data1);
-        else
-            fluid_synth_noteon(synth, ch, e.data1, e.data2);
-        break;
-    case 0xA0: fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
-    case 0xB0: fluid_synth_cc(synth, ch, e.data1, e.data2); break;
-    case 0xC0: fluid_synth_program_change(synth, ch, e.data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth, ch, e.data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth, ch, e.data1 | (e.data2 << 7)); break;
-    default: break;
+        case 0x80: fluid_synth_noteoff(synth, ch, e.data1); break;
+        case 0x90:
+            if (e.data2 == 0)
+                fluid_synth_noteoff(synth, ch, e.data1);
+            else
+                fluid_synth_noteon(synth, ch, e.data1, e.data2);
+            break;
+        case 0xA0: fluid_synth_key_pressure(synth, ch, e.data1, e.data2); break;
+        case 0xB0: fluid_synth_cc(synth, ch, e.data1, e.data2); break;
+        case 0xC0: fluid_synth_program_change(synth, ch, e.data1); break;
+        case 0xD0: fluid_synth_channel_pressure(synth, ch, e.data1); break;
+        case 0xE0: fluid_synth_pitch_bend(synth, ch, e.data1 | (e.data2 << 7)); break;
+        default: break;
     }
 }
 
 inline void reset_all_channels(fluid_synth_t* synth) {
     for (int ch = 0; ch < midi_channels; ++ch) {
         fluid_synth_all_sounds_off(synth, ch);
-        fluid_synth_cc(synth, ch, 64, 0);   // sustain off
-        fluid_synth_cc(synth, ch, 121, 0);  // reset controllers
+        fluid_synth_cc(synth, ch, 64, 0);              // sustain off
+        fluid_synth_cc(synth, ch, 121, 0);             // reset controllers
         if (ch != 9) fluid_synth_cc(synth, ch, 0, 0);  // bank 0 (the drums keep theirs)
         fluid_synth_cc(synth, ch, 7, 100);
         fluid_synth_cc(synth, ch, 10, 64);

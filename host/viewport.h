@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the 320 x 200 picture sits in a window, and where a window position
 // falls on it. The picture is shown as a VGA monitor showed it: stretched to
 // 4:3 (320 x 240), at the largest integer scale that fits, centred with black

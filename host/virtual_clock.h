@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless runner's clock, and what every host says about sound and song
 // status.
 //

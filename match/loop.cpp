@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole match: the start screen, the turn loop, and the human turn with
 // its drag-and-drop moves and the scrolling of the large board.
 #include <algorithm>
@@ -177,7 +178,7 @@ int taketurn(int player) {
     redrawboard();
 
     int sx = -1, sy = -1;
-    int pressed = 0;  // 0 idle, 1 seen down, -1 source taken, -2 seen up
+    int pressed = 0;     // 0 idle, 1 seen down, -1 source taken, -2 seen up
     int edgepasses = 0;  // passes the pointer has rested on an edge
     for (;;) {
         if (dos::kbhit() && dos::getch() == 27) return 0;

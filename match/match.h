@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The match loop with the human turn, and the result.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a match: winner, tie or shut-out, every character's record
 // updated and written back at once, the final board with the result, and a
 // fresh click to leave.
@@ -97,7 +98,8 @@ int postgame(int mult) {
         fg_printc(playername[winner], namelength(playername[winner]));
         fg_move(159, 113);
         const int idx = playertype[winner][pt::rosterindex];
-        if (playertype[winner][pt::type] == playerkind::computer && idx >= 0 && idx < numenem) playsound(snd::secondvoice + idx);
+        if (playertype[winner][pt::type] == playerkind::computer && idx >= 0 && idx < numenem)
+            playsound(snd::secondvoice + idx);
         if (shutout)
             fg_printc("Wins By Shut-Out!!", 18);
         else

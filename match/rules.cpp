@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The move rules: copy and jump moves with their animations, the capture of
 // the pieces around a target, neighbour counts, the moods, who moves next
 // (with passing and the closing fill) and the end of a match.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of a match: the moves, the captures and their animations, what
 // happens after every turn, and the test for the end.
 #pragma once

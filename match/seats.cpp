@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "match/seats.h"
 
 const SeatHooks* seathooks = nullptr;

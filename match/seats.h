@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a match meets players on other machines. A program that plays a game
 // across machines registers its hooks here before the game starts; with none
 // registered (every game on one machine) the match, the setup and the records

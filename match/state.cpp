@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The match state, the six board layouts, and the two operations that reset
 // the match data and build the board for a new match.
 #include "match/state.h"
@@ -21,6 +22,7 @@ char playername[4][20];
 // Byte x + 9y is cell (x, y); each line below is one row y, the comment shows
 // it with "." empty and "#" blocked. Layout 5 is the only one that is not
 // symmetric: it is stored exactly as drawn, never mirrored.
+// clang-format off
 const int8_t boardtemplate[numlayouts][81] = {
     {  // layout 0
         -1, -1, -1, -1, -1, -1, -1, -1, -1,  // .........
@@ -89,6 +91,7 @@ const int8_t boardtemplate[numlayouts][81] = {
         -1, -1, -1, -1, -1, -2, -1, -1, -1,  // .....#...
     },
 };
+// clang-format on
 
 void cleararrays() {
     for (int k = 0; k < 4; k++) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The match state: fixed global tables that live for the whole run.
 #pragma once
 
@@ -5,13 +6,13 @@
 
 // board[x][y]: -1 empty, -2 blocked, 0..3 a piece of that slot.
 extern int16_t board[18][18];
-extern int16_t boardsize;           // 9 or 18
-extern int16_t numplay;             // occupied slots, 2..4
+extern int16_t boardsize;  // 9 or 18
+extern int16_t numplay;    // occupied slots, 2..4
 extern int16_t score[4];
-extern int16_t winstat[4];          // 0 in the match, -1 lost
-extern int16_t piececolor[4];       // 0 blue 1 red 2 green 3 yellow, -1 own colour
-extern int16_t piecechange[4][2];   // [k][0] captured by k, [k][1] lost by k
-extern int16_t centx, centy;        // view centre
+extern int16_t winstat[4];         // 0 in the match, -1 lost
+extern int16_t piececolor[4];      // 0 blue 1 red 2 green 3 yellow, -1 own colour
+extern int16_t piecechange[4][2];  // [k][0] captured by k, [k][1] lost by k
+extern int16_t centx, centy;       // view centre
 extern int16_t ocentx[4], ocenty[4];
 extern int16_t playertype[4][26];
 extern char playername[4][20];

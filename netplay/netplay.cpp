@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "netplay/netplay.h"
 
 #include <chrono>
@@ -38,19 +39,19 @@ struct Play {
     std::unique_ptr<remote::Netgame> game;
     std::string code;
 
-    bool started = false;       // the set-up is sent (host) or applied (guest)
+    bool started = false;  // the set-up is sent (host) or applied (guest)
     bool elsewhere[4] = {};
-    int owner[4] = {};          // the seat each slot plays from
+    int owner[4] = {};  // the seat each slot plays from
     uint16_t fight = 0;
     uint16_t ply = 0;
-    bool over = false;          // the network match ended: play goes on locally
+    bool over = false;  // the network match ended: play goes on locally
 
     // The move of a human here, sent when the turn is over.
     bool havemove = false;
     int mx[4] = {};
     // The digest a move from elsewhere said the game has after it.
     remote::Digest expected{};
-    int mypick = -1;  // a guest's human, in its own roster
+    int mypick = -1;       // a guest's human, in its own roster
     bool tourney = false;  // the network game is a tournament
     bool resuming = false;
     // A move of this machine's found in the log (a machine started again):
@@ -308,7 +309,9 @@ void turnbegins(int slot) {
     }
     if (play.opt.markturns) {
         std::printf("turn %d slot %d %s\n", play.ply, slot,
-                    type == 0 ? "computer" : elsewhere(slot) ? "remote" : "local");
+                    type == 0         ? "computer"
+                    : elsewhere(slot) ? "remote"
+                                      : "local");
         std::fflush(stdout);
     }
     if (play.opt.drivehumans && type == 1 && !elsewhere(slot)) drive(slot);
@@ -493,8 +496,10 @@ void keepseat() {
     {
         std::ofstream f(tmp, std::ios::trunc);
         const remote::SeatKey& k = play.game->seatkey();
-        f << play.code << "\n" << hex(k.pub.data(), k.pub.size()) << "\n" << hex(k.secret.data(), k.secret.size())
-          << "\n" << play.mypick << "\n";
+        f << play.code << "\n"
+          << hex(k.pub.data(), k.pub.size()) << "\n"
+          << hex(k.secret.data(), k.secret.size()) << "\n"
+          << play.mypick << "\n";
     }
     umask(old);
     std::rename(tmp.c_str(), play.opt.keyfile.c_str());
@@ -656,10 +661,11 @@ void followgame(bool seated) {
                 seatrow[tp::seatindex] = slot.rosterindex;
         }
         play.holderkind = s.holder.type;
-        play.holderindex = s.holder.type == 0 ? s.holder.rosterindex
-                           : s.holder.type == 1 ? static_cast<int16_t>(s.holder.owner == *seat ? ownplace(s.holder)
-                                                                                                : elsewherebase + holderslot)
-                                                : static_cast<int16_t>(-1);
+        play.holderindex =
+            s.holder.type == 0 ? s.holder.rosterindex
+            : s.holder.type == 1
+                ? static_cast<int16_t>(s.holder.owner == *seat ? ownplace(s.holder) : elsewherebase + holderslot)
+                : static_cast<int16_t>(-1);
         srand15(s.seed);
         play.started = true;
         play.tourney = true;
@@ -703,18 +709,17 @@ void followgame(bool seated) {
     play.over = true;
 }
 
-const SeatHooks hooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
-                         left,      guests,      guestname,        nullptr,        nullptr,      nullptr,
-                         nullptr,   nullptr};
-const SeatHooks hosthooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
-                             left,      guests,      guestname,        showinvite,     tournamentbegins,
-                             tournamentends, loadelsewhere, titleholder};
-const SeatHooks guesthooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
-                              left,      guests,      guestname,        guestgame,      nullptr,
-                              tournamentends, loadelsewhere, titleholder};
-const SeatHooks watchhooks = {elsewhere, matchbegins, turnbegins,       awaitmove,      moved,        turnended,
-                              left,      guests,      guestname,        watchgame,      nullptr,
-                              tournamentends, loadelsewhere, titleholder};
+const SeatHooks hooks = {elsewhere, matchbegins, turnbegins, awaitmove, moved,   turnended, left,
+                         guests,    guestname,   nullptr,    nullptr,   nullptr, nullptr,   nullptr};
+const SeatHooks hosthooks = {elsewhere,        matchbegins,    turnbegins,    awaitmove,  moved,
+                             turnended,        left,           guests,        guestname,  showinvite,
+                             tournamentbegins, tournamentends, loadelsewhere, titleholder};
+const SeatHooks guesthooks = {elsewhere, matchbegins,    turnbegins,    awaitmove,  moved,
+                              turnended, left,           guests,        guestname,  guestgame,
+                              nullptr,   tournamentends, loadelsewhere, titleholder};
+const SeatHooks watchhooks = {elsewhere, matchbegins,    turnbegins,    awaitmove,  moved,
+                              turnended, left,           guests,        guestname,  watchgame,
+                              nullptr,   tournamentends, loadelsewhere, titleholder};
 
 }  // namespace
 

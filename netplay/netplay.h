@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game played across machines: the program's side of a network game.
 // It registers the match's seat hooks (match/seats.h), so the game code only
 // meets the network through them, and drives a remote::Netgame.

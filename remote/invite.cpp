@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "remote/invite.h"
 
 #include <sodium.h>

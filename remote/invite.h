@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Invite codes: the game id as 15 letters and digits a person can read out
 // or type, in five groups of three ("7KQ-M3X-9TB-H2W-ZPD"). Fourteen of them
 // carry the id's 70 bits in Crockford's base 32 (no I, L, O or U, so nothing

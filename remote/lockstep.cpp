@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "remote/lockstep.h"
 
 #include <set>
@@ -10,10 +11,10 @@ namespace remote {
 
 namespace {
 
-constexpr size_t maxahead = 256;    // messages of one machine held for later
-constexpr size_t maxunknown = 64;   // messages of seats not known yet
+constexpr size_t maxahead = 256;   // messages of one machine held for later
+constexpr size_t maxunknown = 64;  // messages of seats not known yet
 constexpr size_t maxnotes = 200;
-constexpr size_t maxjoins = 64;     // guests asking for a seat: more is somebody flooding the game
+constexpr size_t maxjoins = 64;  // guests asking for a seat: more is somebody flooding the game
 
 // The order of the decisions within a game: by fight; in a fight the title
 // answer comes before the moves; the moves and an abandon by their ply.
@@ -128,8 +129,10 @@ bool Lockstep::applynow(const Decoded& d) {
         case Kind::join: {
             const Join& j = std::get<Join>(d.body);
             if (h.seat == 0) {
-                if (!host) host = j;
-                else if (host->key != j.key) note("ignored: " + describe(h) + ": a second host");
+                if (!host)
+                    host = j;
+                else if (host->key != j.key)
+                    note("ignored: " + describe(h) + ": a second host");
                 return true;
             }
             for (const Join& o : joins)
@@ -138,18 +141,24 @@ bool Lockstep::applynow(const Decoded& d) {
             return true;
         }
         case Kind::refusal:
-            if (h.seat != 0) note("ignored: " + describe(h) + ": only the host refuses");
-            else refusals.push_back(std::get<Refusal>(d.body));
+            if (h.seat != 0)
+                note("ignored: " + describe(h) + ": only the host refuses");
+            else
+                refusals.push_back(std::get<Refusal>(d.body));
             return true;
         case Kind::setup: {
             const GameSetup& s = std::get<GameSetup>(d.body);
             const char* why = nullptr;
             std::set<PublicKey> keys;
             for (const SetupSeat& seat : s.seats) keys.insert(seat.key);
-            if (h.seat != 0) why = "only the host sets up";
-            else if (setup) why = "the game is set up already";
-            else if (!host || s.seats[0].key != host->key) why = "seat 0 is not the host";
-            else if (keys.size() != s.seats.size()) why = "a key on two seats";
+            if (h.seat != 0)
+                why = "only the host sets up";
+            else if (setup)
+                why = "the game is set up already";
+            else if (!host || s.seats[0].key != host->key)
+                why = "seat 0 is not the host";
+            else if (keys.size() != s.seats.size())
+                why = "a key on two seats";
             if (why) {
                 note("ignored: " + describe(h) + ": " + why);
             } else {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lockstep checker: everything read from a game's log goes through here
 // before the game sees it, and comes out checked and in order.
 //
@@ -68,8 +69,8 @@ public:
 
 private:
     struct Queue {
-        uint32_t applied = 0;                 // the sequence applied last
-        std::map<uint32_t, Decoded> ahead;    // checked, waiting their turn
+        uint32_t applied = 0;               // the sequence applied last
+        std::map<uint32_t, Decoded> ahead;  // checked, waiting their turn
     };
     GameId game;
     std::map<PublicKey, Queue> queues;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "remote/message.h"
 
 #include <sodium.h>
@@ -267,8 +268,7 @@ SeatKey makeseatkey() {
 
 bool verify(const Decoded& d, const PublicKey& key) {
     if (!cryptoready() || d.error != DecodeError::none) return false;
-    return crypto_sign_verify_detached(d.signature.data(), d.signedpart.data(), d.signedpart.size(), key.data()) ==
-           0;
+    return crypto_sign_verify_detached(d.signature.data(), d.signedpart.data(), d.signedpart.size(), key.data()) == 0;
 }
 
 Kind kindof(const Body& body) { return static_cast<Kind>(body.index() + 1); }
@@ -343,8 +343,7 @@ std::vector<uint8_t> encode(const Header& h, const Body& body, const SeatKey& ke
     w.u16(static_cast<uint16_t>(payload.size()));
     w.out.insert(w.out.end(), payload.begin(), payload.end());
     std::array<uint8_t, signaturesize> sig{};
-    if (cryptoready())
-        crypto_sign_detached(sig.data(), nullptr, w.out.data(), w.out.size(), key.secret.data());
+    if (cryptoready()) crypto_sign_detached(sig.data(), nullptr, w.out.data(), w.out.size(), key.secret.data());
     w.bytes(sig);
     return w.out;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages machines of one game send each other through the server's
 // log, and the one reader of them. Every byte that comes off the network is
 // treated as hostile: the decoder checks every length, range and field before
@@ -33,7 +34,7 @@ constexpr size_t signaturesize = 64;
 constexpr size_t maxpayload = 2048;
 constexpr size_t maxmessage = headersize + maxpayload + signaturesize;
 constexpr uint8_t unseated = 255;
-constexpr int maxseats = 8;    // machines in one game: the host and up to seven guests
+constexpr int maxseats = 8;     // machines in one game: the host and up to seven guests
 constexpr int maxnamelen = 19;  // as a name in the rosters
 
 using GameId = std::array<uint8_t, 9>;
@@ -137,11 +138,11 @@ enum class DecodeError {
     badmagic,
     otherversion,  // Decoded::header.version says which
     badkind,
-    badgame,       // game id with bits set past its 70
+    badgame,  // game id with bits set past its 70
     badseat,
     badseq,
-    badlength,     // the payload length disagrees with the message's
-    badpayload,    // a field out of range, or bytes left over
+    badlength,   // the payload length disagrees with the message's
+    badpayload,  // a field out of range, or bytes left over
 };
 
 const char* decodeerrorname(DecodeError e);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One machine's end of a network game: its link to the server, its seat's
 // key and numbering, and the checker every message read goes through.
 #pragma once

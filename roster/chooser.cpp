@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "roster/chooser.h"
 
 #include <string>
@@ -24,7 +25,8 @@ void drawpage(const int16_t page[20], int slot) {
         if (page[r] >= elsewherebase) {
             // A player of another machine, by the name it joined with, cut
             // so that the mark fits the row.
-            const std::string name = std::string(seathooks->guestname(page[r] - elsewherebase)).substr(0, 11) + " (remote)";
+            const std::string name =
+                std::string(seathooks->guestname(page[r] - elsewherebase)).substr(0, 11) + " (remote)";
             fg_setcolor(112);
             fg_move(159, 18 + 9 * r);
             fg_printc(name.c_str(), static_cast<int>(name.size()));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The chooser of a human character, one for the single-game setup and the
 // tournament's seats: the player roster's records the screen offers, 20 to a
 // page on at most five pages. A left click on a name chooses it, a right

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deleting and retiring one human character, and deleting the whole player
 // roster. Deletion marks a record vacant (active -1) for the next creation;
 // retirement (active -2) takes the character out of play but keeps it in the

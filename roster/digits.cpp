@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers and names on the roster screens.
 //
 // A value is shown with at most k digits, its last k decimal digits, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player roster editor: its submenu, character creation and the
 // character viewer. The screens work in player slot 0, loading record after
 // record into it, so slot 0 holds the last record loaded when they return.
@@ -43,10 +44,8 @@ void yrosterview() {
         int y;
         void (*screen)();
     } items[5] = {
-        {"Create Character", 16, 70, createplayer},
-        {"Delete Character", 16, 100, deleteplayer},
-        {"Delete Entire Roster", 20, 130, deleteroster},
-        {"Retire Character", 16, 160, retireplayer},
+        {"Create Character", 16, 70, createplayer},      {"Delete Character", 16, 100, deleteplayer},
+        {"Delete Entire Roster", 20, 130, deleteroster}, {"Retire Character", 16, 160, retireplayer},
         {"View Characters", 15, 190, viewplayers},
     };
     fg_mouselim(0, 319, 0, 199);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two roster files: their layout, the record transfers between a file
 // and a player slot, the record counts, the creation of a player record, and
 // whether a character may take a slot. No other file knows an offset, a
@@ -41,16 +42,20 @@ namespace {
 // The layout of both rosters: a 2-byte header, then records of `size`
 // bytes, each a 20-byte name followed by the stored fields in this order.
 constexpr int namebytes = 20;
+// clang-format off
 constexpr int enemyfields[22] = {
     pt::wins,        pt::losses,        pt::ties,        pt::attackweight, pt::defendweight, pt::jumpweight,
     pt::jumpbonus,   pt::skill,         pt::red,         pt::green,        pt::blue,         pt::careerscore,
     pt::shutoutwins, pt::shutoutlosses, pt::defendmin,   pt::champion,     pt::threatweight, pt::threatmin,
     pt::titlestaken, pt::titlesdefended, pt::field24,    pt::field25,
 };
+// clang-format on
+// clang-format off
 constexpr int playerfields[13] = {
     pt::wins,     pt::losses,    pt::ties,        pt::careerscore,    pt::shutoutwins, pt::shutoutlosses, pt::champion,
     pt::active,   pt::threatmin, pt::titlestaken, pt::titlesdefended, pt::field24,     pt::field25,
 };
+// clang-format on
 constexpr int enemyblock = 2 * 22, playerblock = 2 * 13;
 // An enemy record ends in five faces of 50 x 50 bytes, behind 64 bytes (its
 // name, its fields and the padding up to the faces).
@@ -163,8 +168,7 @@ bool readrecord(const char* file, bool enemy, int k, long offset, uint8_t* out, 
 
 // Writes `n` bytes at `offset` of record k in place; false after a report.
 // A durable write is on the disk (fsync) before it counts as done.
-bool writerecord(const char* file, bool enemy, int k, long offset, const uint8_t* in, size_t n,
-                 bool durable = false) {
+bool writerecord(const char* file, bool enemy, int k, long offset, const uint8_t* in, size_t n, bool durable = false) {
     long size = 0;
     std::string why;
     const int fd = openforwrite(file, size, why);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character records and the two roster files, as their one owner
 // (files.cpp) reads and writes them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hall of fame: the ten best human characters by career score. When it
 // closes, every retired character that is no longer among the ten is deleted,
 // which frees its record for a new character.
@@ -39,7 +40,8 @@ void viewhall() {
         int bestscore = -1, bestscorer = -1;
         for (int i = 0; i < yrecnum; i++) {
             loadyplayerfrom(roster, 0, i);
-            if (playertype[0][pt::careerscore] > bestscore && playertype[0][pt::active] != standing::deleted && !taken[i]) {
+            if (playertype[0][pt::careerscore] > bestscore && playertype[0][pt::active] != standing::deleted &&
+                !taken[i]) {
                 bestscore = playertype[0][pt::careerscore];
                 bestscorer = i;
             }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The roster screens: the enemy roster viewer, the player roster editor and
 // viewer, the hall of fame, deletion and retirement.
 #pragma once

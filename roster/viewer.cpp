@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The enemy roster viewer: one computer character at a time with its face,
 // record, shut-outs, score and titles; left steps back, right steps on,
 // Escape leaves. It only reads the roster.

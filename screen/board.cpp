@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board screen, the sprite sheets, the pictures and the faces.
 //
 // Every file is opened, positioned, read and closed in one go; the faces and
@@ -95,9 +96,9 @@ void drawfacepanel(int i, const uint8_t* face) {
 // cell as before is left alone.
 struct Shown {
     bool valid = false;
-    uint64_t page2 = 0;        // kit::page_writes[2] right after that redraw
-    uint8_t sprites[7][400];   // pic20 as it was drawn with
-    int16_t cell[9][9];        // per view place: cell image * 8 + piece image, -1 off the array
+    uint64_t page2 = 0;       // kit::page_writes[2] right after that redraw
+    uint8_t sprites[7][400];  // pic20 as it was drawn with
+    int16_t cell[9][9];       // per view place: cell image * 8 + piece image, -1 off the array
     struct Panel {
         int16_t type = playerkind::unused;
         char digits[3] = {};
@@ -358,7 +359,9 @@ void loadflippic(int frame, int player, int victim) {
     // Only the bytes just read: an old frame is already recoloured.
     for (size_t i = 0; i < got; ++i) {
         const int v = flip20[i];
-        if (v >= 229 && v <= 237) flip20[i] = static_cast<uint8_t>(v + 9 * (victim - 1));
-        else if (v >= 220 && v <= 228) flip20[i] = static_cast<uint8_t>(v + 9 * player);
+        if (v >= 229 && v <= 237)
+            flip20[i] = static_cast<uint8_t>(v + 9 * (victim - 1));
+        else if (v >= 220 && v <= 228)
+            flip20[i] = static_cast<uint8_t>(v + 9 * player);
     }
 }

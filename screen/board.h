@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: MIT
 // The board screen, the sprite sheets, the pictures and the faces.
 #pragma once
 
 #include <cstdint>
 
 // Image buffers, allocated for the whole run.
-extern uint8_t pic20[7][400];     // dovka.pic: pointer, open cell, 4 pieces, blocked cell
-extern uint8_t pic40[48][1600];   // dovka2.pic: copy-move frames
-extern uint8_t scale40[1600];     // jump animation work image
-extern uint8_t flip20[400];       // the capture frame last loaded, recoloured
-extern uint8_t face50[2500];      // the face last loaded
-extern uint8_t background[64000]; // the picture last loaded
+extern uint8_t pic20[7][400];      // dovka.pic: pointer, open cell, 4 pieces, blocked cell
+extern uint8_t pic40[48][1600];    // dovka2.pic: copy-move frames
+extern uint8_t scale40[1600];      // jump animation work image
+extern uint8_t flip20[400];        // the capture frame last loaded, recoloured
+extern uint8_t face50[2500];       // the face last loaded
+extern uint8_t background[64000];  // the picture last loaded
 
 // Draw the pointer for position (a, b) on the active page.
 void printmouse(int a, int b);

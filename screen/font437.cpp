@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8 x 8 code page 437 glyphs, VGA ROM style: row 0 the top, bit 7 the
 // leftmost pixel. Made by tools/mkfont; edit that script, not this file.
 #include "screen/kit.h"

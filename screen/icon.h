@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's icon: the blue piece on an open cell, enlarged from the sprite
 // sheet (dovka.pic) by a whole multiple, so its pixels stay square and
 // sharp, in the game's own palette. Drawn for the desktop's icon theme at

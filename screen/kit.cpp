@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics kit over plain memory: three 320 x 200 pages of palette
 // indices and a 6-bit palette. The host sees page 0 when a whole page is
 // copied onto it, and the palette when it changes.
@@ -76,9 +77,7 @@ void plot(uint8_t* page, i64 x, i64 y, uint8_t v) {
     if (on_screen(x, y)) page[y * kit::width + x] = v;
 }
 
-int clamp_int(i64 v) {
-    return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX));
-}
+int clamp_int(i64 v) { return static_cast<int>(std::clamp<i64>(v, INT32_MIN, INT32_MAX)); }
 
 // The filled rectangle, clipped; nothing when min > max.
 void fill(uint8_t* page, i64 minx, i64 maxx, i64 miny, i64 maxy, uint8_t v) {
@@ -121,11 +120,15 @@ void text(const char* s, int n) {
     while (count < n && s[count] != '\0') ++count;
     const i64 textw = 8 * i64(count);
     i64 left = kit::cursor_x;
-    if (kit::xjust == 0) left -= (textw - 1) / 2;
-    else if (kit::xjust == 1) left -= textw - 1;
+    if (kit::xjust == 0)
+        left -= (textw - 1) / 2;
+    else if (kit::xjust == 1)
+        left -= textw - 1;
     i64 top = i64(kit::cursor_y) - 7;
-    if (kit::yjust == 0) top = i64(kit::cursor_y) - 3;
-    else if (kit::yjust == 1) top = kit::cursor_y;
+    if (kit::yjust == 0)
+        top = i64(kit::cursor_y) - 3;
+    else if (kit::yjust == 1)
+        top = kit::cursor_y;
     if (uint8_t* page = target()) {
         const uint8_t v = ink();
         for (int i = 0; i < count; ++i) {
@@ -233,8 +236,10 @@ void fg_draw(int x, int y) {
         }
         const i64 m = m0 + smajor * i;
         const i64 n = n0 + sminor * static_cast<i64>(off);
-        if (xmajor) plot(page, m, n, v);
-        else plot(page, n, m, v);
+        if (xmajor)
+            plot(page, m, n, v);
+        else
+            plot(page, n, m, v);
     }
 }
 
@@ -272,8 +277,7 @@ void fg_flpimage(const uint8_t* image, int width, int height) { blit(image, widt
 void fg_invert(uint8_t* image, int width, int height) {
     if (!image || width <= 0 || height <= 0) return;
     for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(image + size_t(top) * width, image + size_t(top + 1) * width,
-                         image + size_t(bottom) * width);
+        std::swap_ranges(image + size_t(top) * width, image + size_t(top + 1) * width, image + size_t(bottom) * width);
 }
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics kit: three 320 x 200 pages of palette indices, a 256-entry
 // palette of 6-bit components, the 8 x 8 code page 437 font, images, and the
 // mouse. Pure memory; the host sees page 0 only when a whole page is copied

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The palette the VGA loads when it enters the 320 x 200 x 256 mode, built
 // from its level tables: 16 EGA colours, a 16-step grey ramp, then three
 // intensity groups (bright, medium, dark) of 72 colours each, and 8 blacks.
@@ -11,11 +12,13 @@
 
 namespace {
 
+// clang-format off
 constexpr uint8_t ega[16][3] = {
     {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
     {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
 };
+// clang-format on
 
 constexpr uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
 
@@ -56,6 +59,7 @@ constexpr std::array<uint8_t, 768> table = make();
 namespace kit {
 
 // Copied out of the constexpr table so the array type matches the header.
+// clang-format off
 const uint8_t vga_default_palette[768] = {
 #define TC_P(i) table[i]
 #define TC_P8(i) TC_P(i), TC_P(i + 1), TC_P(i + 2), TC_P(i + 3), TC_P(i + 4), TC_P(i + 5), TC_P(i + 6), TC_P(i + 7)
@@ -66,5 +70,6 @@ const uint8_t vga_default_palette[768] = {
 #undef TC_P8
 #undef TC_P
 };
+// clang-format on
 
 }  // namespace kit

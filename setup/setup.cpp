@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-game setup: four player slots, each empty, a human character,
 // a chosen computer character or a computer character drawn at random, and
 // the board size. A right click with two or more slots filled starts the game.

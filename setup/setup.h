@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-game setup.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit over the host's audio device.
 //
 // A .dwd is a WAV file (RIFF/WAVE, PCM, 8-bit, mono, at its own rate); a .dwm
@@ -7,6 +8,7 @@
 // and leaves the error number for DWS_ERRNO().
 #include "sound/dws.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/host.h"
@@ -15,6 +17,7 @@
 namespace dws {
 int snd_length = 0;
 int track_length = 0;
+int snd_level = 100;
 const dws_DETECTRESULTS* detect_override = nullptr;
 int rate_changes = 0;
 }  // namespace dws
@@ -43,7 +46,7 @@ uint16_t last_error = 0;
 bool initialized = false;
 bool device_open = false;  // the host's audio device, opened by the detection
 bool timer_running = false;
-uint16_t rate = 0;          // the playback rate currently set
+uint16_t rate = 0;  // the playback rate currently set
 // The program sets both volumes once at start-up and never again, so the
 // host mixes at fixed levels chosen for its device; the values are only kept.
 uint16_t master_volume = 255;
@@ -77,8 +80,7 @@ struct Dwd {
 // play (not 8-bit mono PCM). A data chunk cut short by the end of the buffer
 // (a file longer than the buffer) plays what is there.
 uint16_t read_dwd(const uint8_t* b, size_t n, Dwd& out) {
-    if (!b || n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
-        return e_not_dwd;
+    if (!b || n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) return e_not_dwd;
     bool have_fmt = false;
     size_t at = 12;
     while (n - at >= 8) {
@@ -237,7 +239,7 @@ int DWS_DPLAY(dws_DPLAY* dplay) {
     if (!dplay) return fail(e_internal);
     Dwd dwd;
     if (uint16_t e = read_dwd(dplay->snd, valid_bytes(dws::snd_length), dwd)) return fail(e);
-    host::current().sample_play(dwd.pcm, dwd.length, rate);
+    host::current().sample_play(dwd.pcm, dwd.length, rate, std::clamp(dws::snd_level, 0, 100));
     // Numbers run 1..65535 and wrap round to 1, so 0 never names a sound.
     next_soundnum = next_soundnum == 65535 ? uint16_t{1} : static_cast<uint16_t>(next_soundnum + 1);
     playing_soundnum = next_soundnum;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit: hardware detection, one digitized voice, music, status words
 // and error numbers, over the host's audio device.
 //
@@ -38,17 +39,17 @@ struct dws_IDEAL {
 };
 
 struct dws_DPLAY {
-    uint8_t* snd;        // the loaded .dwd
+    uint8_t* snd;  // the loaded .dwd
     uint16_t count;
     uint16_t priority;
     uint16_t presnd;
-    uint16_t soundnum;   // filled in by the kit when the sound starts
+    uint16_t soundnum;  // filled in by the kit when the sound starts
     uint8_t reserved[20];
 };
 
 struct dws_MPLAY {
-    uint8_t* track;      // the loaded .dwm
-    uint16_t count;      // 0 repeats without end, 1 plays once
+    uint8_t* track;  // the loaded .dwm
+    uint16_t count;  // 0 repeats without end, 1 plays once
     uint8_t reserved[10];
 };
 
@@ -81,6 +82,9 @@ namespace dws {
 // program sets these after reading a file, so the kit never reads past them.
 extern int snd_length;
 extern int track_length;
+// Percent of the sound volume the next DWS_DPLAY plays at; the program sets
+// it with each sound (100 unless it says otherwise).
+extern int snd_level;
 // Tests can make the detection report a given result instead of asking the
 // host (baseport, capability); null to ask the host.
 extern const dws_DETECTRESULTS* detect_override;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound start-up and shut-down, sound effects, voices and music.
 #include "sound/sound.h"
 
@@ -25,6 +26,12 @@ uint8_t song[65535];
 namespace {
 
 void say(const char* text) { host::current().console_write(text); }
+
+// The copy, jump and capture sounds come with every move, several a second in
+// a match of computers: they play 2 dB under the voices, about 4 dB over the
+// match's music, where at the voices' volume they were 6 dB over it. Their
+// files keep the whole of their 8 bits; the level is the mixer's.
+constexpr int effect_level = 79;
 
 // A sound or song that cannot be played during the game: the message, the
 // normal shut-down, and the end of the program.
@@ -111,6 +118,7 @@ void playsound(int s) {
     // The effects and voices are played over and over: they come from the
     // file cache, which reads a file again whenever it changed.
     dws::snd_length = static_cast<int>(filecache::read(soundfile(s), 0, dwdsound, sizeof dwdsound));
+    dws::snd_level = s == snd::copy || s == snd::jump || s == snd::flip ? effect_level : 100;
 
     uint16_t oldrate = ideal.digrate;
     if (!DWS_DGETRATEFROMDWD(dplay.snd, &ideal.digrate)) error_exit();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sound start-up and shut-down, effects, voices and music.
 #pragma once
 

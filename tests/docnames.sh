@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A map of the code must not name what is not there. Run from the source
 # tree with the documents to check, for example:
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The include rules that keep the libraries a ladder (see CMakeLists.txt).
 # One rule per call, run from the source tree:
 #

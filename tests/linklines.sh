@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # No link line of the build names a library twice. The libraries form a
 # ladder (see CMakeLists.txt), so each appears once, below everything that
 # uses it; a repeat means a target or a library names one it already gets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tournament bracket: the fights, the challenge of the title holder and
 // the settling of the title.
 #include <cstdint>
@@ -309,7 +310,7 @@ void humanseat(int x, int y, int colour) {
     fg_setcolor(0);
     fg_rect(x + 8, x + 11, y - 17, y - 10);  // head
     fg_rect(x + 7, x + 12, y - 16, y - 11);
-    fg_rect(x + 6, x + 13, y - 8, y - 8);    // shoulders
+    fg_rect(x + 6, x + 13, y - 8, y - 8);  // shoulders
     fg_rect(x + 4, x + 15, y - 7, y - 1);
 }
 
@@ -320,11 +321,26 @@ void drawseat(int i) {
     // Lower-left pixel of the 20 x 20 place inside the seat's box.
     int x, y;
     switch (reached) {
-    case 1: x = 28 + 34 * p; y = 179; break;
-    case 2: x = 45 + 68 * (p / 2); y = 139; break;
-    case 3: x = 79 + 136 * (p / 4); y = 99; break;
-    case 4: x = 147; y = 59; break;
-    default: x = 177; y = 59; break;
+        case 1:
+            x = 28 + 34 * p;
+            y = 179;
+            break;
+        case 2:
+            x = 45 + 68 * (p / 2);
+            y = 139;
+            break;
+        case 3:
+            x = 79 + 136 * (p / 4);
+            y = 99;
+            break;
+        case 4:
+            x = 147;
+            y = 59;
+            break;
+        default:
+            x = 177;
+            y = 59;
+            break;
     }
     if (tournplayer[i][tp::seattype] == seatkind::computer) {
         int index = tournplayer[i][tp::seatindex];
@@ -517,7 +533,8 @@ void prefightshow() {
     }
     // A computer character in slot 0 greets the human it is about to play.
     int index0 = playertype[0][pt::rosterindex];
-    if (comp0 && playertype[1][pt::type] == playerkind::human && index0 >= 0 && index0 < numenem) playsound(snd::firstvoice + index0);
+    if (comp0 && playertype[1][pt::type] == playerkind::human && index0 >= 0 && index0 < numenem)
+        playsound(snd::firstvoice + index0);
 
     drawstartbutton();
     fg_copypage(1, 2);

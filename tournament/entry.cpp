@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tournament entry: the seats, the title question, the seat chooser, the
 // seating rule, and the drawing of computer characters and bracket positions.
 #include <cstdint>
@@ -98,7 +99,8 @@ int tused(int seat) {
     for (int i = 0; i < 8; i++) {
         if (i == seat) continue;
         if (tournplayer[i][tp::seattype] == tournplayer[seat][tp::seattype] &&
-            tournplayer[i][tp::seatindex] == tournplayer[seat][tp::seatindex] && tournplayer[seat][tp::seatindex] != -1)
+            tournplayer[i][tp::seatindex] == tournplayer[seat][tp::seatindex] &&
+            tournplayer[seat][tp::seatindex] != -1)
             return 1;
     }
     for (int i = 0; i < 8; i++) {

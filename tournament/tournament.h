@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tournament: seats, the title question, the bracket and the fights.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/audio/audio.h"
 
 #include <atomic>
@@ -37,8 +38,8 @@ bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 bool write_clip(const std::string& path, const std::vector<uint8_t>& pcm8) {
     std::vector<uint8_t> dwd = dwd_bytes(pcm8, kClipRate);
     if (dwd.size() >= kMaxSoundFile) {
-        std::fprintf(stderr, "make_audio: %s would be %zu bytes, more than the 65,535 the game reads\n",
-                     path.c_str(), dwd.size());
+        std::fprintf(stderr, "make_audio: %s would be %zu bytes, more than the 65,535 the game reads\n", path.c_str(),
+                     dwd.size());
         return false;
     }
     return write_bytes(path, dwd);
@@ -65,8 +66,8 @@ bool make_audio(const std::string& outdir, const std::string& srcdir) {
         const char* file;
         Samples (*make)();
     };
-    for (const Effect& e : {Effect{"qzcopy.dwd", effect_copy}, Effect{"qzjump.dwd", effect_jump},
-                            Effect{"qzflip.dwd", effect_flip}})
+    for (const Effect& e :
+         {Effect{"qzcopy.dwd", effect_copy}, Effect{"qzjump.dwd", effect_jump}, Effect{"qzflip.dwd", effect_flip}})
         if (!write_clip(outdir + "/" + e.file, to_u8(e.make()))) return false;
 
     std::string text, why;
@@ -85,8 +86,8 @@ bool make_audio(const std::string& outdir, const std::string& srcdir) {
             return false;
         }
         if (smf.size() >= kMaxSoundFile) {
-            std::fprintf(stderr, "make_audio: %s makes %zu bytes, more than the 65,535 the game reads\n",
-                         path.c_str(), smf.size());
+            std::fprintf(stderr, "make_audio: %s makes %zu bytes, more than the 65,535 the game reads\n", path.c_str(),
+                         smf.size());
             return false;
         }
         if (!write_bytes(outdir + "/" + s.file, smf)) return false;
@@ -117,8 +118,7 @@ bool make_audio(const std::string& outdir, const std::string& srcdir) {
         for (const VoiceLine& l : voices)
             if (l.tag == tag) v = &l;
         if (!v) {
-            std::fprintf(stderr, "make_audio: %s has no line for the character '%s'\n",
-                         table.c_str(), tag);
+            std::fprintf(stderr, "make_audio: %s has no line for the character '%s'\n", table.c_str(), tag);
             return false;
         }
         clips.push_back({v, &v->greeting, outdir + "/qz" + tag + "1.dwd", {}, {}, false});
@@ -136,8 +136,7 @@ bool make_audio(const std::string& outdir, const std::string& srcdir) {
     for (std::thread& t : workers) t.join();
     for (const Clip& c : clips) {
         if (!c.ok) {
-            std::fprintf(stderr, "make_audio: %s line %d: %s\n", table.c_str(), c.voice->line,
-                         c.why.c_str());
+            std::fprintf(stderr, "make_audio: %s line %d: %s\n", table.c_str(), c.voice->line, c.why.c_str());
             return false;
         }
         if (!write_clip(c.file, c.pcm8)) return false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's sounds: the three effects, the 36 voice clips and the five
 // songs, written into the output directory from the text sources in data/.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/audio/effects.h"
 
 #include <algorithm>
@@ -22,9 +23,7 @@ double envelope(double t, double attack, double length) {
 
 // A soft square: a sine pushed towards a square, brighter than a sine
 // without the hard edges of a true square at this low rate.
-double soft_square(double phase, double drive) {
-    return std::tanh(drive * std::sin(phase)) / std::tanh(drive);
-}
+double soft_square(double phase, double drive) { return std::tanh(drive * std::sin(phase)) / std::tanh(drive); }
 
 // Noise from a fixed linear congruential sequence, so the bytes repeat.
 struct Noise {

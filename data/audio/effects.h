@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three move effects, synthesized at the clip rate (11,025 Hz).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/audio/score.h"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ struct Token {
 
 struct TrackDef {
     std::string name;
-    int channel = 1;    // 1..16
-    int program = 1;    // 1..128
+    int channel = 1;  // 1..16
+    int program = 1;  // 1..128
     int volume = 100;
     int pan = 64;
     int reverb = 20;
@@ -78,9 +79,8 @@ void tokenise(const std::string& line, int number, std::vector<Token>& out) {
         }
         size_t start = i++;
         if (c != '(' && c != '[' && c != '|') {
-            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) &&
-                   line[i] != '(' && line[i] != '[' && line[i] != ')' && line[i] != ']' &&
-                   line[i] != '|')
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])) && line[i] != '(' &&
+                   line[i] != '[' && line[i] != ')' && line[i] != ']' && line[i] != '|')
                 ++i;
         }
         out.push_back({line.substr(start, i - start), number});
@@ -169,9 +169,12 @@ struct Player {
     int shaped(int velocity) {
         int a = track.accent;
         uint32_t in_bar = tick % bar_ticks;
-        if (in_bar == 0) velocity += a;
-        else if (bar_ticks % 2 == 0 && in_bar == bar_ticks / 2 && in_bar % beat_ticks == 0) velocity += a / 2;
-        else if (in_bar % beat_ticks != 0) velocity -= a / 2;
+        if (in_bar == 0)
+            velocity += a;
+        else if (bar_ticks % 2 == 0 && in_bar == bar_ticks / 2 && in_bar % beat_ticks == 0)
+            velocity += a / 2;
+        else if (in_bar % beat_ticks != 0)
+            velocity -= a / 2;
         if (accent_next) velocity += a > 0 ? a : 16;
         accent_next = false;
         return std::clamp(velocity, 1, 127);
@@ -198,8 +201,7 @@ struct Player {
 
     // Plays tokens from `i` up to the end or (inside a group) the closing
     // bracket, which is left at `i`.
-    void run(const std::vector<Token>& t, size_t& i, bool in_group, int velocity, int transpose,
-             int gate) {
+    void run(const std::vector<Token>& t, size_t& i, bool in_group, int velocity, int transpose, int gate) {
         while (i < t.size()) {
             const Token& tok = t[i];
             const std::string& s = tok.text;
@@ -235,8 +237,7 @@ struct Player {
             } else if (s == "[") {
                 std::vector<int> keys;
                 while (i < t.size() && t[i].text[0] != ']') {
-                    if (t[i].text.find('/') != std::string::npos)
-                        fail(t[i].line, "give a chord's length after ']'");
+                    if (t[i].text.find('/') != std::string::npos) fail(t[i].line, "give a chord's length after ']'");
                     keys.push_back(key_of(t[i].text, t[i].line, transpose));
                     ++i;
                 }
@@ -253,8 +254,7 @@ struct Player {
                 fail(tok.line, "']' without '['");
             } else if (s == "|") {
                 if (tick % bar_ticks != 0)
-                    fail(tok.line, "bar line " + std::to_string(tick % bar_ticks) +
-                                       " ticks into a bar (a bar is " +
+                    fail(tok.line, "bar line " + std::to_string(tick % bar_ticks) + " ticks into a bar (a bar is " +
                                        std::to_string(bar_ticks) + ")");
             } else if (s[0] == '$') {
                 auto it = phrases.find(s.substr(1));
@@ -279,8 +279,7 @@ struct Player {
                 gate = parse_int(s.substr(1), tok.line, "gate");
                 if (gate < 1 || gate > 100) fail(tok.line, "gate out of range");
             } else if (s[0] == 'T' && s.size() > 1) {
-                transpose = parse_int(s.substr(1)[0] == '+' ? s.substr(2) : s.substr(1), tok.line,
-                                      "transposition");
+                transpose = parse_int(s.substr(1)[0] == '+' ? s.substr(2) : s.substr(1), tok.line, "transposition");
             } else {
                 std::string name;
                 uint32_t length = split(s, name, tok.line);
@@ -326,8 +325,7 @@ void put_end(std::vector<uint8_t>& b, uint32_t delta) {
 
 }  // namespace
 
-bool compile_score(const std::string& text, std::vector<uint8_t>& smf, ScoreInfo& info,
-                   std::string& why) {
+bool compile_score(const std::string& text, std::vector<uint8_t>& smf, ScoreInfo& info, std::string& why) {
     smf.clear();
     info = ScoreInfo{};
     try {
@@ -391,14 +389,22 @@ bool compile_score(const std::string& text, std::vector<uint8_t>& smf, ScoreInfo
                         if (v < lo || v > hi) fail(number, k + " out of range");
                         return v;
                     };
-                    if (k == "ch") t.channel = in_range(1, 16);
-                    else if (k == "prog") t.program = in_range(1, 128);
-                    else if (k == "vol") t.volume = in_range(0, 127);
-                    else if (k == "pan") t.pan = in_range(0, 127);
-                    else if (k == "rev") t.reverb = in_range(0, 127);
-                    else if (k == "gate") t.gate = in_range(1, 100);
-                    else if (k == "accent") t.accent = in_range(0, 40);
-                    else fail(number, "unknown track setting '" + k + "'");
+                    if (k == "ch")
+                        t.channel = in_range(1, 16);
+                    else if (k == "prog")
+                        t.program = in_range(1, 128);
+                    else if (k == "vol")
+                        t.volume = in_range(0, 127);
+                    else if (k == "pan")
+                        t.pan = in_range(0, 127);
+                    else if (k == "rev")
+                        t.reverb = in_range(0, 127);
+                    else if (k == "gate")
+                        t.gate = in_range(1, 100);
+                    else if (k == "accent")
+                        t.accent = in_range(0, 40);
+                    else
+                        fail(number, "unknown track setting '" + k + "'");
                 }
                 tracks.push_back(t);
                 body = &tracks.back().body;
@@ -444,9 +450,7 @@ bool compile_score(const std::string& text, std::vector<uint8_t>& smf, ScoreInfo
             std::vector<uint8_t> b;
             put_meta(b, 0x03, t.name);
             uint8_t ch = uint8_t(t.channel - 1);
-            auto control = [&](uint8_t c, int v) {
-                b.insert(b.end(), {0, uint8_t(0xB0 | ch), c, uint8_t(v)});
-            };
+            auto control = [&](uint8_t c, int v) { b.insert(b.end(), {0, uint8_t(0xB0 | ch), c, uint8_t(v)}); };
             control(0, 0);  // bank 0
             b.insert(b.end(), {0, uint8_t(0xC0 | ch), uint8_t(t.program - 1)});
             control(7, t.volume);

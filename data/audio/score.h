@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song scores: a compact text notation compiled into Standard MIDI Files
 // (the game's .dwm songs).
 //
@@ -57,14 +58,13 @@
 namespace gen {
 
 struct ScoreInfo {
-    uint32_t length_ticks = 0;    // end of the song in ticks of a quarter / 480
-    double length_seconds = 0;    // the same, at the song's tempo
+    uint32_t length_ticks = 0;  // end of the song in ticks of a quarter / 480
+    double length_seconds = 0;  // the same, at the song's tempo
     int tracks = 0;
 };
 
 // Compiles a score into the bytes of a format 1 Standard MIDI File. Returns
 // false with the line and the reason in `why` when the score has a mistake.
-bool compile_score(const std::string& text, std::vector<uint8_t>& smf, ScoreInfo& info,
-                   std::string& why);
+bool compile_score(const std::string& text, std::vector<uint8_t>& smf, ScoreInfo& info, std::string& why);
 
 }  // namespace gen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/audio/voices.h"
 
 #include <spawn.h>
@@ -53,14 +54,13 @@ bool parse_voices(const std::string& text, std::vector<VoiceLine>& out, std::str
         v.line = number;
         if (!(words >> v.tag)) continue;
         std::string rest;
-        if (!(words >> v.voice >> v.pitch >> v.speed >> v.amplitude) ||
-            !quoted(words, v.greeting) || !quoted(words, v.victory) || (words >> rest)) {
+        if (!(words >> v.voice >> v.pitch >> v.speed >> v.amplitude) || !quoted(words, v.greeting) ||
+            !quoted(words, v.victory) || (words >> rest)) {
             why = "line " + std::to_string(number) +
                   ": expected  tag voice pitch speed amplitude \"greeting\" \"victory\"";
             return false;
         }
-        if (v.pitch < 0 || v.pitch > 99 || v.speed < 80 || v.speed > 450 || v.amplitude < 1 ||
-            v.amplitude > 200) {
+        if (v.pitch < 0 || v.pitch > 99 || v.speed < 80 || v.speed > 450 || v.amplitude < 1 || v.amplitude > 200) {
             why = "line " + std::to_string(number) + ": pitch, speed or amplitude out of range";
             return false;
         }
@@ -80,8 +80,7 @@ bool parse_voices(const std::string& text, std::vector<VoiceLine>& out, std::str
     return true;
 }
 
-bool speak(const VoiceLine& v, const std::string& text, int speed, Samples& out, uint32_t& rate,
-           std::string& why) {
+bool speak(const VoiceLine& v, const std::string& text, int speed, Samples& out, uint32_t& rate, std::string& why) {
     std::string path = (std::filesystem::temp_directory_path() / "tc-voice-XXXXXX.wav").string();
     int fd = mkstemps(path.data(), 4);
     if (fd < 0) {
@@ -90,11 +89,17 @@ bool speak(const VoiceLine& v, const std::string& text, int speed, Samples& out,
     }
     close(fd);
 
-    std::vector<std::string> args = {"espeak-ng", "-v", v.voice,
-                                     "-p",        std::to_string(v.pitch),
-                                     "-s",        std::to_string(speed),
-                                     "-a",        std::to_string(v.amplitude),
-                                     "-w",        path,
+    std::vector<std::string> args = {"espeak-ng",
+                                     "-v",
+                                     v.voice,
+                                     "-p",
+                                     std::to_string(v.pitch),
+                                     "-s",
+                                     std::to_string(speed),
+                                     "-a",
+                                     std::to_string(v.amplitude),
+                                     "-w",
+                                     path,
                                      text};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -128,8 +133,7 @@ bool speak(const VoiceLine& v, const std::string& text, int speed, Samples& out,
     return true;
 }
 
-bool voice_clip(const VoiceLine& v, const std::string& text, std::vector<uint8_t>& pcm8,
-                std::string& why) {
+bool voice_clip(const VoiceLine& v, const std::string& text, std::vector<uint8_t>& pcm8, std::string& why) {
     const size_t room = kMaxSoundFile - kDwdHeader - 1;
     Samples s;
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -153,9 +157,10 @@ bool voice_clip(const VoiceLine& v, const std::string& text, std::vector<uint8_t
     // A voice with almost all of its energy below 1 kHz (a husky whisper, a
     // deep wizard, the robot's buzz) sounds muffled through a small speaker:
     // its presence band, 1.5 to 4 kHz, is lifted a decibel at a time until a
-    // tenth of its energy lies above 1 kHz, by 10 dB at most.
+    // tenth of its energy lies above 1 kHz, by 18 dB at most (Vera Venom's
+    // second line takes all 18 and reaches 9 %).
     Samples lifted = s;
-    for (int db = 1; db <= 10 && energy_above(lifted, kClipRate, 1000) < 0.10; ++db) {
+    for (int db = 1; db <= 18 && energy_above(lifted, kClipRate, 1000) < 0.10; ++db) {
         lifted = s;
         presence(lifted, kClipRate, 2000, db);
     }

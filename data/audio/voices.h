@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The characters' voice clips: the voice table (data/voices.txt) and the
 // espeak-ng run that speaks each line.
 #pragma once
@@ -28,13 +29,11 @@ bool parse_voices(const std::string& text, std::vector<VoiceLine>& out, std::str
 // Speaks `text` with espeak-ng (run directly, no shell) into a temporary WAV
 // and returns its samples and rate. False with the reason in `why` when
 // espeak-ng is missing or fails.
-bool speak(const VoiceLine& v, const std::string& text, int speed, Samples& out, uint32_t& rate,
-           std::string& why);
+bool speak(const VoiceLine& v, const std::string& text, int speed, Samples& out, uint32_t& rate, std::string& why);
 
 // The whole clip: spoken, brought to 11,025 Hz, trimmed, levelled, faded and
 // made 8-bit. Speeds the line up (and as a last resort cuts it) so that the
 // .dwd stays under 65,535 bytes.
-bool voice_clip(const VoiceLine& v, const std::string& text, std::vector<uint8_t>& pcm8,
-                std::string& why);
+bool voice_clip(const VoiceLine& v, const std::string& text, std::vector<uint8_t>& pcm8, std::string& why);
 
 }  // namespace gen

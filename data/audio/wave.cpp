@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/audio/wave.h"
 
 #include <algorithm>
@@ -9,12 +10,9 @@ namespace gen {
 namespace {
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
-uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
-    return uint16_t(b[at] | b[at + 1] << 8);
-}
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 void put32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
@@ -67,8 +65,7 @@ bool read_wav(const std::vector<uint8_t>& b, Samples& out, uint32_t& rate, std::
                 return false;
             }
             if (bits == 16) {
-                for (size_t i = 0; i + 1 < avail; i += 2)
-                    out.push_back(int16_t(le16(b, body + i)) / 32768.0);
+                for (size_t i = 0; i + 1 < avail; i += 2) out.push_back(int16_t(le16(b, body + i)) / 32768.0);
             } else {
                 for (size_t i = 0; i < avail; ++i) out.push_back((b[body + i] - 128) / 128.0);
             }
@@ -89,8 +86,8 @@ std::vector<uint8_t> dwd_bytes(const std::vector<uint8_t>& pcm8, uint32_t rate) 
     puttag(b, "WAVE");
     puttag(b, "fmt ");
     put32(b, 16);
-    put16(b, 1);     // PCM
-    put16(b, 1);     // mono
+    put16(b, 1);  // PCM
+    put16(b, 1);  // mono
     put32(b, rate);
     put32(b, rate);  // bytes per second
     put16(b, 1);     // block align
@@ -115,8 +112,7 @@ Samples halve_rate(const Samples& in) {
     for (int i = 0; i < kTaps; ++i) {
         int m = i - kHalf;
         double sinc = m == 0 ? 2 * fc : std::sin(2 * pi * fc * m) / (pi * m);
-        double w = 0.42 - 0.5 * std::cos(2 * pi * i / (kTaps - 1)) +
-                   0.08 * std::cos(4 * pi * i / (kTaps - 1));
+        double w = 0.42 - 0.5 * std::cos(2 * pi * i / (kTaps - 1)) + 0.08 * std::cos(4 * pi * i / (kTaps - 1));
         h[i] = sinc * w;
         sum += h[i];
     }
@@ -206,8 +202,7 @@ void level_once(Samples& s, double target_rms, double ceiling) {
     double g = 1.0;
     for (long i = 0; i < n; ++i) {
         double m = 1.0;
-        for (long k = std::max(0L, i - look); k <= std::min(n - 1, i + look); ++k)
-            m = std::min(m, need[size_t(k)]);
+        for (long k = std::max(0L, i - look); k <= std::min(n - 1, i + look); ++k) m = std::min(m, need[size_t(k)]);
         g = std::min(m, g + (1.0 - g) * release);
         held[size_t(i)] = g;
     }

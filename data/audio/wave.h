@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sample handling for the generator's digitized sounds: reading the 16-bit
 // WAV that espeak-ng writes, turning it into the game's 8-bit 11,025 Hz
 // clips, and writing those as .dwd files (a plain RIFF/WAVE file).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's palette and its RGB canvas. Everything is drawn in RGB and
 // then reduced to the nearest colour the game shows at that index, so the
 // files hold exactly what the player will see.
@@ -255,8 +256,7 @@ std::vector<uint8_t> reduce(const Canvas& k, int dither) {
 
 std::vector<uint8_t> bottom_up(const std::vector<uint8_t>& td, int w, int h) {
     std::vector<uint8_t> out(size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&out[size_t(h - 1 - y) * w], &td[size_t(y) * w], size_t(w));
+    for (int y = 0; y < h; ++y) std::memcpy(&out[size_t(h - 1 - y) * w], &td[size_t(y) * w], size_t(w));
     return out;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading data/characters.txt: one character per line, columns separated by '|'.
 #include <algorithm>
 #include <fstream>
@@ -31,8 +32,8 @@ const std::vector<std::vector<std::string>> face_words = {
     {"weeps", "rages"},
     {"thin", "thick"},
 };
-const char* const face_columns[] = {"skin", "hair", "hairstyle", "hat", "eyes", "beard",
-                                    "detail", "head", "nose", "iris", "temper", "brows"};
+const char* const face_columns[] = {"skin",   "hair", "hairstyle", "hat",  "eyes",   "beard",
+                                    "detail", "head", "nose",      "iris", "temper", "brows"};
 
 struct Range {
     int* field;
@@ -78,15 +79,15 @@ bool read_characters(const std::string& path, std::vector<Character>& out, std::
         std::istringstream style(cols[2]);
         std::istringstream face(cols[3]);
         if (!(colour >> c.red >> c.green >> c.blue)) return fail("expected red green blue");
-        if (!(style >> c.attackweight >> c.defendweight >> c.jumpweight >> c.jumpbonus >> c.skill >>
-              c.defendmin >> c.threatweight >> c.threatmin))
+        if (!(style >> c.attackweight >> c.defendweight >> c.jumpweight >> c.jumpbonus >> c.skill >> c.defendmin >>
+              c.threatweight >> c.threatmin))
             return fail("expected eight play-style numbers");
-        if (!(face >> c.skin >> c.hair >> c.hairstyle >> c.hat >> c.eyes >> c.beard >> c.detail >> c.head >>
-              c.nose >> c.iris >> c.temper >> c.brows))
+        if (!(face >> c.skin >> c.hair >> c.hairstyle >> c.hat >> c.eyes >> c.beard >> c.detail >> c.head >> c.nose >>
+              c.iris >> c.temper >> c.brows))
             return fail("expected twelve face words");
         std::string extra;
         if (colour >> extra || style >> extra || face >> extra) return fail("too many values");
-        const std::string* words[] = {&c.skin, &c.hair,   &c.hairstyle, &c.hat,  &c.eyes,   &c.beard,
+        const std::string* words[] = {&c.skin,   &c.hair, &c.hairstyle, &c.hat,  &c.eyes,   &c.beard,
                                       &c.detail, &c.head, &c.nose,      &c.iris, &c.temper, &c.brows};
         for (size_t i = 0; i < 12; ++i) {
             const auto& known = face_words[i];
@@ -94,6 +95,7 @@ bool read_characters(const std::string& path, std::vector<Character>& out, std::
                 return fail("unknown " + std::string(face_columns[i]) + " '" + *words[i] + "'");
         }
 
+        // clang-format off
         const Range ranges[] = {
             {&c.red, 0, 63, "red"},
             {&c.green, 0, 63, "green"},
@@ -107,6 +109,7 @@ bool read_characters(const std::string& path, std::vector<Character>& out, std::
             {&c.threatweight, -50, 50, "threat"},
             {&c.threatmin, 0, 8, "threatmin"},
         };
+        // clang-format on
         for (const Range& r : ranges)
             if (*r.field < r.lo || *r.field > r.hi)
                 return fail(std::string(r.what) + " must lie in " + std::to_string(r.lo) + ".." +

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The faces: five 50 x 50 pictures per character (neutral, best, behind,
 // worst, beaten), built in layers from the character's traits: shoulders,
 // hair behind, head, hair, eyes, brows, nose, mouth, beard, hat, one detail,
@@ -26,7 +27,7 @@ Rgb lookup(const std::map<std::string, Rgb>& m, const std::string& k, Rgb dflt) 
 
 Rgb skin_colour(const std::string& s) {
     static const std::map<std::string, Rgb> m = {
-        {"pale", {63, 54, 46}},  {"fair", {63, 49, 39}}, {"peach", {62, 44, 33}}, {"ruddy", {60, 38, 28}},
+        {"pale", {63, 54, 46}},  {"fair", {63, 49, 39}},  {"peach", {62, 44, 33}}, {"ruddy", {60, 38, 28}},
         {"tan", {52, 34, 22}},   {"olive", {47, 35, 20}}, {"brown", {40, 24, 13}}, {"dark", {30, 17, 9}},
         {"ghost", {46, 46, 52}}, {"metal", {38, 42, 48}},
     };
@@ -35,15 +36,18 @@ Rgb skin_colour(const std::string& s) {
 
 Rgb hair_colour(const std::string& s) {
     static const std::map<std::string, Rgb> m = {
-        {"black", {9, 8, 12}},   {"brown", {30, 17, 6}}, {"blond", {62, 50, 16}}, {"red", {56, 20, 6}},
-        {"grey", {40, 40, 43}},  {"white", {59, 59, 61}}, {"green", {14, 46, 12}}, {"purple", {36, 12, 46}},
+        {"black", {9, 8, 12}},  {"brown", {30, 17, 6}},  {"blond", {62, 50, 16}}, {"red", {56, 20, 6}},
+        {"grey", {40, 40, 43}}, {"white", {59, 59, 61}}, {"green", {14, 46, 12}}, {"purple", {36, 12, 46}},
     };
     return lookup(m, s, Rgb{30, 17, 6});
 }
 
 Rgb iris_colour(const std::string& s) {
     static const std::map<std::string, Rgb> m = {
-        {"blue", {8, 14, 34}}, {"brown", {22, 12, 4}}, {"green", {8, 36, 10}}, {"red", {50, 4, 4}},
+        {"blue", {8, 14, 34}},
+        {"brown", {22, 12, 4}},
+        {"green", {8, 36, 10}},
+        {"red", {50, 4, 4}},
     };
     return lookup(m, s, Rgb{8, 14, 34});
 }
@@ -99,7 +103,8 @@ struct Face {
                 double d2 = u * u + w * w;
                 if (d2 > 1.0) continue;
                 double z = std::sqrt(1.0 - d2);
-                double diff = std::max(0.0, (-0.25 * u - 0.8 * w + 0.55 * z) / std::sqrt(0.25 * 0.25 + 0.8 * 0.8 + 0.55 * 0.55));
+                double diff =
+                    std::max(0.0, (-0.25 * u - 0.8 * w + 0.55 * z) / std::sqrt(0.25 * 0.25 + 0.8 * 0.8 + 0.55 * 0.55));
                 k.set(x, y, scale(c, band(0.55 + 0.6 * diff)));
             }
         keep_hue(k);
@@ -369,8 +374,10 @@ struct Face {
                     curve(k, outer, 21.5, ex - s * 0.5, 19.5, inner, 16, b, w);
                     break;
                 case worst:
-                    if (cries) curve(k, outer, 21.5, ex, 19.5, inner, 16, b, w);
-                    else line(k, outer, 17, inner, 22.5, b, w + 0.4);
+                    if (cries)
+                        curve(k, outer, 21.5, ex, 19.5, inner, 16, b, w);
+                    else
+                        line(k, outer, 17, inner, 22.5, b, w + 0.4);
                     break;
                 case beaten: curve(k, outer, 20.5, ex, 18.5, inner, 20.5, b, w); break;
             }
@@ -405,8 +412,10 @@ struct Face {
     void mouth() {
         const double my = 36.5;
         Rgb lip = sk(0.5);
-        if (ch.detail == "lipstick") lip = Rgb{40, 6, 40};
-        else if (ch.eyes == "lashes" || ch.eyes == "big") lip = Rgb{52, 12, 18};
+        if (ch.detail == "lipstick")
+            lip = Rgb{40, 6, 40};
+        else if (ch.eyes == "lashes" || ch.eyes == "big")
+            lip = Rgb{52, 12, 18};
         if (robot) {
             const Rgb g{14, 14, 18}, lit{60, 40, 10};
             if (mood == neutral) {
@@ -444,9 +453,7 @@ struct Face {
             return;
         }
         switch (mood) {
-            case neutral:
-                curve(k, 20, my, 25, my + 2.5, 30, my, lip, 1.3);
-                break;
+            case neutral: curve(k, 20, my, 25, my + 2.5, 30, my, lip, 1.3); break;
             case best: {
                 // A wide open grin with teeth.
                 std::vector<double> p;
@@ -464,9 +471,9 @@ struct Face {
             case behind: {
                 // An anxious grimace: clenched teeth bared in a wavering,
                 // down-turned mouth.
-                std::vector<double> p = {15.5, my + 3.5, 19, my - 1.5, 22, my - 1,   25, my - 2,
+                std::vector<double> p = {15.5, my + 3.5, 19, my - 1.5, 22,   my - 1,   25, my - 2,
                                          28,   my - 1,   31, my - 1.5, 34.5, my + 3.5, 31, my + 3,
-                                         28,   my + 3.5, 25, my + 3,   22, my + 3.5, 19, my + 3};
+                                         28,   my + 3.5, 25, my + 3,   22,   my + 3.5, 19, my + 3};
                 fill_poly(k, p, Rgb{28, 4, 6});
                 fill_rect(k, 19, int(my - 1), 30, int(my + 1), white);
                 line(k, 18.5, my + 0.5, 31, my + 0.5, Rgb{34, 32, 36});
@@ -514,8 +521,8 @@ struct Face {
         }
         if (b == "curlstache") {
             // A waxed handlebar with curled tips.
-            fill_poly(k, {25, 32.5, 21, 31, 17, 32, 14.5, 30, 13, 31.5, 15, 34.5, 20, 35.5, 25, 34.5, 30, 35.5, 35,
-                          34.5, 37, 31.5, 35.5, 30, 33, 32, 29, 31},
+            fill_poly(k, {25, 32.5, 21, 31,   17, 32,   14.5, 30,   13,   31.5, 15, 34.5, 20, 35.5,
+                          25, 34.5, 30, 35.5, 35, 34.5, 37,   31.5, 35.5, 30,   33, 32,   29, 31},
                       h);
             k.set(14, 29, h);
             k.set(36, 29, h);
@@ -539,22 +546,26 @@ struct Face {
             fill_poly(k, {18, 34, 25, 32.5, 32, 34, 25, 35.5}, tint(h, 1.05));
             // The mouth shows through the beard.
             if (mood == best) {
-                // A wide grin: flat on top under a row of teeth, round
+                // A wide grin: flat on top under a thin row of teeth, round
                 // below, its corners pushed up into the moustache (a round
-                // hole in the beard read as surprise).
+                // hole in the beard read as surprise). Dark and wide enough
+                // to stay a smile at the bracket's 20 x 20, where white
+                // teeth on the white beard were lost.
                 std::vector<double> p;
                 for (int i = 0; i <= 12; ++i) {
                     double t = 3.14159 * i / 12;
-                    p.push_back(25 - 6.5 * std::cos(t));
-                    p.push_back(35.5 + 4.0 * std::sin(t));
+                    p.push_back(25 - 9.0 * std::cos(t));
+                    p.push_back(34.5 + 6.0 * std::sin(t));
                 }
                 fill_poly(k, p, Rgb{28, 4, 6});
-                fill_rect(k, 20, 36, 30, 36, white);
-                fill_ellipse(k, 25, 38.6, 2.5, 1.0, tongue);
-                k.set(18, 35, Rgb{28, 4, 6});
-                k.set(32, 35, Rgb{28, 4, 6});
-                k.set(17, 34, Rgb{28, 4, 6});
-                k.set(33, 34, Rgb{28, 4, 6});
+                fill_rect(k, 19, 35, 31, 35, white);
+                fill_ellipse(k, 25, 39.2, 2.5, 1.0, tongue);
+                for (int d = 0; d < 2; ++d) {
+                    k.set(15 + d, 33 + d, Rgb{28, 4, 6});
+                    k.set(35 - d, 33 + d, Rgb{28, 4, 6});
+                    k.set(15 + d, 32 + d, Rgb{28, 4, 6});
+                    k.set(35 - d, 32 + d, Rgb{28, 4, 6});
+                }
             } else if (mood == worst) {
                 curve(k, 21, 39, 25, 35.5, 29, 39, Rgb{20, 6, 6}, 1.4);
             } else if (mood == beaten) {
@@ -698,9 +709,9 @@ struct Face {
             // A silver band along the hairline with three points, each set
             // with a blue stone; a dark edge keeps it off the blond hair.
             const Rgb edge{14, 14, 24}, silver{52, 54, 60}, shine{63, 63, 63}, stone{16, 40, 63};
-            const std::vector<double> band_shape = {12, 12.5, 17, 9, 20, 8.5, 21.5, 4, 23.5, 8,
-                                                    25, 1.5,  26.5, 8, 28.5, 4, 30, 8.5, 33, 9, 38, 12.5,
-                                                    33, 11,   25, 10,  17, 11};
+            const std::vector<double> band_shape = {12, 12.5, 17,   9,  20,   8.5, 21.5, 4,   23.5, 8,
+                                                    25, 1.5,  26.5, 8,  28.5, 4,   30,   8.5, 33,   9,
+                                                    38, 12.5, 33,   11, 25,   10,  17,   11};
             std::vector<double> grown;
             for (size_t i = 0; i < band_shape.size(); i += 2) {
                 double x = band_shape[i], y = band_shape[i + 1];
@@ -782,7 +793,8 @@ struct Face {
             line(k, cx, cy - 4.5, cx, cy + 4.5, edge, 1.0);
             for (int i = 0; i < 4; ++i) {
                 double a = i * 3.14159 / 2 + 0.785;
-                k.set(int(std::floor(cx + 2.6 * std::cos(a) - 0.7)), int(std::floor(cy + 2.6 * std::sin(a) - 0.7)), lit);
+                k.set(int(std::floor(cx + 2.6 * std::cos(a) - 0.7)), int(std::floor(cy + 2.6 * std::sin(a) - 0.7)),
+                      lit);
             }
         }
         if (d == "beautymark") k.set(31, 33, ink);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image half of the data generator: the character table, the palette the
 // game shows, an RGB canvas that is reduced to that palette, and the makers of
 // the sprite sheets, the pictures, the faces and the enemy roster.
@@ -46,10 +47,10 @@ uint8_t nearest_hue(Rgb c);
 // The nine-step ramp of slot k as the game computes it for a base colour.
 void slot_ramp(int k, Rgb base, uint8_t* palette768);
 
-Rgb mix(Rgb a, Rgb b, double t);       // t = 0 gives a, 1 gives b
-Rgb scale(Rgb a, double f);            // brighten or darken, clamped
-Rgb grey_of(Rgb a);                    // same lightness, no hue
-Rgb warm(Rgb a, double f);             // darken towards red rather than grey
+Rgb mix(Rgb a, Rgb b, double t);  // t = 0 gives a, 1 gives b
+Rgb scale(Rgb a, double f);       // brighten or darken, clamped
+Rgb grey_of(Rgb a);               // same lightness, no hue
+Rgb warm(Rgb a, double f);        // darken towards red rather than grey
 
 // ---- an RGB canvas with a transparency mask -------------------------------
 
@@ -85,8 +86,7 @@ void shade_ellipse(Canvas& k, double cx, double cy, double rx, double ry, Rgb v,
 void fill_poly(Canvas& k, const std::vector<double>& xy, Rgb v);
 void line(Canvas& k, double x0, double y0, double x1, double y1, Rgb v, double width = 1.0);
 // A quadratic curve from (x0,y0) through control (cx,cy) to (x1,y1).
-void curve(Canvas& k, double x0, double y0, double cx, double cy, double x1, double y1, Rgb v,
-           double width = 1.0);
+void curve(Canvas& k, double x0, double y0, double cx, double cy, double x1, double y1, Rgb v, double width = 1.0);
 // Every pixel drawn so far set to its hue-keeping palette colour.
 void keep_hue(Canvas& k);
 // A one-pixel outline in colour v around everything on the canvas.
@@ -107,8 +107,8 @@ void put_page(int page, const std::vector<uint8_t>& topdown, int w, int h, int x
 
 // ---- the makers -----------------------------------------------------------
 
-std::vector<uint8_t> make_dovka();   // 4,000 bytes
-std::vector<uint8_t> make_dovka2();  // 76,800 bytes
+std::vector<uint8_t> make_dovka();                                                // 4,000 bytes
+std::vector<uint8_t> make_dovka2();                                               // 76,800 bytes
 std::vector<uint8_t> make_picture(int num, const std::vector<Character>& chars);  // 64,000 bytes
 // The five 50 x 50 faces of a character, in the game's layout, one after another.
 std::vector<uint8_t> make_faces(const Character& c);

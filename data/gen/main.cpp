@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // turncoat-gen OUTDIR SRCDIR [--previews DIR] [--no-sound]
 //
 // Writes every data file of the game into OUTDIR from the text sources in
@@ -145,8 +146,7 @@ bool previews(const std::string& dir, const std::vector<uint8_t>& dovka, const s
 
     // The copy-move frames: one row per type, slots side by side.
     Sheet m(16 * 84 + 4, 3 * 84 + 4, 219);
-    for (int i = 0; i < 48; ++i)
-        m.image(&dovka2[size_t(i) * 1600], 40, 40, 4 + (i % 16) * 84, 4 + (i / 16) * 84, 2);
+    for (int i = 0; i < 48; ++i) m.image(&dovka2[size_t(i) * 1600], 40, 40, 4 + (i % 16) * 84, 4 + (i / 16) * 84, 2);
     if (!m.save(dir + "/dovka2.png")) return false;
 
     // The pictures at twice their size, so the pixels can be seen.
@@ -191,8 +191,7 @@ bool previews(const std::string& dir, const std::vector<uint8_t>& dovka, const s
                     for (int x = a; x <= a + 51; ++x)
                         b.px[size_t(y) * 320 + x] =
                             uint8_t((x == a || x == a + 51 || y == top + 29 || y == top + 80) ? 220 + 9 * i : 0);
-                b.image(&roster[size_t(faceoffset(i == 1 ? 4 : 14, i == 1 ? 1 : 2))], 50,
-                        50, a + 1, top + 30, 1);
+                b.image(&roster[size_t(faceoffset(i == 1 ? 4 : 14, i == 1 ? 1 : 2))], 50, 50, a + 1, top + 30, 1);
             }
         }
         // The pointer, its tip at (150, 120).
@@ -231,8 +230,8 @@ bool previews(const std::string& dir, const std::vector<uint8_t>& dovka, const s
             c.text(" 12", x0 + 170 + 14, y0 + 14 + 15, ink);
             c.text(std::to_string(i) + " " + ch.name, x0 + 56, y0 + 1, gen::Rgb{63, 63, 63});
             char style[96];
-            std::snprintf(style, sizeof style, "a%d d%d jw%d jb%d", ch.attackweight, ch.defendweight,
-                          ch.jumpweight, ch.jumpbonus);
+            std::snprintf(style, sizeof style, "a%d d%d jw%d jb%d", ch.attackweight, ch.defendweight, ch.jumpweight,
+                          ch.jumpbonus);
             c.text(style, x0 + 230, y0 + 16, gen::Rgb{50, 50, 40});
             std::snprintf(style, sizeof style, "sk%d dm%d t%d tm%d", ch.skill, ch.defendmin, ch.threatweight,
                           ch.threatmin);
@@ -279,8 +278,7 @@ bool previews(const std::string& dir, const std::vector<uint8_t>& dovka, const s
     // And each character alone, four times its size.
     for (size_t c = 0; c < chars.size(); ++c) {
         Sheet one(5 * 208 + 8, 216, 0);
-        for (int m5 = 0; m5 < 5; ++m5)
-            one.image(&roster[size_t(faceoffset(int(c), m5))], 50, 50, 8 + m5 * 208, 8, 4);
+        for (int m5 = 0; m5 < 5; ++m5) one.image(&roster[size_t(faceoffset(int(c), m5))], 50, 50, 8 + m5 * 208, 8, 4);
         if (!one.save(dir + "/face_" + chars[c].tag + ".png")) return false;
     }
     return true;
@@ -293,11 +291,16 @@ int main(int argc, char** argv) {
     bool sound = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--previews" && i + 1 < argc) preview_dir = argv[++i];
-        else if (a == "--no-sound") sound = false;
-        else if (outdir.empty()) outdir = a;
-        else if (srcdir.empty()) srcdir = a;
-        else outdir.clear(), i = argc;
+        if (a == "--previews" && i + 1 < argc)
+            preview_dir = argv[++i];
+        else if (a == "--no-sound")
+            sound = false;
+        else if (outdir.empty())
+            outdir = a;
+        else if (srcdir.empty())
+            srcdir = a;
+        else
+            outdir.clear(), i = argc;
     }
     if (outdir.empty() || srcdir.empty()) {
         std::fprintf(stderr, "usage: turncoat-gen OUTDIR SRCDIR [--previews DIR] [--no-sound]\n");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six full-screen pictures: 1 the menu backdrop, 2 the single-game setup,
 // 3 the tournament setup, 4 the roster screens' backdrop, 5 the overlay that
 // slides over picture 1, 6 the title. Drawn in RGB, reduced to the game's
@@ -83,7 +84,9 @@ void title(Canvas& k, const char* text, int cx, int y, int s, Rgb top, Rgb botto
     outline(t, ink);
     for (int yy = 0; yy < k.h; ++yy)
         for (int xx = 0; xx < k.w; ++xx)
-            if (t.is_on(xx, yy)) k.set(xx + shadow, yy + shadow, scale(k.is_on(xx + shadow, yy + shadow) ? k.at(xx + shadow, yy + shadow) : ink, 0.3));
+            if (t.is_on(xx, yy))
+                k.set(xx + shadow, yy + shadow,
+                      scale(k.is_on(xx + shadow, yy + shadow) ? k.at(xx + shadow, yy + shadow) : ink, 0.3));
     for (int yy = 0; yy < k.h; ++yy)
         for (int xx = 0; xx < k.w; ++xx)
             if (t.is_on(xx, yy)) k.set(xx, yy, t.at(xx, yy));
@@ -144,7 +147,8 @@ void button(Canvas& k, int x0, int y0, Icon icon) {
             fill_rect(k, int(cx - 7), int(cy - 4), int(cx + 3), int(cy + 7), Rgb{62, 62, 62});
             const Rgb pip{6, 6, 8};
             const int px[5][2] = {{-5, -2}, {1, -2}, {-2, 1}, {-5, 4}, {1, 4}};
-            for (auto& p : px) fill_rect(k, int(cx) + p[0], int(cy) + p[1], int(cx) + p[0] + 1, int(cy) + p[1] + 1, pip);
+            for (auto& p : px)
+                fill_rect(k, int(cx) + p[0], int(cy) + p[1], int(cx) + p[0] + 1, int(cy) + p[1] + 1, pip);
             k.set(int(cx) + 1, int(cy) - 7, pip);
             k.set(int(cx) + 5, int(cy) - 7, pip);
             k.set(int(cx) + 6, int(cy) - 1, pip);
@@ -239,14 +243,16 @@ std::vector<uint8_t> title_picture() {
         Rgb a, b;
     };
     const Rgb blue{8, 16, 63}, red{63, 8, 6}, green{8, 56, 12}, yellow{63, 56, 6};
-    const P ps[] = {{42, 150, 13, red, red},      {88, 170, 16, blue, blue},   {278, 150, 13, green, green},
-                    {232, 172, 16, yellow, red},  {135, 128, 8, blue, yellow}, {190, 126, 8, red, red},
-                    {128, 160, 10, green, blue},  {20, 190, 14, yellow, yellow}, {302, 190, 14, blue, green},
+    const P ps[] = {{42, 150, 13, red, red},     {88, 170, 16, blue, blue},     {278, 150, 13, green, green},
+                    {232, 172, 16, yellow, red}, {135, 128, 8, blue, yellow},   {190, 126, 8, red, red},
+                    {128, 160, 10, green, blue}, {20, 190, 14, yellow, yellow}, {302, 190, 14, blue, green},
                     {110, 118, 5, green, green}, {214, 117, 5, yellow, yellow}};
     for (const P& p : ps) {
         fill_ellipse(k, p.x + 3, p.y + p.r * 0.8, p.r * 1.1, p.r * 0.35, Rgb{6, 4, 10});
-        if (p.a.r == p.b.r && p.a.g == p.b.g && p.a.b == p.b.b) sphere(k, p.x, p.y, p.r, p.a);
-        else turning_sphere(k, p.x, p.y, p.r, p.a, p.b);
+        if (p.a.r == p.b.r && p.a.g == p.b.g && p.a.b == p.b.b)
+            sphere(k, p.x, p.y, p.r, p.a);
+        else
+            turning_sphere(k, p.x, p.y, p.r, p.a, p.b);
     }
     title(k, "TURNCOAT", 160, 26, 4, Rgb{63, 62, 40}, Rgb{58, 26, 0}, 4);
     to_page(k, 5);
@@ -284,7 +290,6 @@ std::vector<uint8_t> menu_backdrop(bool welcome = true) {
     if (welcome) text(160, 150, "Click to begin", 15, 16);
     return from_page();
 }
-
 
 // 5: the overlay with the name and art; 0 where the backdrop shows through.
 std::vector<uint8_t> menu_overlay(const std::vector<Character>& chars) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The enemy roster "vembrost.dat": each character's record with a fresh
 // career, its play style, its colour and its five faces. The layout is the
 // roster files' own (roster/files.cpp): the generator writes through them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sprite sheets: dovka.pic (pointer, open cell, the four pieces, blocked
 // cell, three capture frames) and dovka2.pic (the copy-move frames).
 //
@@ -94,8 +95,8 @@ void blob(std::vector<uint8_t>& img, int w, int h, const std::vector<Ball>& ball
         }
     auto edge_of = [&](const std::vector<uint8_t>& inside, int x, int y) {
         size_t i = size_t(y) * w + x;
-        return x == 0 || y == 0 || x == w - 1 || y == h - 1 || !inside[i - 1] || !inside[i + 1] ||
-               !inside[i - w] || !inside[i + w];
+        return x == 0 || y == 0 || x == w - 1 || y == h - 1 || !inside[i - 1] || !inside[i + 1] || !inside[i - w] ||
+               !inside[i + w];
     };
     // The outline is the blob's edge; the ring just inside it is the rim.
     std::vector<uint8_t> body = in;
@@ -185,9 +186,8 @@ std::vector<uint8_t> blocked_cell() {
         int x0, y0, x1, y1;
         double tone;
     };
-    const Stone stones[] = {{1, 1, 9, 5, 1.0},    {11, 1, 18, 5, 0.85}, {1, 7, 5, 12, 0.8},
-                            {7, 7, 14, 12, 1.05}, {16, 7, 18, 12, 0.9}, {1, 14, 8, 18, 0.9},
-                            {10, 14, 18, 18, 1.0}};
+    const Stone stones[] = {{1, 1, 9, 5, 1.0},    {11, 1, 18, 5, 0.85}, {1, 7, 5, 12, 0.8},   {7, 7, 14, 12, 1.05},
+                            {16, 7, 18, 12, 0.9}, {1, 14, 8, 18, 0.9},  {10, 14, 18, 18, 1.0}};
     const Rgb stone{42, 28, 16};
     for (const Stone& s : stones) {
         Rgb v = scale(stone, s.tone);
@@ -241,11 +241,13 @@ std::vector<uint8_t> make_dovka2() {
     struct Move {
         double sx, sy, tx, ty;
     };
+    // clang-format off
     const Move moves[3] = {
         {10, 30, 30, 10},  // diagonal: lower-left to upper-right
         {10, 30, 10, 10},  // vertical: lower-left to upper-left
         {30, 30, 10, 30},  // horizontal: lower-right to lower-left
     };
+    // clang-format on
     // The bud: how far it has travelled, its size, and the parent's size.
     // A bulge, a stretched blob, a pinch, two pieces.
     // How far the bud is from its parent, in pixels (the last frame: the

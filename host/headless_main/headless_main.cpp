@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless runner: the real program on the scripted host.
 //
 //   turncoat-headless --script FILE [--seed N] [--shots DIR] [--trace]
@@ -143,11 +144,13 @@ int main(int argc, char** argv) {
                 return 3;
             }
         } else if (!joincode.empty()) {
-            if (!netplay::join(*link, joincode, net)) return usage(("the invite code " + joincode + " does not read").c_str());
+            if (!netplay::join(*link, joincode, net))
+                return usage(("the invite code " + joincode + " does not read").c_str());
         } else if (resuming) {
             if (!netplay::resume(*link, net)) return usage("no seat is kept in netgame.key here");
         } else if (!watchcode.empty()) {
-            if (!netplay::watch(*link, watchcode, net)) return usage(("the invite code " + watchcode + " does not read").c_str());
+            if (!netplay::watch(*link, watchcode, net))
+                return usage(("the invite code " + watchcode + " does not read").c_str());
         }
     } else if (netmarks) {
         netplay::local(net);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/net/memory.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transport's in-memory twin: a hub holds the logs as the server would,
 // and any number of links read and write them in one process. A test can cut
 // a link and mend it again; what was published meanwhile goes out after.
@@ -51,7 +52,7 @@ private:
     LinkState linkstate = LinkState::connected;
     std::vector<Pending> outbox;
     std::map<std::string, uint64_t> next;  // per subject followed: the first sequence not yet received
-    size_t scan = 0;                         // hub entries looked at so far
+    size_t scan = 0;                       // hub entries looked at so far
     void flush();
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link to the message server, as the game sees it: a log of messages per
 // subject, kept by the server, that every machine of a game reads in the same
 // order from any point. Nothing here knows the game: the payloads are bytes.
@@ -15,7 +16,7 @@
 namespace net {
 
 enum class LinkState {
-    connecting,    // not yet reached the server
+    connecting,  // not yet reached the server
     connected,
     reconnecting,  // the link dropped; the client keeps trying
     closed,        // given up or closed: nothing more comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's message boxes (host/sdl/sdl_host.h).
 #include <SDL.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Audio for the SDL host.
 //
 // Digitized sounds: the 8-bit mono PCM is converted once to the device format
@@ -79,7 +80,8 @@ constexpr int device_frames = 512;  // about 23 ms a buffer
 // 96/128 (RMS -19 dBFS, peaks 0.71) and the synthesizer at 0.35 (synth::gain:
 // RMS -25 to -28 dBFS, peaks up to 0.29) put the music 6..9 dB under the
 // voices, and a voice peak on top of a music peak still fits in full scale:
-// no clipping.
+// no clipping. The program plays the effects at 79 % of that (RMS -24 dBFS
+// over their sounding part, 4 dB over the match's music; tools/measure-mix).
 constexpr int effects_volume = 96;  // of MIX_MAX_VOLUME (128)
 
 constexpr int midi_channels = synth::midi_channels;
@@ -92,10 +94,10 @@ struct Rendered {
     SongStore store;
     std::atomic<uint64_t> ready{0};
     std::atomic<uint64_t> played{0};
-    uint64_t pass = 0;     // frames of one pass
-    bool loops = false;    // two passes, the second repeated
-    bool silent = false;   // no synthesizer: the song only keeps its time
-    bool done = false;     // rendered to its end (read by the loader only)
+    uint64_t pass = 0;    // frames of one pass
+    bool loops = false;   // two passes, the second repeated
+    bool silent = false;  // no synthesizer: the song only keeps its time
+    bool done = false;    // rendered to its end (read by the loader only)
     uint64_t end() const { return store.total(); }
 };
 
@@ -314,7 +316,8 @@ struct SdlAudio::Impl {
         reset_all_channels();
         std::vector<float> left(chunk_frames), right(chunk_frames);
         const uint64_t total = r.end();
-        const int passes = r.loops ? 3 : int((total - uint64_t(tail_seconds) * device_rate) / std::max<uint64_t>(r.pass, 1));
+        const int passes =
+            r.loops ? 3 : int((total - uint64_t(tail_seconds) * device_rate) / std::max<uint64_t>(r.pass, 1));
         uint64_t pos = 0;
         size_t next = 0;
         int pass = 0;
@@ -339,7 +342,8 @@ struct SdlAudio::Impl {
                 while (!r.store.may_render_to(until, r.played.load(std::memory_order_acquire))) {
                     if (quit || job) return false;
                     const uint64_t short_by = until - r.played.load() - r.store.ring_frames();
-                    wake.wait_for(g, std::chrono::microseconds(std::max<uint64_t>(short_by * 1000000 / device_rate, 10000)));
+                    wake.wait_for(
+                        g, std::chrono::microseconds(std::max<uint64_t>(short_by * 1000000 / device_rate, 10000)));
                 }
             }
             while (pos < chunk_end) {
@@ -514,7 +518,7 @@ void SdlAudio::close() {
     d->open = false;
 }
 
-void SdlAudio::sample_play(const uint8_t* pcm, size_t length, int rate) {
+void SdlAudio::sample_play(const uint8_t* pcm, size_t length, int rate, int level) {
     if (!d->open) return;
     sample_stop();
     if (!pcm || length == 0 || rate <= 0 || length > 0x7FFFFFFF / 16) return;
@@ -527,7 +531,10 @@ void SdlAudio::sample_play(const uint8_t* pcm, size_t length, int rate) {
     if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return;
     int bytes = cvt.needed ? cvt.len_cvt : cvt.len;
     d->chunk = Mix_QuickLoad_RAW(d->chunk_data.data(), static_cast<Uint32>(bytes));
-    if (d->chunk) Mix_PlayChannel(0, d->chunk, 0);
+    if (!d->chunk) return;
+    // Under the channel's effects volume, which the settings own.
+    Mix_VolumeChunk(d->chunk, MIX_MAX_VOLUME * std::clamp(level, 0, 100) / 100);
+    Mix_PlayChannel(0, d->chunk, 0);
 }
 
 void SdlAudio::sample_stop() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Audio for the SDL host: digitized sounds through SDL2_mixer, music through
 // FluidSynth driven directly behind SDL_mixer's music hook, so the soundfont is
 // loaded once at start-up and a song change never stalls the game.
@@ -34,7 +35,8 @@ public:
     // at once without one (benchmarks and tests).
     void wait_until_loaded();
 
-    void sample_play(const uint8_t* pcm, size_t length, int rate);
+    // `level`: percent of the effects volume this sound plays at.
+    void sample_play(const uint8_t* pcm, size_t length, int rate, int level = 100);
     void sample_stop();
     bool sample_playing();
 

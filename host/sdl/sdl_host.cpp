@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
@@ -102,9 +103,9 @@ struct SdlHost::Impl {
     Uint32 mapped_format = 0;
     uint8_t mapped_pal[768] = {};
     uint32_t colour[256] = {};
-    std::vector<int> xmap, ymap;      // destination column (row) -> source column (row)
-    std::vector<int> xfirst, xend;    // source column -> its destination columns [first, end)
-    std::vector<int> yfirst, yend;    // source row -> its destination rows
+    std::vector<int> xmap, ymap;    // destination column (row) -> source column (row)
+    std::vector<int> xfirst, xend;  // source column -> its destination columns [first, end)
+    std::vector<int> yfirst, yend;  // source row -> its destination rows
 
     uint8_t page[320 * 200] = {};
     uint8_t pal[768] = {};
@@ -114,7 +115,7 @@ struct SdlHost::Impl {
     // Recording: the recorder listens to the core, so input reaches the
     // program only where the runner would run script lines.
     std::unique_ptr<SessionRecorder> rec;
-    uint64_t rec_base = 0;  // the real tick of virtual time 0
+    uint64_t rec_base = 0;   // the real tick of virtual time 0
     bool any_press = false;  // a key or button went down (for the console's key wait)
 
     bool paced = true;
@@ -183,10 +184,9 @@ struct SdlHost::Impl {
         const bool fs = ever_opened ? fs_state : cfg.fullscreen;
         // High-density screens get a surface in their own pixels (the maps
         // below work in those), so the picture stays sharp.
-        win = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                               240 * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                   (fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+        win = SDL_CreateWindow(
+            title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale,
+            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
         if (!win) fail_window();
         set_icon();
         open_pads();
@@ -212,8 +212,8 @@ struct SdlHost::Impl {
     void set_icon() {
         const int n = cfg.icon_size;
         if (n <= 0 || cfg.icon.size() != static_cast<size_t>(n) * static_cast<size_t>(n)) return;
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(cfg.icon.data(), n, n, 32, n * 4,
-                                                               SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* icon =
+            SDL_CreateRGBSurfaceWithFormatFrom(cfg.icon.data(), n, n, 32, n * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!icon) return;
         SDL_SetWindowIcon(win, icon);
         SDL_FreeSurface(icon);
@@ -236,7 +236,8 @@ struct SdlHost::Impl {
     // The pointer moved by the sticks and pads since the last step.
     void pad_motion() {
         const uint64_t now = ticks();
-        const double dt = pad_last ? std::min(0.1, static_cast<double>(now - pad_last) / static_cast<double>(freq)) : 0;
+        const double dt =
+            pad_last ? std::min(0.1, static_cast<double>(now - pad_last) / static_cast<double>(freq)) : 0;
         pad_last = now;
         if (!win || pads.empty()) return;
         double vx = 0, vy = 0;
@@ -580,7 +581,8 @@ struct SdlHost::Impl {
                     mapped_w = mapped_h = -1;
                     mapped_surface = nullptr;
                 }
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) render();
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    render();
                 break;
             case SDL_MOUSEMOTION:
                 wx = e.motion.x;
@@ -777,9 +779,7 @@ int SdlHost::window_scale() const {
 bool SdlHost::audio_failed() const { return d->audio_failed; }
 bool SdlHost::fullscreen_changed() const { return d->ever_opened && fullscreen() != d->cfg.fullscreen; }
 bool SdlHost::scale_changed() const { return d->ever_opened && window_scale() != d->opened_scale; }
-bool SdlHost::pointer_held() const {
-    return d->win && (SDL_GetWindowFlags(d->win) & SDL_WINDOW_MOUSE_GRABBED) != 0;
-}
+bool SdlHost::pointer_held() const { return d->win && (SDL_GetWindowFlags(d->win) & SDL_WINDOW_MOUSE_GRABBED) != 0; }
 std::string SdlHost::window_title() const { return d->win ? SDL_GetWindowTitle(d->win) : d->title; }
 const uint8_t* SdlHost::page0() const { return d->page; }
 const uint8_t* SdlHost::palette() const { return d->pal; }
@@ -798,8 +798,8 @@ bool SdlHost::read_window(std::vector<uint32_t>& pixels, int& width, int& height
     width = surf->w;
     height = surf->h;
     pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    return SDL_ConvertPixels(width, height, surf->format->format, surf->pixels, surf->pitch,
-                             SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+    return SDL_ConvertPixels(width, height, surf->format->format, surf->pixels, surf->pitch, SDL_PIXELFORMAT_ARGB8888,
+                             pixels.data(), width * 4) == 0;
 }
 
 void SdlHost::set_graphics_mode() { d->open_window(); }
@@ -929,9 +929,10 @@ bool SdlHost::audio_open() {
     if (sf.empty()) {
         std::string looked;
         for (const std::string& c : soundfont_candidates()) looked += (looked.empty() ? "" : ", ") + c;
-        std::printf("No soundfont for the music was found (looked for %s); the game plays without music.\n"
-                    "Install the Debian package opl3-soundfont (or timgm6mb-soundfont) to hear it.\n",
-                    looked.c_str());
+        std::printf(
+            "No soundfont for the music was found (looked for %s); the game plays without music.\n"
+            "Install the Debian package opl3-soundfont (or timgm6mb-soundfont) to hear it.\n",
+            looked.c_str());
         std::fflush(stdout);
     }
     bool ok = d->audio.open(sf);
@@ -950,9 +951,9 @@ void SdlHost::audio_close() {
     d->audio.close();
 }
 
-void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
+void SdlHost::sample_play(const uint8_t* pcm, size_t length, int rate, int level) {
     d->core.clock.sample_play(length, rate);
-    d->audio.sample_play(pcm, length, rate);
+    d->audio.sample_play(pcm, length, rate, level);
 }
 void SdlHost::sample_stop() {
     d->core.clock.sample_stop();

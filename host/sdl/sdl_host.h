@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's window: SDL2 video and input, the audio of host/sdl/sdl_audio.h,
 // and the console.
 //
@@ -23,14 +24,14 @@ namespace host {
 // How the desktop program starts the host (the command line and the
 // settings file); the defaults are the game without either.
 struct SdlConfig {
-    int scale = 0;            // the window as scale x 320 x 240; 0: the largest that fits, up to 3
-                              // (a larger one than the screen holds is cut down to what fits)
+    int scale = 0;                       // the window as scale x 320 x 240; 0: the largest that fits, up to 3
+                                         // (a larger one than the screen holds is cut down to what fits)
     Scaling scaling = Scaling::integer;  // how the picture fills the window (host/viewport.h)
-    bool fullscreen = false;  // start full screen
-    bool mute = false;        // no sound device at all (SDL's dummy audio driver), timing kept
-    int music_volume = 100;   // 0..100
+    bool fullscreen = false;             // start full screen
+    bool mute = false;                   // no sound device at all (SDL's dummy audio driver), timing kept
+    int music_volume = 100;              // 0..100
     int effects_volume = 100;
-    bool have_seed = false;   // the random generator's seed instead of the clock
+    bool have_seed = false;  // the random generator's seed instead of the clock
     uint32_t seed = 0;
     // Where the session is recorded as a runner script (host/recorder.h),
     // after a header the caller has written; nullptr: not recorded. Stays
@@ -77,7 +78,7 @@ public:
     uint32_t clock_seed() override;
     bool audio_open() override;
     void audio_close() override;
-    void sample_play(const uint8_t* pcm, size_t length, int rate) override;
+    void sample_play(const uint8_t* pcm, size_t length, int rate, int level) override;
     void sample_stop() override;
     bool sample_playing() override;
     bool song_play(const MidiSong& song, int count) override;

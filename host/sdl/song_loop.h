@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a rendered song is at a given moment: the one place that decides how
 // a repeating song turns, kept apart from the device so it can be checked on
 // samples made up for the purpose; and the store a song is rendered into,

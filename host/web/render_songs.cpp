@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders the game's songs ahead of time for the browser edition, which has
 // no synthesizer: FluidSynth with the desktop's settings (host/synth.h)
 // and event dispatch, so a song sounds as it does in the window.
@@ -67,8 +68,7 @@ void render_passes(Synth& s, const host::MidiSong& song, uint64_t length, int pa
         uint64_t position = 0;
         size_t next = 0;
         while (position < length || next < song.events.size()) {
-            while (next < song.events.size() &&
-                   uint64_t(song.events[next].time_us) * rate / 1000000 <= position)
+            while (next < song.events.size() && uint64_t(song.events[next].time_us) * rate / 1000000 <= position)
                 host::synth::dispatch(s.synth, song.events[next++]);
             uint64_t until = next < song.events.size() ? uint64_t(song.events[next].time_us) * rate / 1000000 : length;
             if (until <= position) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name of a song's pre-rendered recording.
 //
 // The browser has no synthesizer, so the songs are rendered ahead at build

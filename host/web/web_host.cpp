@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/web/web_host.h"
 
 #include <emscripten.h>
@@ -24,6 +25,8 @@
 // The picture: 320 x 200 RGBA pixels drawn into the rectangle x, y, w, h of
 // the canvas (device pixels); page 0 and the palette kept for whoever asks
 // (the browser test compares them with the headless runner's frames).
+// The JavaScript bodies below are not C++: the formatter leaves them alone.
+// clang-format off
 EM_JS(void, tc_draw, (const uint8_t* rgba, const uint8_t* page, const uint8_t* pal, int x, int y, int w, int h), {
     Module.tcPage.draw(HEAPU8.subarray(rgba, rgba + 256000), HEAPU8.subarray(page, page + 64000),
                        HEAPU8.subarray(pal, pal + 768), x, y, w, h);
@@ -51,13 +54,17 @@ EM_JS(void, tc_sleep, (double ms), {
 // offers the phone's keyboard while it does.
 EM_JS(void, tc_keys_wanted, (int on), { Module.tcPage.keysWanted(on != 0); });
 EM_ASYNC_JS(void, tc_records_persist, (), { await Module.tcRecords.persist(); });
+// Rosters the player imported while the game held records: written into the
+// play directory now that it holds none.
+EM_JS(void, tc_records_take, (), { Module.tcRecords.takeImport(); });
 
-EM_JS(void, tc_sample_play, (const uint8_t* pcm, int length, int rate), {
-    Module.tcAudio.samplePlay(HEAPU8.slice(pcm, pcm + length), rate);
+EM_JS(void, tc_sample_play, (const uint8_t* pcm, int length, int rate, int level), {
+    Module.tcAudio.samplePlay(HEAPU8.slice(pcm, pcm + length), rate, level / 100);
 });
 EM_JS(void, tc_sample_stop, (), { Module.tcAudio.sampleStop(); });
 EM_JS(void, tc_song_play, (const char* key, int count), { Module.tcAudio.songPlay(UTF8ToString(key), count); });
 EM_JS(void, tc_song_stop, (), { Module.tcAudio.songStop(); });
+// clang-format on
 
 namespace {
 
@@ -75,6 +82,12 @@ bool page_event = false;  // the canvas changed size: draw again soon
 std::deque<int> page_keys;
 bool quit_asked = false;
 
+// An import the page holds until the game's records are quiet, and the
+// present at which they last were: the page asks whether the game waits at
+// its main menu now (the menu presents once per pass of its wait).
+bool import_waiting = false;
+int presents = 0, quiet_present = -2;
+
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void tc_key(int code) {
@@ -91,6 +104,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tc_canvas_resized(int w, int h, double rati
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void tc_records_changed() { records_dirty = true; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_import_waiting() { import_waiting = true; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int tc_records_at_rest() { return presents - quiet_present <= 1; }
 
 namespace host {
 
@@ -403,9 +420,12 @@ struct WebHost::Impl {
         // A held Escape repeats; each repeat would leave one more screen.
         if (key == "Escape" && e->repeat) return true;
         int code = -1;
-        if (key == "Escape") code = 27;
-        else if (key == "Enter") code = 13;
-        else if (key == "Backspace") code = 8;
+        if (key == "Escape")
+            code = 27;
+        else if (key == "Enter")
+            code = 13;
+        else if (key == "Backspace")
+            code = 8;
         if (code >= 0) {
             d->core.input(InputEvent::key(code));
             d->any_press = true;
@@ -519,10 +539,13 @@ void WebHost::present(const uint8_t* page0, const uint8_t* palette) {
     std::memcpy(d->page, page0, sizeof d->page);
     std::memcpy(d->pal, palette, sizeof d->pal);
     d->core.present();
+    ++presents;
     d->presents_since_kbhit++;
     d->pace(same);
-    if (!same) d->render();
-    else d->refresh();
+    if (!same)
+        d->render();
+    else
+        d->refresh();
     d->frame();
 }
 
@@ -584,6 +607,14 @@ int WebHost::getch() {
     return d->core.take_key();
 }
 
+void WebHost::records_quiet() {
+    quiet_present = presents;
+    if (!import_waiting) return;
+    import_waiting = false;
+    tc_records_take();
+    d->persist();
+}
+
 void WebHost::set_mouse_limits(int minx, int maxx, int miny, int maxy) { d->core.set_limits(minx, maxx, miny, maxy); }
 
 void WebHost::touch_targets(const int16_t* xy, int n, int half) {
@@ -616,12 +647,12 @@ void WebHost::audio_close() {
     d->audio = false;
 }
 
-void WebHost::sample_play(const uint8_t* pcm, size_t length, int rate) {
+void WebHost::sample_play(const uint8_t* pcm, size_t length, int rate, int level) {
     if (!d->audio) return;
     sample_stop();
     d->core.clock.sample_play(length, rate);
     if (!pcm || length == 0 || rate <= 0 || length > 0x7FFFFFFF) return;
-    tc_sample_play(pcm, static_cast<int>(length), rate);
+    tc_sample_play(pcm, static_cast<int>(length), rate, std::clamp(level, 0, 100));
     d->status.sample_play(now_us(), length, rate);
 }
 

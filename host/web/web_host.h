@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game in a browser tab: page 0 on a canvas, pointer, touch and keys from
 // the page, Web Audio for the sounds and the pre-rendered songs, the rosters
 // kept in the browser's storage (IndexedDB).
@@ -36,11 +37,14 @@ public:
     int getch() override;
     void set_mouse_limits(int minx, int maxx, int miny, int maxy) override;
     void touch_targets(const int16_t* xy, int n, int half) override;
+    // Writes the rosters the page took for import while the game held
+    // records (a match, a tournament, a roster screen), now that it holds none.
+    void records_quiet() override;
     void delay(int ms) override;
     uint32_t clock_seed() override;
     bool audio_open() override;
     void audio_close() override;
-    void sample_play(const uint8_t* pcm, size_t length, int rate) override;
+    void sample_play(const uint8_t* pcm, size_t length, int rate, int level) override;
     void sample_stop() override;
     bool sample_playing() override;
     bool song_play(const MidiSong& song, int count) override;

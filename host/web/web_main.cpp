@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game in a browser tab. The page starts it after the "Click to play"
 // click, with `--seed N` when the address carries ?seed=N, in the play
 // directory the page has prepared (the data files and the rosters kept in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit's error display: a fixed message per error number on the
 // console, then a key wait.
 //

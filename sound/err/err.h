@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit's error display.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The computer player's choices, pinned: a digest of the moves it makes on a
 // few thousand seeded positions of both board sizes, with the board after
 // each move (the captures), the view it scrolls to and the next random
@@ -163,8 +164,8 @@ TEST(ComputerChoices, StayTheSameOnThousandsOfSeededPositions) {
         if (!rewrite && firstdiff.empty() && (it == expected.end() || it->second != hex64(pd.h))) {
             firstdiff = "position " + std::to_string(n) + ": " + std::to_string(boardsize) + " x " +
                         std::to_string(boardsize) + ", " + std::to_string(numplay) + " players, slot " +
-                        std::to_string(mover) + " to move" + (n % 8 == 0 ? " (a whole turn)" : "") +
-                        ", from\n" + before;
+                        std::to_string(mover) + " to move" + (n % 8 == 0 ? " (a whole turn)" : "") + ", from\n" +
+                        before;
         }
     }
     deinitialize();

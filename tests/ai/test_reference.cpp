@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rating of a piece's targets written out a second time, step by step as
 // it is described (the three terms over countaround, jumpexp and threatval,
 // the skill draw after them, the draws among the best targets), and compared
@@ -54,8 +55,8 @@ TEST(ComputerCounts, SameChoicesAsCountingAfresh) {
         const int size = random(2) ? 18 : 9;
         const int players = 2 + random(3);
         for (int k = 0; k < 4; k++) {
-            fixture::Style s{random(21) - 5, random(11) - 3, random(9) - 6, random(7) - 2, random(11),
-                             random(5),      random(7) - 2, random(5)};
+            fixture::Style s{random(21) - 5, random(11) - 3, random(9) - 6, random(7) - 2,
+                             random(11),     random(5),      random(7) - 2, random(5)};
             fixture::computerslot(k, s);
         }
         // A random position: a random share of empty, blocked and owned cells.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file cache gives what the file holds now: a file that changed in any
 // way is read again, whenever the change came.
 #include <fcntl.h>
@@ -104,6 +105,7 @@ TEST(FileCache, AChangedFileIsReadAgainWhicheverWayTheFileIsLookedAt) {
         void (*change)();
         std::vector<uint8_t> expect;
     };
+    // clang-format off
     const Case cases[] = {
         {"rewritten in place", [] { write("f.dat", {9, 9, 9, 9, 9, 9}); }, {9, 9, 9, 9}},
         {"written over, same size, stamps put back",
@@ -131,6 +133,7 @@ TEST(FileCache, AChangedFileIsReadAgainWhicheverWayTheFileIsLookedAt) {
          },
          {4, 4, 4, 4}},
     };
+    // clang-format on
     for (bool settled : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.what << (settled ? ", settled" : ""));
@@ -204,6 +207,7 @@ TEST(FileCache, LinksAndNamesWithADirectoryAreLookedAtByEachRead) {
         void (*change)();
         std::vector<uint8_t> expect;
     };
+    // clang-format off
     const Case cases[] = {
         {"a symbolic link, its file rewritten", "f.dat",
          [] {
@@ -240,6 +244,7 @@ TEST(FileCache, LinksAndNamesWithADirectoryAreLookedAtByEachRead) {
          },
          {5, 5}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::PlayDir dir(false);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generated sounds and songs, and the generator code that makes them:
 // the sample conversion, the score notation and the voice table.
 #include <gtest/gtest.h>
@@ -37,8 +38,7 @@ std::vector<std::string> sound_files() {
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
 gen::Samples sine(double freq, double amp, double seconds, uint32_t rate) {
@@ -170,13 +170,15 @@ TEST(AudioFiles, VoicesCarryAboveOneKilohertz) {
             gen::Samples s;
             uint32_t rate = 0;
             std::string why;
-            ASSERT_TRUE(gen::read_wav(read_file(testsupport::data_dir() + "/" + name), s, rate, why)) << name << ": " << why;
+            ASSERT_TRUE(gen::read_wav(read_file(testsupport::data_dir() + "/" + name), s, rate, why))
+                << name << ": " << why;
             const double share = gen::energy_above(s, rate, 1000);
-            EXPECT_GE(share, 0.04) << name;
+            EXPECT_GE(share, 0.08) << name << ": " << share;  // 0.01 before the lift
         }
 }
 
 TEST(AudioFiles, SongsAreMidiFilesOfTheirRolesLength) {
+    // clang-format off
     const SongRole roles[] = {
         {"qzl1.dwm", true, 30, 90},   // main menu
         {"qzl2.dwm", true, 30, 90},   // match
@@ -184,6 +186,7 @@ TEST(AudioFiles, SongsAreMidiFilesOfTheirRolesLength) {
         {"qzl4.dwm", true, 30, 90},   // tournament
         {"qzl5.dwm", false, 1, 6},    // pre-match jingle, once
     };
+    // clang-format on
     for (const SongRole& r : roles) {
         SCOPED_TRACE(r.file);
         std::vector<uint8_t> b = read_file(testsupport::data_dir() + "/" + r.file);
@@ -273,12 +276,16 @@ TEST(AudioFiles, SongsSpreadInStereoAndVaryTheirStrength) {
                 lo = std::min(lo, int(e.data2));
                 hi = std::max(hi, int(e.data2));
             }
-        EXPECT_GE(hi - lo, 44) << "pan " << lo << ".." << hi;
+        // 76 steps or more put the left and right of the rendered mix about
+        // 0.8 alike (tools/measure-mix); at 44..72 they were 0.91..0.97.
+        EXPECT_GE(hi - lo, 76) << "pan " << lo << ".." << hi;
         for (auto& [ch, t] : channel_levels(s)) {
             std::vector<int> v = t.velocities;
             std::sort(v.begin(), v.end());
             v.erase(std::unique(v.begin(), v.end()), v.end());
-            if (ch != 9 && t.velocities.size() > 4) { EXPECT_GE(v.size(), 2u) << "channel " << ch + 1; }
+            if (ch != 9 && t.velocities.size() > 4) {
+                EXPECT_GE(v.size(), 2u) << "channel " << ch + 1;
+            }
         }
     }
 }
@@ -290,6 +297,7 @@ TEST(AudioFiles, SongsHaveDynamicsAndTheLeadAboveTheBass) {
         const char* lead;
         double bar_us;  // one bar at the song's tempo
     };
+    // clang-format off
     const Song songs[] = {
         {"qzl1.dwm", "menu.txt", "Lead", 4 * 60e6 / 124},
         {"qzl2.dwm", "match.txt", "Vibes", 4 * 60e6 / 92},
@@ -297,6 +305,7 @@ TEST(AudioFiles, SongsHaveDynamicsAndTheLeadAboveTheBass) {
         {"qzl4.dwm", "tournament.txt", "Lead", 4 * 60e6 / 138},
         {"qzl5.dwm", "jingle.txt", "Brass", 0},
     };
+    // clang-format on
     for (const Song& song : songs) {
         SCOPED_TRACE(song.file);
         std::vector<uint8_t> b = read_file(testsupport::data_dir() + "/" + song.file);
@@ -309,8 +318,8 @@ TEST(AudioFiles, SongsHaveDynamicsAndTheLeadAboveTheBass) {
         ASSERT_GE(bass, 0);
         std::map<int, TrackLevel> levels = channel_levels(s);
         ASSERT_TRUE(levels.count(lead) && levels.count(bass) && levels.count(9));
-        EXPECT_GE(levels[lead].db, levels[bass].db + 2.0) << "lead " << levels[lead].db << " dB, bass "
-                                                            << levels[bass].db << " dB";
+        EXPECT_GE(levels[lead].db, levels[bass].db + 2.0)
+            << "lead " << levels[lead].db << " dB, bass " << levels[bass].db << " dB";
         // The drums carry: not more than 6 dB under the lead.
         EXPECT_GE(levels[9].db, levels[lead].db - 6.0) << "drums " << levels[9].db << " dB";
         // Accents: the lead and the drums play at several strengths.
@@ -351,8 +360,7 @@ TEST(AudioFiles, SecondRunWritesTheSameBytes) {
     std::vector<std::string> names = sound_files();
     for (int n = 1; n <= 5; ++n) names.push_back("qzl" + std::to_string(n) + ".dwm");
     for (const std::string& name : names)
-        EXPECT_TRUE(read_file((dir / name).string()) == read_file(testsupport::data_dir() + "/" + name))
-            << name;
+        EXPECT_TRUE(read_file((dir / name).string()) == read_file(testsupport::data_dir() + "/" + name)) << name;
     fs::remove_all(dir);
 }
 
@@ -364,12 +372,14 @@ TEST(AudioFiles, GeneratorNamesTheSourceThatIsWrong) {
         const char* replace;  // its new text, or null to remove it
         const char* says;
     };
+    // clang-format off
     const Case cases[] = {
         {"songs/jingle.txt", "tempo 120\ntrack L ch=1\nC4/4 |\n", "jingle.txt: line 3: bar line"},
         {"songs/menu.txt", nullptr, "cannot read"},
         {"voices.txt", "daisy en+f4 50 150 100 \"Hi\" \"Bye\"\n", "has no line for the character 'boris'"},
         {"voices.txt", "daisy en+f4 50 150 100 \"Hi\"\n", "voices.txt: line 1: expected"},
     };
+    // clang-format on
     const fs::path src_data = fs::path(testsupport::source_dir()) / "data";
     for (const Case& c : cases) {
         fs::path dir = fs::temp_directory_path() / ("tc-audio-src-" + std::to_string(::getpid()));
@@ -479,9 +489,8 @@ TEST(AudioScore, NotesLengthsAndChordsLandOnTheirTimes) {
     std::vector<host::MidiEvent> on = note_ons(s);
     std::vector<std::pair<uint32_t, int>> got;
     for (const auto& e : on) got.push_back({e.time_us / 1000, e.data1});
-    std::vector<std::pair<uint32_t, int>> want = {
-        {0, 60}, {500, 62}, {1000, 60}, {1000, 64}, {1000, 67},
-        {2000, 66}, {2166, 67}, {2333, 68}, {2500, 70}};
+    std::vector<std::pair<uint32_t, int>> want = {{0, 60},    {500, 62},  {1000, 60}, {1000, 64}, {1000, 67},
+                                                  {2000, 66}, {2166, 67}, {2333, 68}, {2500, 70}};
     EXPECT_EQ(got, want);
     EXPECT_EQ(s.length_us, 4000000u);
     EXPECT_EQ(on[0].status, 0x90);
@@ -546,6 +555,7 @@ TEST(AudioScore, MistakesAreReportedWithTheirLine) {
         const char* body;
         const char* says;
     };
+    // clang-format off
     const Case cases[] = {
         {"C4/4 D4 E4 |", "line 4: bar line"},
         {"C4/4 H4", "line 4: unknown note"},
@@ -558,6 +568,7 @@ TEST(AudioScore, MistakesAreReportedWithTheirLine) {
         {"C4/4 v200", "line 4: velocity out of range"},
         {"C11/4", "out of range"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string score = std::string("tempo 120\ndefine loop $loop\ntrack L ch=1\n") + c.body + "\n";
         std::vector<uint8_t> smf;
@@ -567,11 +578,13 @@ TEST(AudioScore, MistakesAreReportedWithTheirLine) {
         EXPECT_NE(why.find(c.says), std::string::npos) << c.body << " -> " << why;
         EXPECT_TRUE(smf.empty());
     }
+    // clang-format off
     const Case drum_cases[] = {
         {"n78/4", "silent in the FM kit"},
         {"C4/4", "unknown drum"},
         {"x/4", "unknown drum"},
     };
+    // clang-format on
     for (const Case& c : drum_cases) {
         std::string score = std::string("tempo 120\ntrack D ch=10\n") + c.body + "\n";
         std::vector<uint8_t> smf;
@@ -592,11 +605,11 @@ TEST(AudioScore, MistakesAreReportedWithTheirLine) {
 TEST(AudioVoices, TableLinesAndTheirMistakes) {
     std::vector<gen::VoiceLine> v;
     std::string why;
-    ASSERT_TRUE(gen::parse_voices(
-        "# comment\n"
-        "\n"
-        "rex  en+klatt3  0 150 100  \"Beep. #1 robot.\"  \"Boop!\"  # trailing comment\n",
-        v, why))
+    ASSERT_TRUE(
+        gen::parse_voices("# comment\n"
+                          "\n"
+                          "rex  en+klatt3  0 150 100  \"Beep. #1 robot.\"  \"Boop!\"  # trailing comment\n",
+                          v, why))
         << why;
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].voice, "en+klatt3");
@@ -605,10 +618,10 @@ TEST(AudioVoices, TableLinesAndTheirMistakes) {
     EXPECT_EQ(v[0].line, 3);
 
     const char* bad[] = {
-        "rex en+m1 50 150 100 \"Hello\"\n",                          // no victory line
-        "rex en+m1 50 150 100 \"Hello\" \"Bye\n",                     // unclosed quote
-        "rex en+m1 150 150 100 \"Hello\" \"Bye\"\n",                  // pitch out of range
-        "rex en+m1 50 150 100 \"-v en\" \"Bye\"\n",                   // reads as an option
+        "rex en+m1 50 150 100 \"Hello\"\n",                                      // no victory line
+        "rex en+m1 50 150 100 \"Hello\" \"Bye\n",                                // unclosed quote
+        "rex en+m1 150 150 100 \"Hello\" \"Bye\"\n",                             // pitch out of range
+        "rex en+m1 50 150 100 \"-v en\" \"Bye\"\n",                              // reads as an option
         "rex en+m1 50 150 100 \"A\" \"B\"\nrex en+m2 50 150 100 \"C\" \"D\"\n",  // twice
     };
     for (const char* text : bad) EXPECT_FALSE(gen::parse_voices(text, v, why)) << text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generated sprite sheets, pictures and enemy roster: sizes and layouts
 // the game reads, the pointer's hot spot, the colours each image may use, the
 // buttons inside the setup pictures, and a generator that repeats itself.
@@ -88,9 +89,9 @@ std::vector<Row> table() {
 
 TEST(DataFiles, EveryImageFileHasItsSize) {
     const std::pair<const char*, size_t> files[] = {
-        {"dovka.pic", 4000},      {"dovka2.pic", 76800},    {"qzback1.pic", 64000}, {"qzback2.pic", 64000},
-        {"qzback3.pic", 64000},   {"qzback4.pic", 64000},   {"qzback5.pic", 64000}, {"qzback6.pic", 64000},
-        {"vembrost.dat", 2 + 18 * kRecord},
+        {"dovka.pic", 4000},    {"dovka2.pic", 76800},  {"qzback1.pic", 64000},
+        {"qzback2.pic", 64000}, {"qzback3.pic", 64000}, {"qzback4.pic", 64000},
+        {"qzback5.pic", 64000}, {"qzback6.pic", 64000}, {"vembrost.dat", 2 + 18 * kRecord},
     };
     for (auto& [name, size] : files) EXPECT_EQ(data(name).size(), size) << name;
 }
@@ -130,14 +131,14 @@ TEST(EnemyRoster, RecordsHoldTheCharacterTableAndAFreshCareer) {
         EXPECT_GE(len, 1u) << k;
         EXPECT_EQ(std::string(name, len), rows[size_t(k)].name) << k;
         // Fields 1..3 and the career fields start at 0.
-        for (int field : {pt::wins, pt::losses, pt::ties, pt::careerscore, pt::shutoutwins, pt::shutoutlosses, pt::champion,
-                          pt::titlestaken, pt::titlesdefended, pt::field24, pt::field25})
+        for (int field : {pt::wins, pt::losses, pt::ties, pt::careerscore, pt::shutoutwins, pt::shutoutlosses,
+                          pt::champion, pt::titlestaken, pt::titlesdefended, pt::field24, pt::field25})
             EXPECT_EQ(records::enemy(f, k, field), 0) << k << " @" << records::enemyfield(field);
         // The table's numbers where the game reads them.
         const std::vector<int>& n = rows[size_t(k)].numbers;
         ASSERT_EQ(n.size(), 11u);
-        const int where[11] = {pt::red,       pt::green,     pt::blue,      pt::attackweight,
-                               pt::defendweight, pt::jumpweight, pt::jumpbonus, pt::skill,
+        const int where[11] = {pt::red,          pt::green,        pt::blue,      pt::attackweight,
+                               pt::defendweight, pt::jumpweight,   pt::jumpbonus, pt::skill,
                                pt::defendmin,    pt::threatweight, pt::threatmin};
         for (int i = 0; i < 11; ++i)
             EXPECT_EQ(records::enemy(f, k, where[i]), n[size_t(i)]) << k << " @" << records::enemyfield(where[i]);
@@ -161,7 +162,8 @@ TEST(EnemyRoster, PieceColoursAreDistinctAndVisible) {
     std::vector<uint8_t> f = data("vembrost.dat");
     ASSERT_EQ(f.size(), 2 + 18 * kRecord);
     for (int a = 0; a < 18; ++a) {
-        int ra = records::enemy(f, a, pt::red), ga = records::enemy(f, a, pt::green), ba = records::enemy(f, a, pt::blue);
+        int ra = records::enemy(f, a, pt::red), ga = records::enemy(f, a, pt::green),
+            ba = records::enemy(f, a, pt::blue);
         EXPECT_GE(std::max({ra, ga, ba}), 36) << "too dark for the board: " << a;
         for (int b = a + 1; b < 18; ++b) {
             int dr = ra - records::enemy(f, b, pt::red), dg = ga - records::enemy(f, b, pt::green),
@@ -214,10 +216,12 @@ TEST(EnemyRoster, EveryMoodDiffersClearlyFromTheNeutralFace) {
     struct Mood {
         int face;
         const char* name;
-        int pixels;        // at least this many of the 2,500 differ from neutral
-        int brows_mouth;   // and at least this many inside the brow and mouth bands
+        int pixels;       // at least this many of the 2,500 differ from neutral
+        int brows_mouth;  // and at least this many inside the brow and mouth bands
     };
-    const Mood moods[] = {{1, "best", 150, 100}, {2, "behind", 150, 100}, {3, "worst", 150, 80},
+    const Mood moods[] = {{1, "best", 150, 100},
+                          {2, "behind", 150, 100},
+                          {3, "worst", 150, 80},
                           {4, "beaten", 600, 200}};
     for (int k = 0; k < 18; ++k) {
         size_t neutral = record(k) + 64;
@@ -343,7 +347,8 @@ std::vector<Colour> roster_colours() {
     std::vector<uint8_t> f = data("vembrost.dat");
     std::vector<Colour> out;
     for (int k = 0; k < 18 && f.size() == 2 + 18 * kRecord; ++k)
-        out.push_back(Colour{records::enemy(f, k, pt::red), records::enemy(f, k, pt::green), records::enemy(f, k, pt::blue)});
+        out.push_back(
+            Colour{records::enemy(f, k, pt::red), records::enemy(f, k, pt::green), records::enemy(f, k, pt::blue)});
     return out;
 }
 
@@ -438,7 +443,8 @@ TEST(RosterColours, PieceBodiesAsShadedStayApart) {
         return lab(Colour{int(std::lround(r / n)), int(std::lround(g / n)), int(std::lround(b / n))});
     };
     auto de = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                         (a[2] - b[2]) * (a[2] - b[2]));
     };
     std::vector<std::array<double, 3>> bodies;
     for (const Colour& c : cs) bodies.push_back(body(c));
@@ -446,8 +452,8 @@ TEST(RosterColours, PieceBodiesAsShadedStayApart) {
         for (int b = a + 1; b < 18; ++b)
             EXPECT_GE(de(bodies[size_t(a)], bodies[size_t(b)]), 20.0) << "characters " << a << " and " << b;
         for (const Colour& h : human)
-            EXPECT_GE(de(bodies[size_t(a)], body(h)), 20.0) << "character " << a << " and human " << h.r << "," << h.g
-                                                            << "," << h.b;
+            EXPECT_GE(de(bodies[size_t(a)], body(h)), 20.0)
+                << "character " << a << " and human " << h.r << "," << h.g << "," << h.b;
     }
 }
 
@@ -542,11 +548,13 @@ TEST(Sprites, CopyFramesBudFromSourceToTargetInTheStoredOrientation) {
     struct Case {
         int type, sx, sy, tx, ty;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 10, 30, 30, 10},  // diagonal: lower-left to upper-right
         {1, 10, 30, 10, 10},  // vertical: lower-left to upper-left
         {2, 30, 30, 10, 30},  // horizontal: lower-right to lower-left
     };
+    // clang-format on
     for (const Case& c : cases)
         for (int slot = 0; slot < 4; ++slot) {
             int previous = -1;
@@ -588,7 +596,9 @@ TEST(Pictures, UseNoSlotColourAndOnlyTheOverlayIsSeeThrough) {
             EXPECT_LT(v, 220) << "picture " << n;
             clear += v == 0;
         }
-        if (n != 5) { EXPECT_EQ(clear, 0u) << "picture " << n << " must be opaque"; }
+        if (n != 5) {
+            EXPECT_EQ(clear, 0u) << "picture " << n << " must be opaque";
+        }
     }
     // The overlay leaves the menu panel to the backdrop and covers the top.
     std::vector<uint8_t> p = data("qzback5.pic");
@@ -610,20 +620,28 @@ TEST(Pictures, UseNoSlotColourAndOnlyTheOverlayIsSeeThrough) {
 // round, that colour appears nowhere on the ring just outside, and the inside
 // holds an icon of several colours.
 void expect_button(const std::vector<uint8_t>& p, int n, int x0, int x1, int y0, int y1) {
-    SCOPED_TRACE("picture " + std::to_string(n) + " rectangle x " + std::to_string(x0) + ".." +
-                 std::to_string(x1) + " y " + std::to_string(y0) + ".." + std::to_string(y1));
+    SCOPED_TRACE("picture " + std::to_string(n) + " rectangle x " + std::to_string(x0) + ".." + std::to_string(x1) +
+                 " y " + std::to_string(y0) + ".." + std::to_string(y1));
     uint8_t edge = at(p, 0, 320, 200, x0, y0);
     for (int x = x0; x <= x1; ++x) {
         EXPECT_EQ(at(p, 0, 320, 200, x, y0), edge);
         EXPECT_EQ(at(p, 0, 320, 200, x, y1), edge);
-        if (y0 > 0) { EXPECT_NE(at(p, 0, 320, 200, x, y0 - 1), edge); }
-        if (y1 < 199) { EXPECT_NE(at(p, 0, 320, 200, x, y1 + 1), edge); }
+        if (y0 > 0) {
+            EXPECT_NE(at(p, 0, 320, 200, x, y0 - 1), edge);
+        }
+        if (y1 < 199) {
+            EXPECT_NE(at(p, 0, 320, 200, x, y1 + 1), edge);
+        }
     }
     for (int y = y0; y <= y1; ++y) {
         EXPECT_EQ(at(p, 0, 320, 200, x0, y), edge);
         EXPECT_EQ(at(p, 0, 320, 200, x1, y), edge);
-        if (x0 > 0) { EXPECT_NE(at(p, 0, 320, 200, x0 - 1, y), edge); }
-        if (x1 < 319) { EXPECT_NE(at(p, 0, 320, 200, x1 + 1, y), edge); }
+        if (x0 > 0) {
+            EXPECT_NE(at(p, 0, 320, 200, x0 - 1, y), edge);
+        }
+        if (x1 < 319) {
+            EXPECT_NE(at(p, 0, 320, 200, x1 + 1, y), edge);
+        }
     }
     std::set<uint8_t> inside;
     for (int y = y0 + 1; y < y1; ++y)
@@ -668,8 +686,8 @@ TEST(Pictures, SingleGameButtonsLieExactlyInTheirRectangles) {
 TEST(Pictures, TournamentSeatButtonsLieExactlyInTheirRectangles) {
     std::vector<uint8_t> p = data("qzback3.pic");
     ASSERT_EQ(p.size(), 64000u);
-    const int seats[8][5] = {{21, 43, 41, 63, 257}, {37, 59, 3, 25, 295},   {54, 76, 41, 63, 257},
-                             {70, 92, 3, 25, 295},  {87, 109, 41, 63, 257}, {103, 125, 3, 25, 295},
+    const int seats[8][5] = {{21, 43, 41, 63, 257},   {37, 59, 3, 25, 295},   {54, 76, 41, 63, 257},
+                             {70, 92, 3, 25, 295},    {87, 109, 41, 63, 257}, {103, 125, 3, 25, 295},
                              {120, 142, 41, 63, 257}, {136, 158, 3, 25, 295}};
     for (auto& s : seats) {
         expect_button(p, 3, s[2], s[3], s[0], s[1]);
@@ -708,6 +726,7 @@ TEST(DataFiles, GeneratorRefusesABadCharacterTable) {
         const char* what;
         std::string from, to, expect;
     };
+    // clang-format off
     const Case cases[] = {
         {"name too long", "Dizzy Daisy          ", "Dizzy Daisy the Great", "1 to 19 characters"},
         {"skill above 10", "| 1 0  0  3  2 8 0 8 |", "| 1 0  0  3  11 8 0 8 |", "skill must lie in 0..10"},
@@ -715,6 +734,7 @@ TEST(DataFiles, GeneratorRefusesABadCharacterTable) {
         {"a missing column", "| 61 33 42 |", "61 33 42 |", "four columns"},
         {"an unknown face word", "fair  blond  pigtails", "fair  blond  mohawk", "unknown hairstyle 'mohawk'"},
     };
+    // clang-format on
     std::string gen = (fs::path(data_dir()).parent_path() / "turncoat-gen").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sprites as the player sees them: through the 4:3 window, where every
 // pixel is 1.2 times as tall as wide, and in the colours each character's
 // pieces are shaded in on the board.
@@ -16,7 +17,9 @@
 
 namespace {
 
-std::vector<uint8_t> data(const std::string& name) { return testsupport::read_file(testsupport::data_dir() + "/" + name); }
+std::vector<uint8_t> data(const std::string& name) {
+    return testsupport::read_file(testsupport::data_dir() + "/" + name);
+}
 
 // The opaque pixels' bounding box of a w x h image at `off`.
 struct Box {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's options of a game across machines: --host, --join,
 // --watch and --server, one role at a time, and the server from the
 // settings' [net] section.
@@ -29,6 +30,7 @@ TEST(NetOptions, EachRoleAndTheServer) {
 }
 
 TEST(NetOptions, OneRoleAtATimeAndEachValueGiven) {
+    // clang-format off
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--host", "--join", "X"}, "one at a time"},
         {{"--join", "X", "--watch", "Y"}, "one at a time"},
@@ -36,6 +38,7 @@ TEST(NetOptions, OneRoleAtATimeAndEachValueGiven) {
         {{"--server="}, "--server needs a value"},
         {{"--host=yes"}, "--host takes no value"},
     };
+    // clang-format on
     for (const auto& [args, want] : cases) {
         Options o;
         const std::string e = parse_options(args, o);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's command line: each option's effect, bad values and
 // unknown options (one line, exit status 2), --help and --version, both as
 // parsed and from the built program itself.
@@ -25,6 +26,7 @@ struct Good {
 };
 
 TEST(Options, EachOptionHasItsEffect) {
+    // clang-format off
     const Good cases[] = {
         {{}, [](const Options& o) {
              EXPECT_FALSE(o.help || o.version || o.mute || o.fullscreen || o.scale || o.seed);
@@ -47,6 +49,7 @@ TEST(Options, EachOptionHasItsEffect) {
              EXPECT_TRUE(o.mute);
          }},
     };
+    // clang-format on
     for (const auto& c : cases) {
         Options o;
         std::string joined;
@@ -58,6 +61,7 @@ TEST(Options, EachOptionHasItsEffect) {
 }
 
 TEST(Options, BadValuesAndUnknownOptionsNameThemInOneLine) {
+    // clang-format off
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"-x"}, "unknown option '-x'"},
@@ -75,6 +79,7 @@ TEST(Options, BadValuesAndUnknownOptionsNameThemInOneLine) {
         {{"--record="}, "--record needs a file name"},
         {{"--mute=yes"}, "--mute takes no value"},
     };
+    // clang-format on
     for (const auto& [args, want] : cases) {
         Options o;
         std::string e = parse_options(args, o);
@@ -110,7 +115,8 @@ ProgramRun run_turncoat(const std::string& args, const std::string& env = "SDL_A
     // other checkouts' suites in the same temporary directory).
     std::string errfile = testing::TempDir() + "/turncoat-stderr-" + std::to_string(getpid()) + ".txt";
     std::string cmd = "cd '" + dir + "' && SDL_VIDEODRIVER=offscreen " + env + " XDG_CONFIG_HOME='" +
-                      testing::TempDir() + "/no-config' " + wrapper + " '" + program + "' " + args + " 2>'" + errfile + "'";
+                      testing::TempDir() + "/no-config' " + wrapper + " '" + program + "' " + args + " 2>'" + errfile +
+                      "'";
     ProgramRun r{-1, "", ""};
     FILE* p = popen(cmd.c_str(), "r");
     char buf[4096];
@@ -157,7 +163,8 @@ TEST(SdlProgram, NoSoundDeviceSaysHowToPlayWithoutSound) {
     ProgramRun r = run_turncoat("", "SDL_AUDIODRIVER=no-such-driver", dir);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "DIG support not found\nStart the game with --mute to play without sound.\n");
-    ProgramRun m = run_turncoat("--mute", "SDL_AUDIODRIVER=no-such-driver", dir, "timeout --preserve-status -s TERM 2");
+    ProgramRun m =
+        run_turncoat("--mute", "SDL_AUDIODRIVER=no-such-driver", dir, "timeout --preserve-status -s TERM 2");
     EXPECT_EQ(m.status, 0) << m.out << m.err;
     EXPECT_EQ(m.out.find("DIG support"), std::string::npos) << m.out;
     EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);

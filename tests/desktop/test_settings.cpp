@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: absent, malformed, unreadable, unknown keys kept, the
 // command line over the file, the write-back (atomic, only what changed).
 #include <gtest/gtest.h>
@@ -51,7 +52,10 @@ TEST_F(SettingsTest, TheFileIsFoundThroughXdgConfigHomeOrHome) {
     setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored, as XDG says
     setenv("HOME", "/home/p", 1);
     EXPECT_EQ(desktop::settings_path(), "/home/p/.config/turncoat/settings.ini");
-    if (old_xdg) setenv("XDG_CONFIG_HOME", keep.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    if (old_xdg)
+        setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(SettingsTest, AbsentFileGivesTheDefaultsSilentlyAndIsCreatedAtTheEnd) {
@@ -94,17 +98,29 @@ TEST_F(SettingsTest, GoodLinesAreTakenAndEachBadOneIsNamed) {
         bool fullscreen, fit;
         std::vector<std::string> faults;  // one warning line each, in order
     } cases[] = {
-        {"[display]\nscale = huge\nfullscreen = yes\n", 10, 0, true, false,
+        {"[display]\nscale = huge\nfullscreen = yes\n",
+         10,
+         0,
+         true,
+         false,
          {"line 4: bad value 'huge' for scale (expected a whole number from 1 to 12)"}},
         {"[display]\nscale = 0\n", 10, 0, false, false, {"line 4: bad value '0'"}},
-        {"[sound]\nmusic_volume = 1000\n[display]\nscale = 2\n", 10, 2, false, false,
+        {"[sound]\nmusic_volume = 1000\n[display]\nscale = 2\n",
+         10,
+         2,
+         false,
+         false,
          {"line 4: bad value '1000' for music_volume (expected a whole number from 0 to 100)"}},
         {"[sound]\nmute = perhaps\nmusic_volume = 70\n", 70, 0, false, false, {"line 4: bad value 'perhaps'"}},
         // The bad section line leaves the key in [sound], where it means nothing.
         {"[display\nfullscreen = yes\n", 10, 0, false, false, {"line 3, is neither"}},
         {"fullscreen yes\n[display]\nscaling = fit\n", 10, 0, false, true, {"line 3, is neither"}},
         {"\x01\x02\xff\xfe binary\n= 4\n", 10, 0, false, false, {"line 3, is neither", "line 4, is neither"}},
-        {"[display]\nscaling = sharp\nscale = 4 # the laptop\n", 10, 4, false, false,
+        {"[display]\nscaling = sharp\nscale = 4 # the laptop\n",
+         10,
+         4,
+         false,
+         false,
          {"line 4: bad value 'sharp' for scaling (expected integer or fit)"}},
         {"[display]   ; the picture\nscale=5;big\nfullscreen = yes   # at home\n", 10, 5, true, false, {}},
         {"[display]\nscaling = FIT\r\n", 10, 0, false, true, {}},
@@ -220,8 +236,7 @@ TEST_F(SettingsTest, AFifoIsNotWaitedOnNorReplaced) {
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
     std::string warning, error;
     auto f = load_settings(path, warning);  // would block here if it waited for a writer
-    EXPECT_NE(warning.find("cannot read the settings file " + path + ": it is a FIFO"), std::string::npos)
-        << warning;
+    EXPECT_NE(warning.find("cannot read the settings file " + path + ": it is a FIFO"), std::string::npos) << warning;
     EXPECT_TRUE(save_settings(f, true, 2, error));
     struct stat st {};
     ASSERT_EQ(lstat(path.c_str(), &st), 0);

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Starts Xvfb on a display number it picks itself (never a fixed one) and
 # openbox on it, runs the grab probe there, and ends both again. Skips
 # (status 77) when Xvfb, openbox or xdotool is missing. Every wait is bounded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On a real X display: the game's window holds the pointer during a match,
 // lets it go when another window takes the focus, and holds it again when
 // the focus comes back. Run by grab_focus.sh, which starts the display and
@@ -45,7 +46,8 @@ int main() {
     // Another window takes the focus, as after Alt+Tab.
     SDL_Window* other = SDL_CreateWindow("another program", 0, 0, 200, 150, SDL_WINDOW_SHOWN);
     if (!other) return failed("no second window");
-    until(h, [] { return false; }, 200);  // mapped and placed
+    until(
+        h, [] { return false; }, 200);  // mapped and placed
     SDL_RaiseWindow(other);
     SDL_SetWindowInputFocus(other);
     if (!until(h, [&] { return SDL_GetKeyboardFocus() == other; })) return failed("the other window got no focus");
@@ -58,10 +60,12 @@ int main() {
     int gx0, gy0;
     SDL_GetWindowPosition(game, &gx0, &gy0);
     SDL_WarpMouseGlobal(gx0 + 5, gy0 + 5);
-    until(h, [] { return false; }, 200);
+    until(
+        h, [] { return false; }, 200);
     int x, y, b;
     h.mouse(x, y, b);
-    until(h, [] { return false; }, 100);
+    until(
+        h, [] { return false; }, 100);
     int gx, gy;
     SDL_GetGlobalMouseState(&gx, &gy);
     if (gx != gx0 + 5 || gy != gy0 + 5) return failed("the pointer was pulled back onto the board");

@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The program frame in process: the data check, start-up and shut-down, the
 // title sequence and the menu, on the headless host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,9 +32,9 @@ namespace {
 
 struct Damage {
     std::string file;
-    long keep;                 // bytes kept; -1 removes the file
-    int16_t header;            // for the enemy roster: header written when not 0
-    std::string message;       // expected in the complaint
+    long keep;            // bytes kept; -1 removes the file
+    int16_t header;       // for the enemy roster: header written when not 0
+    std::string message;  // expected in the complaint
 };
 
 class DataCheck : public ::testing::TestWithParam<Damage> {};
@@ -79,8 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"vembrost.dat", 2 + 18 * 12564, -3, "vembrost.dat names -3 characters"},
         Damage{"vembrost.dat", 2 + 3 * 12564, 4, "vembrost.dat is too short (37694 bytes, expected 2 + 4 x 12564"},
         Damage{"vembrost.dat", 1, 0, "vembrost.dat is too short (1 bytes"},
-        Damage{"qzcopy.dwd", 0, 0, "qzcopy.dwd is empty"},
-        Damage{"qzmaster2.dwd", -1, 0, "qzmaster2.dwd is missing"},
+        Damage{"qzcopy.dwd", 0, 0, "qzcopy.dwd is empty"}, Damage{"qzmaster2.dwd", -1, 0, "qzmaster2.dwd is missing"},
         Damage{"qzl5.dwm", -1, 0, "qzl5.dwm is missing"}));
 
 TEST(DataCheckFine, ShortEnemyRosterWithMatchingHeaderIsAccepted) {
@@ -274,7 +276,8 @@ INSTANTIATE_TEST_SUITE_P(Edges, MenuClick,
 TEST_F(Frame, HeldButtonDoesNotSelectAgain) {
     // The button stays down while the setup is left and the menu returns;
     // released without a new press, it selects nothing more.
-    MenuRun r = runmenu(title + "move 150 106\npress left\nwait 10\nkey esc\nwait 30\nrelease left\nwait 10\nkey esc\n");
+    MenuRun r =
+        runmenu(title + "move 150 106\npress left\nwait 10\nkey esc\nwait 30\nrelease left\nwait 10\nkey esc\n");
     EXPECT_EQ(r.samples, 2) << "the greeting and one selection";
     EXPECT_TRUE(r.finished);
 }
@@ -286,5 +289,132 @@ TEST_F(Frame, EscapeTypedInsideASubScreenIsDiscarded) {
     EXPECT_TRUE(r.finished);
     EXPECT_EQ(r.samples, 2);
 }
+
+// ---------------------------------------------------------------------------
+// Records replaced from outside the game (the browser's import): the host
+// may take them only where the program holds none, at the menu's wait.
+
+// Asked to replace a roster once the script has run past a line, it does so
+// at the next quiet moment the program gives it, keeping what the file held
+// then.
+class ImportingHost : public host::HeadlessHost {
+public:
+    ImportingHost(const std::string& script, uint32_t seed, int ask_after, std::string file,
+                  std::vector<uint8_t> bytes)
+        : HeadlessHost(script, seed), ask_after(ask_after), file(std::move(file)), bytes(std::move(bytes)) {}
+    int ask_after;  // script line; 0 never asks
+    std::string file;
+    std::vector<uint8_t> bytes;
+    bool asked = false, taken = false;
+    std::vector<uint8_t> found;          // the file as the program left it when replaced
+    std::vector<uint64_t> quiet_frames;  // the frame of each quiet moment
+    void present(const uint8_t* page0, const uint8_t* palette) override {
+        HeadlessHost::present(page0, palette);
+        if (ask_after > 0 && (next_line() == 0 || next_line() > ask_after)) asked = true;
+    }
+    void records_quiet() override {
+        quiet_frames.push_back(frames());
+        if (!asked || taken) return;
+        found = read_file(file);
+        write_file(file, bytes);
+        taken = true;
+    }
+};
+
+struct ImportRun {
+    std::vector<uint8_t> before, found, after;  // the file at the start, when replaced, at the end
+    bool taken;
+    std::vector<uint64_t> quiet_frames;
+};
+
+ImportRun runimport(const std::string& script, uint32_t seed, int ask_after, const std::string& file,
+                    const std::vector<uint8_t>& bytes) {
+    testsupport::PlayDir dir;
+    ImportingHost h(script, seed, ask_after, file, bytes);
+    host::install(&h);
+    kit::reset();
+    ImportRun r;
+    r.before = read_file(file);
+    EXPECT_EQ(game_main(), 0);
+    EXPECT_TRUE(h.script_finished());
+    host::install(nullptr);
+    r.found = h.found;
+    r.after = read_file(file);
+    r.taken = h.taken;
+    r.quiet_frames = h.quiet_frames;
+    return r;
+}
+
+TEST_F(Frame, RecordsAreQuietOnEveryFrameOfTheMenusWait) {
+    // One quiet moment per pass of the menu's wait, a frame or two apart
+    // (a pass presents once; the first also polls the button left from the
+    // title), from the first menu frame to the Escape.
+    ImportRun r = runimport(title + "wait 50\nkey esc\n", 1, 0, enemyroster, {});
+    ASSERT_GE(r.quiet_frames.size(), 50u);
+    for (size_t i = 1; i < r.quiet_frames.size(); i++) {
+        ASSERT_GT(r.quiet_frames[i], r.quiet_frames[i - 1]) << i;
+        ASSERT_LE(r.quiet_frames[i], r.quiet_frames[i - 1] + 2) << i;
+    }
+    EXPECT_FALSE(r.taken);
+}
+
+struct Deferred {
+    const char* what;
+    std::string script;
+    uint32_t seed;
+    int ask_after;  // the line that enters the screen
+    const char* file;
+};
+
+// A roster of other records than the one in play: its first two records
+// swapped (an enemy roster) or one character of its own (a player roster).
+std::vector<uint8_t> otherroster(const std::string& file, const std::vector<uint8_t>& now) {
+    if (file == playerroster) {
+        std::vector<uint8_t> b(static_cast<size_t>(headersize() + recordsize(false)), 0);
+        put16(b, 0, 1);
+        std::memcpy(b.data() + 2, "Imported", 8);
+        return b;
+    }
+    std::vector<uint8_t> b = now;
+    const size_t n = static_cast<size_t>(recordsize(true)), at = static_cast<size_t>(headersize());
+    std::swap_ranges(b.begin() + at, b.begin() + at + n, b.begin() + at + n);
+    return b;
+}
+
+class DeferredImport : public Frame, public ::testing::WithParamInterface<Deferred> {};
+
+TEST_P(DeferredImport, LandsAtTheMenuAfterTheScreenSavedItsRecords) {
+    const Deferred& c = GetParam();
+    // What the screen leaves in the file when nothing is imported.
+    const ImportRun plain = runimport(c.script, c.seed, 0, c.file, {});
+    ASSERT_NE(plain.after, plain.before) << "the screen must write the roster";
+    const std::vector<uint8_t> other = otherroster(c.file, plain.before);
+    const ImportRun r = runimport(c.script, c.seed, c.ask_after, c.file, other);
+    ASSERT_TRUE(r.taken);
+    // Taken only once the screen had saved its records where they belong...
+    EXPECT_EQ(r.found, plain.after);
+    // ... and nothing of the screen went into the file taken.
+    EXPECT_EQ(r.after, other);
+}
+
+const std::string single_game =
+    title +
+    "click 150 106\nwait 10\nclick 306 30\nwait 5\nclick 306 63\nwait 5\nclick 160 100 right\n"
+    "wait 10\nclick 160 186\nwait 50\nsync\nwait 10\nclick 160 100\nwait 3\nclick 160 100\nwait 20\nkey esc\n";
+const std::string tournament_run = [] {
+    std::string s = title + "click 150 116\nwait 10\nclick 160 100 right\nwait 10\n";
+    for (int i = 0; i < 120; i++) s += "sync\nclick 160 186\nwait 2\n";
+    return s + "key esc\nwait 20\nkey esc\n";
+}();
+const std::string new_character =
+    title +
+    "click 160 146\nwait 10\nclick 160 66\nwait 10\ntype Tes\nwait 5\ntype ter\nkey enter\nwait 40\n"
+    "key esc\nwait 10\nkey esc\n";
+
+INSTANTIATE_TEST_SUITE_P(Screens, DeferredImport,
+                         ::testing::Values(Deferred{"match", single_game, 7, 11, enemyroster},
+                                           Deferred{"tournament", tournament_run, 7, 8, enemyroster},
+                                           Deferred{"editor", new_character, 1, 5, playerroster}),
+                         [](const ::testing::TestParamInfo<Deferred>& i) { return std::string(i.param.what); });
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sound or song that cannot be played during the game, on the whole
 // program: the message reaches the console and the window, a key ends the
 // wait, and the program shuts down with status 0.
@@ -39,8 +40,7 @@ TEST_P(PlayErrors, EndTheGameAfterTheMessage) {
     host::install(nullptr);
 
     EXPECT_EQ(status, 0);
-    EXPECT_NE(h.console_text().find(std::string(b.message) + "\n\nPress any key to continue..\n\n"),
-              std::string::npos)
+    EXPECT_NE(h.console_text().find(std::string(b.message) + "\n\nPress any key to continue..\n\n"), std::string::npos)
         << h.console_text();
     EXPECT_FALSE(kit::graphics_mode) << "the shut-down ran";
 
@@ -56,11 +56,10 @@ TEST_P(PlayErrors, EndTheGameAfterTheMessage) {
     EXPECT_EQ(other, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PlayErrors,
-    ::testing::Values(Broken{"title song", -1 - 2, "DWS: Pointer does not point to a .DWM\n"},
-                      Broken{"menu song", -1 - 0, "DWS: Pointer does not point to a .DWM\n"},
-                      Broken{"greeting", 5, "DWS: Pointer does not point to a .DWD\n"}),
-    [](const ::testing::TestParamInfo<Broken>& i) { return std::to_string(i.index); });
+INSTANTIATE_TEST_SUITE_P(Files, PlayErrors,
+                         ::testing::Values(Broken{"title song", -1 - 2, "DWS: Pointer does not point to a .DWM\n"},
+                                           Broken{"menu song", -1 - 0, "DWS: Pointer does not point to a .DWM\n"},
+                                           Broken{"greeting", 5, "DWS: Pointer does not point to a .DWD\n"}),
+                         [](const ::testing::TestParamInfo<Broken>& i) { return std::to_string(i.index); });
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A player roster the program did not write: cut short, a header that claims
 // more (or less, or something negative) than the file holds, names without
 // their NUL, negative counters, a file of one byte or none. Every screen that
@@ -29,8 +30,8 @@ const PRec ann{"Ann", 0, 40, 1}, bob{"Bob", 0, 90}, cy{"Cy", -2, 5};
 struct Fixture {
     const char* name;
     std::vector<uint8_t> bytes;
-    int records;                     // the whole records the screens may use
-    std::vector<std::string> hall;   // the rows of the hall of fame, in order
+    int records;                    // the whole records the screens may use
+    std::vector<std::string> hall;  // the rows of the hall of fame, in order
 };
 
 std::vector<uint8_t> cut(std::vector<uint8_t> f, size_t n) {
@@ -72,8 +73,8 @@ struct Screen {
     const char* name;
     const char* script;
     void (*run)();
-    bool writes;  // field blocks of existing records
-    bool creates; // one new record
+    bool writes;   // field blocks of existing records
+    bool creates;  // one new record
 };
 
 void seatchooser() {
@@ -149,7 +150,8 @@ TEST_P(BadRoster, ScreenStaysWithinTheFileAndWritesOnlyWholeRecords) {
         // Every fixture with whole records has a character in use: one is marked.
         int marked = 0;
         for (int k = 0; k < fx.records; k++)
-            marked += activeof(after, k) != activeof(before, k) && activeof(after, k) == (sc.run == deleteplayer ? -1 : -2);
+            marked +=
+                activeof(after, k) != activeof(before, k) && activeof(after, k) == (sc.run == deleteplayer ? -1 : -2);
         EXPECT_EQ(marked, fx.records > 0 ? 1 : 0);
     }
     for (size_t i = 0; i < before.size(); i++) {

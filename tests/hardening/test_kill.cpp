@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Losing nothing: the headless runner is killed (SIGKILL) at many points of a
 // scripted tournament, and after each kill both roster files must still be
 // whole, with every record as it was before or as it was after the match in
@@ -129,8 +130,8 @@ long runandkill(const std::string& dir, const std::string& script, long killat) 
         dup2(s, 1);
         dup2(s, 2);
         close(master);
-        execl(TC_HEADLESS, TC_HEADLESS, "--script", script.c_str(), "--seed", std::to_string(seed).c_str(),
-              "--trace", static_cast<char*>(nullptr));
+        execl(TC_HEADLESS, TC_HEADLESS, "--script", script.c_str(), "--seed", std::to_string(seed).c_str(), "--trace",
+              static_cast<char*>(nullptr));
         _exit(121);
     }
     std::string pending;
@@ -166,7 +167,8 @@ class Kill : public ::testing::TestWithParam<int> {};
 TEST_P(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
     testsupport::PlayDir dir;
     std::vector<uint8_t> enemy = read_file(enemyroster);
-    for (int k = 0; k < 18; k++) put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), 0);  // no holder
+    for (int k = 0; k < 18; k++)
+        put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), 0);  // no holder
     const std::vector<uint8_t> player = playerroster3();
     const std::string script = tournamentscript();
     ASSERT_FALSE(script.empty());
@@ -218,7 +220,8 @@ TEST_P(Kill, AtAnyFrameOfATournamentLeavesWholeRecordsFromBeforeOrAfterAMatch) {
         for (int k = 0; k < 18; k++) {
             const size_t at0 = records::enemyat(k);
             EXPECT_TRUE(std::equal(e.begin() + at0, e.begin() + at0 + 20, enemy.begin() + at0)) << "name " << k;
-            EXPECT_TRUE(std::equal(e.begin() + at0 + 64, e.begin() + at0 + records::enemysize, enemy.begin() + at0 + 64))
+            EXPECT_TRUE(
+                std::equal(e.begin() + at0 + 64, e.begin() + at0 + records::enemysize, enemy.begin() + at0 + 64))
                 << "faces " << k;
         }
         EXPECT_EQ(get16(e, 0), 18);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every data file missing or short, for the whole program on the runner: the
 // message names the file, the exit status is 1, no frame was ever shown
 // (the trace names none), and nothing in the directory was written.
@@ -22,9 +23,9 @@ constexpr long enemyrec = 12564;
 
 struct Damage {
     std::string file;
-    long keep;       // bytes kept; -1 removes the file
-    int header;      // written into the enemy roster's header when not 0
-    std::string why; // the complaint, behind "turncoat: <file> "
+    long keep;        // bytes kept; -1 removes the file
+    int header;       // written into the enemy roster's header when not 0
+    std::string why;  // the complaint, behind "turncoat: <file> "
 };
 
 // The data files the build made, with the bytes the program needs of each.
@@ -38,7 +39,9 @@ std::vector<Damage> damages() {
             names.push_back(n);
     }
     std::sort(names.begin(), names.end());
-    const std::map<std::string, long> need = {{"dovka.pic", 4000}, {"dovka2.pic", 76800}, {"vembrost.dat", 2 + 18 * enemyrec}};
+    const std::map<std::string, long> need = {{"dovka.pic", 4000},
+                                              {"dovka2.pic", 76800},
+                                              {"vembrost.dat", 2 + 18 * enemyrec}};
     for (const std::string& n : names) {
         v.push_back({n, -1, 0, "is missing"});
         long size = 0;
@@ -86,7 +89,8 @@ TEST_P(MissingData, EndsWithStatusOneNamingTheFileBeforeAnyFrame) {
             EXPECT_TRUE(read_file(e.path().string()).empty());
             continue;
         }
-        if (e.path().filename() != "test-script.txt") after[e.path().filename().string()] = read_file(e.path().string());
+        if (e.path().filename() != "test-script.txt")
+            after[e.path().filename().string()] = read_file(e.path().string());
     }
     EXPECT_TRUE(after == before) << "a file was written, made or removed";
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records that nothing can lose, and start-up that never hangs:
 // - one game per play directory (the headless runner and the desktop game),
 //   with the lock gone once the holder is killed;
@@ -50,8 +51,8 @@ using testsupport::Ended;
 using testsupport::finish;
 using testsupport::gameprogram;
 using testsupport::PlayDir;
-using testsupport::start;
 using testsupport::read_file;
+using testsupport::start;
 using testsupport::write_file;
 
 namespace {
@@ -116,8 +117,8 @@ TEST(PlayDirectory, ASecondRunnerIsRefusedUntilTheFirstIsKilled) {
 
     // The desktop game too, before any window.
     if (access(gameprogram().c_str(), X_OK) == 0) {
-        const Ended game = finish(start(dir.path(), {gameprogram()},
-                                        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 0, 30));
+        const Ended game =
+            finish(start(dir.path(), {gameprogram()}, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 0, 30));
         EXPECT_EQ(game.status, 1) << game.output;
         EXPECT_NE(game.output.find("Turncoat is already running"), std::string::npos) << game.output;
     }
@@ -152,6 +153,7 @@ TEST(PlayDirectory, WhatTheStartUpFoundIsToldOnTheScreenAndThePlayerGoesOn) {
         const char* journal;  // put in the play directory first
         const char* says;
     };
+    // clang-format off
     const Case cases[] = {
         {"no lock",
          {std::string("LD_PRELOAD=") + TC_NOLOCK, "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"},
@@ -159,6 +161,7 @@ TEST(PlayDirectory, WhatTheStartUpFoundIsToldOnTheScreenAndThePlayerGoesOn) {
          "turncoat: The play directory could not be locked (turncoat.lock: No locks available)"},
         {"a damaged journal", {}, "TCSV damaged", "turncoat: vembsave.dat, a title change left unfinished, is refused"},
     };
+    // clang-format on
     const std::string script = "wait 2\nshot notice\nclick 100 100\n" + menuandleave;
     PlayDir plaindir;
     {
@@ -174,10 +177,9 @@ TEST(PlayDirectory, WhatTheStartUpFoundIsToldOnTheScreenAndThePlayerGoesOn) {
         PlayDir dir;
         if (c.journal) write_file(dir.file(savejournal), std::vector<uint8_t>(c.journal, c.journal + 12));
         const auto enemy = read_file(dir.file(enemyroster));
-        const Ended e = finish(start(dir.path(),
-                                     {TC_HEADLESS, "--script", plaindir.file("notice.txt"), "--seed", "4", "--shots",
-                                      dir.path()},
-                                     c.env));
+        const Ended e = finish(start(
+            dir.path(), {TC_HEADLESS, "--script", plaindir.file("notice.txt"), "--seed", "4", "--shots", dir.path()},
+            c.env));
         EXPECT_EQ(e.status, 0) << e.output;
         EXPECT_NE(e.output.find(c.says), std::string::npos) << e.output;
         EXPECT_EQ(plain.output.find(c.says), std::string::npos) << plain.output;
@@ -254,9 +256,10 @@ TEST(PlayerRoster, CreatingACharacterNeverReplacesARosterItCannotRead) {
             nobody.on = true;
         }
         // The editor: Create Character, a name, Enter; then the menu again.
-        screens::ScreenRun r = screens::runscreen("wait 3\nclick 159 66\nwait 5\ntype Zoe\nkey enter\nwait 5\n"
-                                                  "key esc\n",
-                                                  yrosterview);
+        screens::ScreenRun r = screens::runscreen(
+            "wait 3\nclick 159 66\nwait 5\ntype Zoe\nkey enter\nwait 5\n"
+            "key esc\n",
+            yrosterview);
         if (nobody.on) {
             ASSERT_EQ(seteuid(0), 0);
             nobody.on = false;
@@ -343,7 +346,8 @@ TEST(FailedSave, TheResultScreenSaysTheResultsCouldNotBeSaved) {
     EXPECT_EQ(read_file(enemyroster), enemy) << "nothing was written, nothing lost";
     const std::vector<uint8_t> saved = resultscreen(0, "");
     if (std::getenv("TC_SHOTS_DIR")) {
-        host::write_png(std::string(std::getenv("TC_SHOTS_DIR")) + "/failed.png", failed.data(), 320, 200, kit::palette);
+        host::write_png(std::string(std::getenv("TC_SHOTS_DIR")) + "/failed.png", failed.data(), 320, 200,
+                        kit::palette);
         host::write_png(std::string(std::getenv("TC_SHOTS_DIR")) + "/saved.png", saved.data(), 320, 200, kit::palette);
     }
     EXPECT_NE(read_file(enemyroster), enemy);
@@ -422,8 +426,8 @@ TEST(FailedSave, AFullFileSystemKeepsTheRosterAndTheEditorSaysSo) {
     ASSERT_EQ(before.size(), 4096u);
     write_file(playerroster, before);
     disk.fill();
-    screens::ScreenRun r = screens::runscreen("wait 3\nclick 159 66\nwait 5\ntype Zoe\nkey enter\nwait 5\nkey esc\n",
-                                              yrosterview);
+    screens::ScreenRun r =
+        screens::runscreen("wait 3\nclick 159 66\nwait 5\ntype Zoe\nkey enter\nwait 5\nkey esc\n", yrosterview);
     EXPECT_EQ(r.status, -1);
     EXPECT_EQ(read_file(playerroster), before) << "the header still counts only the records there";
     EXPECT_EQ(screens::textmismatch(r.page0(), 159, 30, "The roster could not be saved:", 14, 0), 0);
@@ -439,7 +443,8 @@ TEST(FailedSave, ATitleThatCouldNotBeSavedIsToldOnTheDecidedBracket) {
     if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
     // Character 5 holds the title, and loses it with this seed.
     auto enemy = read_file(enemyroster);
-    for (int k = 0; k < 18; k++) testsupport::put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == 5);
+    for (int k = 0; k < 18; k++)
+        testsupport::put16(enemy, records::enemyat(k) + records::enemyfield(pt::champion), k == 5);
     write_file(enemyroster, enemy);
     const std::string tournament = testsupport::program_script("tournament.txt");
     const std::string script = tournament.substr(0, tournament.find("shot bracket\n"));
@@ -492,7 +497,8 @@ Ended desktopgame(const std::string& dir, const std::vector<std::string>& args, 
     std::vector<std::string> argv = {gameprogram(), "--mute"};
     argv.insert(argv.end(), args.begin(), args.end());
     // The settings it writes at the end go into the test's directory.
-    Child game = start(dir, argv, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir}, fsize, 30);
+    Child game =
+        start(dir, argv, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir}, fsize, 30);
     for (int i = 0; i < 100 && !directorylocked(dir); i++) {
         int status = 0;
         if (waitpid(game.pid, &status, WNOHANG) == game.pid) {
@@ -524,6 +530,7 @@ TEST(Recording, IsMadeNewAndNeverOverAGameFileALinkAFifoOrADevice) {
         void (*make)(const std::string& path);
         const char* says;  // nullptr: it records
     };
+    // clang-format off
     const Case cases[] = {
         {"a new file", "--record", "session.txt", nullptr, nullptr},
         {"a file already there", "--record", "session.txt", makeold, "is there already; --record-over"},
@@ -535,6 +542,7 @@ TEST(Recording, IsMadeNewAndNeverOverAGameFileALinkAFifoOrADevice) {
         {"a FIFO", "--record-over", "fifo.txt", makefifo, "is not a regular file"},
         {"a device", "--record-over", "/dev/null", nullptr, "is not a regular file"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PlayDir dir;
@@ -568,9 +576,9 @@ TEST(Recording, ASecondStartNeverTouchesTheFirstOnesRecording) {
     ASSERT_TRUE(waitlocked(dir.path()));
     const auto recorded = read_file(dir.file("session.txt"));
     ASSERT_FALSE(recorded.empty());
-    const Ended second = finish(start(dir.path(), {gameprogram(), "--mute", "--record-over", "session.txt"},
-                                      {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir.path()},
-                                      0, 30));
+    const Ended second =
+        finish(start(dir.path(), {gameprogram(), "--mute", "--record-over", "session.txt"},
+                     {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "XDG_CONFIG_HOME=" + dir.path()}, 0, 30));
     EXPECT_EQ(second.status, 1) << second.output;
     EXPECT_NE(second.output.find("Turncoat is already running"), std::string::npos) << second.output;
     EXPECT_EQ(read_file(dir.file("session.txt")), recorded);
@@ -587,8 +595,7 @@ TEST(Recording, AFailedWriteIsTold) {
     EXPECT_EQ(e.status, 0) << e.output;
     EXPECT_NE(e.output.find("turncoat: the recording could not be written: File too large"), std::string::npos)
         << e.output;
-    EXPECT_NE(e.output.find("turncoat: the recording session.txt could not be written whole"),
-              std::string::npos)
+    EXPECT_NE(e.output.find("turncoat: the recording session.txt could not be written whole"), std::string::npos)
         << e.output;
 }
 
@@ -602,12 +609,14 @@ struct Kind {
 };
 
 TEST(StartupCheck, NamesAFifoADirectoryAndALinkLoopInPlaceOfEachKindOfFile) {
+    // clang-format off
     const Kind kinds[] = {
         {"FIFO", "is a FIFO", makefifo},
         {"directory", "is a directory", makedir},
         {"link loop", "cannot be read: Too many levels of symbolic links", makeloop},
         {"file it may not read", "cannot be read: Permission denied", makeunreadable},
     };
+    // clang-format on
     for (const char* file : {"dovka.pic", "qzback3.pic", "vembrost.dat", "qzcopy.dwd", "qzl1.dwm"}) {
         for (const Kind& k : kinds) {
             SCOPED_TRACE(std::string(file) + " as a " + k.what);
@@ -627,10 +636,12 @@ TEST(StartupCheck, NamesAFifoADirectoryAndALinkLoopInPlaceOfEachKindOfFile) {
 // game starts: one of the wrong kind is left for the game to name, never
 // read (a FIFO would hold the command before any window or message).
 TEST(StartupCheck, TheLauncherLeavesAFileOfTheWrongKindForTheGameToName) {
+    // clang-format off
     const Kind kinds[] = {
         {"FIFO", "is a FIFO", makefifo},
         {"directory", "is a directory", makedir},
     };
+    // clang-format on
     for (const char* file : {"qzback3.pic", "qzcopy.dwd", "qzl1.dwm"}) {
         for (const Kind& k : kinds) {
             SCOPED_TRACE(std::string(file) + " as a " + k.what);
@@ -647,11 +658,11 @@ TEST(StartupCheck, TheLauncherLeavesAFileOfTheWrongKindForTheGameToName) {
                 out << menuandleave;
             }
             // `timeout` ends the whole command, whatever it started, if it hangs.
-            const Ended e = finish(start(home.path(),
-                                         {"/usr/bin/timeout", "-s", "KILL", "30", "/bin/sh",
-                                          testsupport::source_dir() + "/tools/launch", "--data",
-                                          testsupport::data_dir(), "--game", TC_HEADLESS, "--script", script},
-                                         {"XDG_DATA_HOME=" + home.path()}));
+            const Ended e = finish(
+                start(home.path(),
+                      {"/usr/bin/timeout", "-s", "KILL", "30", "/bin/sh", testsupport::source_dir() + "/tools/launch",
+                       "--data", testsupport::data_dir(), "--game", TC_HEADLESS, "--script", script},
+                      {"XDG_DATA_HOME=" + home.path()}));
             EXPECT_EQ(e.status, 1) << e.output;
             EXPECT_NE(e.output.find("turncoat: " + std::string(file) + " " + k.says), std::string::npos) << e.output;
             EXPECT_EQ(describe(play + "/" + file), k.make == makefifo ? "fifo" : "empty directory");

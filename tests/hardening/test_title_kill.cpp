@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title passing from one character to another, killed (SIGKILL) at every
 // frame of the title fight, its result screen and the bracket after it: once
 // the next start has completed what the journal holds, the rosters are
@@ -62,7 +63,9 @@ constexpr uint64_t stride = 1;
 constexpr uint64_t stride = 1;
 #endif
 
-bool killedat(uint64_t k, int shard) { return (k / stride) % shards == static_cast<uint64_t>(shard) && k % stride == 0; }
+bool killedat(uint64_t k, int shard) {
+    return (k / stride) % shards == static_cast<uint64_t>(shard) && k % stride == 0;
+}
 
 // The delivered tournament script to the settled title, then back to the
 // menu and out.
@@ -303,8 +306,8 @@ struct Traced {
         if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return;
         // (The leak checker of a sanitizer build cannot work under a tracer.)
         child = "cd '" + dir.path() +
-                "' && TC_TITLE_CHILD=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -o " + traceto +
-                " ";
+                "' && TC_TITLE_CHILD=1 ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -o " +
+                traceto + " ";
         program = std::string(" '") + self + "' --gtest_filter=TitleKillChild." + test;
         ready = true;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A roster that cannot be written: the program goes on as if the write had
 // worked, the file keeps every byte it had, and the failure is reported on
 // the standard error stream naming the file.
@@ -65,8 +66,7 @@ TEST(Unwritable, EnemyRosterMatchStillEndsAndTheFailureNamesTheFile) {
     Immutable guard(dir.file(enemyroster));
     if (!guard.set()) GTEST_SKIP() << "no immutable files here (needs root and a file system that has the flag)";
 
-    const auto r = testsupport::run_headless(dir.path(), script("single_game.txt"), 4,
-                                             "--shots '" + dir.path() + "'");
+    const auto r = testsupport::run_headless(dir.path(), script("single_game.txt"), 4, "--shots '" + dir.path() + "'");
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(testsupport::file_exists(dir.file("back.png"))) << "the match and its result ran to the end\n"
                                                                 << r.output;

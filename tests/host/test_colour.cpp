@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 6-bit to 8-bit colour expansion every picture leaving the program uses.
 #include <gtest/gtest.h>
 

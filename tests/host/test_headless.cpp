@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -109,8 +110,8 @@ TEST(HeadlessScript, MoveAndDragPlaceThePointerClampedToTheLimits) {
         h.mouse(x, y, b);
         seen.emplace_back(x, y, b);
     }
-    std::vector<std::tuple<int, int, int>> expect = {
-        {100, 100, 1}, {100, 100, 1}, {200, 150, 1}, {200, 150, 1}, {200, 150, 0}, {200, 150, 0}, {200, 150, 0}};
+    std::vector<std::tuple<int, int, int>> expect = {{100, 100, 1}, {100, 100, 1}, {200, 150, 1}, {200, 150, 1},
+                                                     {200, 150, 0}, {200, 150, 0}, {200, 150, 0}};
     EXPECT_EQ(seen, expect);
 }
 
@@ -219,7 +220,7 @@ TEST(HeadlessScript, FinishedOnlyWhenTheLastHoldHasPassed) {
 TEST(HeadlessSound, SamplesEndAfterTheirLength) {
     HeadlessHost h("", 1);
     std::vector<uint8_t> pcm(11025);
-    h.sample_play(pcm.data(), pcm.size(), 11025);  // one second
+    h.sample_play(pcm.data(), pcm.size(), 11025, 100);  // one second
     uint64_t start = h.now_us();
     while (h.sample_playing()) {
     }
@@ -231,17 +232,17 @@ TEST(HeadlessSound, SamplesEndAfterTheirLength) {
 TEST(HeadlessSound, ANewSampleCutsThePreviousOne) {
     HeadlessHost h("", 1);
     std::vector<uint8_t> pcm(8000);
-    h.sample_play(pcm.data(), pcm.size(), 8000);
+    h.sample_play(pcm.data(), pcm.size(), 8000, 100);
     h.delay(900);
-    h.sample_play(pcm.data(), 800, 8000);  // 100 ms from now
+    h.sample_play(pcm.data(), 800, 8000, 100);  // 100 ms from now
     uint64_t start = h.now_us();
     while (h.sample_playing()) {
     }
     EXPECT_LT(h.now_us(), start + 101000 + 1);
-    h.sample_play(pcm.data(), pcm.size(), 8000);
+    h.sample_play(pcm.data(), pcm.size(), 8000, 100);
     h.sample_stop();
     EXPECT_FALSE(h.sample_playing());
-    h.sample_play(pcm.data(), 0, 8000);
+    h.sample_play(pcm.data(), 0, 8000, 100);
     EXPECT_FALSE(h.sample_playing());
 }
 
@@ -335,11 +336,13 @@ TEST(HeadlessScript, SyncBoundSparesAScreenThatKeepsChangingAndEndsOneThatStands
         int reads;  // 0 the keyboard, 1 a song's status, 2 nothing
         const char* says;
     };
+    // clang-format off
     const Case cases[] = {
         {"a screen reading only the keyboard", 0, "it reads only the keyboard, so it waits for a key"},
         {"a screen waiting for a song", 1, "it waits for a sound or song to end"},
         {"a screen reading nothing", 2, "it shows frames without reading the mouse or the keyboard"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HeadlessHost h("sync\n", 1);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -113,13 +114,13 @@ TEST(InputCore, WhatCountsAsAFrame) {
         const char* calls;
         const char* frames;
     } cases[] = {
-        {"M", "0"},          // the start counts as a present
-        {"K", "0"},          // and as a read of the input
-        {"PMM", "101"},      // a poll after a present is in its frame; the next one is a frame
-        {"MMM", "011"},      // a loop that only waits for a button
-        {"KKK", "011"},      // a loop that only reads the keyboard
-        {"PKK", "101"},      // a present is a read of the input
-        {"MKK", "001"},      // and so is a mouse poll
+        {"M", "0"},            // the start counts as a present
+        {"K", "0"},            // and as a read of the input
+        {"PMM", "101"},        // a poll after a present is in its frame; the next one is a frame
+        {"MMM", "011"},        // a loop that only waits for a button
+        {"KKK", "011"},        // a loop that only reads the keyboard
+        {"PKK", "101"},        // a present is a read of the input
+        {"MKK", "001"},        // and so is a mouse poll
         {"PMKPMK", "100100"},  // a screen that draws, polls the mouse and the keyboard each pass
         {"MKMK", "0010"},
     };
@@ -134,7 +135,7 @@ TEST(InputCore, APressReleasedBeforeThePollStillReadsOnce) {
     };
     auto press = InputEvent::press, release = InputEvent::release;
     Case cases[] = {
-        {{}, {{press(1), release(1)}, {}}, {1, 0}},            // a quick tap
+        {{}, {{press(1), release(1)}, {}}, {1, 0}},              // a quick tap
         {{}, {{press(1)}, {}, {release(1)}, {}}, {1, 1, 0, 0}},  // held for two polls
         {{}, {{press(2)}, {press(1)}, {release(2), release(1)}}, {2, 3, 0}},
         {{press(1)}, {{release(1), press(1), release(1)}, {}}, {1, 0}},
@@ -347,8 +348,8 @@ TEST(InputCore, FedInputTakesEffectWhereTheRunnerRunsTheSameLines) {
 }
 
 TEST(InputCore, ARecordingReadsAsTheInputOfItsPoints) {
-    auto in = host::session_input(host::parse_script(
-        "seed 4\nkey enter\nwait 3\nmove 5 6\nsync\npress left\nshot x\nwait 2\nrelease left\n"));
+    auto in = host::session_input(
+        host::parse_script("seed 4\nkey enter\nwait 3\nmove 5 6\nsync\npress left\nshot x\nwait 2\nrelease left\n"));
     ASSERT_EQ(in.size(), 4u);
     EXPECT_EQ(in[0].at, (InputPoint{0, false}));
     EXPECT_EQ(in[0].event, InputEvent::key(13));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <random>
@@ -44,14 +45,14 @@ bool parse(const Bytes& b, MidiSong& s) { return parse_midi(b.data(), b.size(), 
 // (one data byte) and a running-status note-off at 288, end at 384.
 Bytes small_song() {
     Bytes body = {
-        0x00, 0x90, 60, 100,                    // t=0     note on (500,000 us a quarter)
+        0x00, 0x90, 60,   100,                     // t=0     note on (500,000 us a quarter)
         0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,  // t=96    tempo 250,000
-        0x60, 0x90, 64, 90,                     // t=192
-        0x00, 67, 80,                           // t=192   running status
-        0x60, 0xC0, 5,                          // t=288   program change
-        0x00, 0xF0, 0x02, 0x01, 0xF7,           // t=288   sysex, skipped
-        0x00, 0x80, 60, 0,                      // t=288
-        0x60, 0xFF, 0x2F, 0x00,                 // t=384   end of track
+        0x60, 0x90, 64,   90,                      // t=192
+        0x00, 67,   80,                            // t=192   running status
+        0x60, 0xC0, 5,                             // t=288   program change
+        0x00, 0xF0, 0x02, 0x01, 0xF7,              // t=288   sysex, skipped
+        0x00, 0x80, 60,   0,                       // t=288
+        0x60, 0xFF, 0x2F, 0x00,                    // t=384   end of track
     };
     Bytes f = header(0, 1, 96);
     track(f, body);
@@ -67,10 +68,12 @@ TEST(Midi, TempoChangesAndRunningStatus) {
         uint32_t t;
         uint8_t st, d1, d2;
     };
+    // clang-format off
     const E expect[] = {
         {0, 0x90, 60, 100},   {750000, 0x90, 64, 90}, {750000, 0x90, 67, 80},
         {1000000, 0xC0, 5, 0}, {1000000, 0x80, 60, 0},
     };
+    // clang-format on
     ASSERT_EQ(s.events.size(), std::size(expect));
     for (size_t i = 0; i < s.events.size(); ++i) {
         EXPECT_EQ(s.events[i].time_us, expect[i].t) << i;
@@ -83,12 +86,12 @@ TEST(Midi, TempoChangesAndRunningStatus) {
 
 TEST(Midi, FormatOneMergesTracksThroughTheFirstTracksTempoMap) {
     Bytes f = header(1, 2, 480);
-    track(f, {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,   // 1,000,000 us a quarter
+    track(f, {0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,  // 1,000,000 us a quarter
               0x83, 0x60, 0xFF, 0x2F, 0x00});            // end at 480
-    track(f, {0x00, 0x91, 50, 60,                         // t=0 channel 2
-              0x81, 0x70, 0x81, 50, 0,                    // t=240
-              0x00, 0x91, 52, 60,                         // t=240: same time, file order kept
-              0x87, 0x40, 0x81, 52, 0,                    // t=1200
+    track(f, {0x00, 0x91, 50,   60,                      // t=0 channel 2
+              0x81, 0x70, 0x81, 50,  0,                  // t=240
+              0x00, 0x91, 52,   60,                      // t=240: same time, file order kept
+              0x87, 0x40, 0x81, 52,  0,                  // t=1200
               0x00, 0xFF, 0x2F, 0x00});
     MidiSong s;
     ASSERT_TRUE(parse(f, s));
@@ -129,7 +132,8 @@ TEST(Midi, WhatIsNoStandardMidiFileIsRefused) {
         {"status byte as data", with_track(header(0, 1, 96), cat({0x00, 0x90, 0x90, 100}, end_of_track))},
         {"system common message", with_track(header(0, 1, 96), cat({0x00, 0xF2, 1, 2}, end_of_track))},
         {"meta longer than the track", with_track(header(0, 1, 96), {0x00, 0xFF, 0x01, 0x40, 'a'})},
-        {"five-byte delta", with_track(header(0, 1, 96), cat({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 1, 1}, end_of_track))},
+        {"five-byte delta",
+         with_track(header(0, 1, 96), cat({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 1, 1}, end_of_track))},
         {"tempo zero", with_track(header(0, 1, 96), cat({0x00, 0xFF, 0x51, 0x03, 0, 0, 0}, end_of_track))},
     };
     for (const auto& [name, bytes] : cases) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "host/pacer.h"
@@ -5,7 +6,7 @@
 using host::Pacer;
 
 TEST(Pacer, KeepsA70HzBeatWithoutDrift) {
-    Pacer p{7000};  // 100 ticks a frame
+    Pacer p{7000};                // 100 ticks a frame
     EXPECT_EQ(p.wait(1000), 0u);  // the first frame starts the beat
     EXPECT_EQ(p.wait(1010), 90u);
     EXPECT_EQ(p.wait(1105), 95u);  // slept 5 ticks too long: the next deadline stays at 1200

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -22,7 +23,8 @@ std::vector<uint8_t> inflate_idat(const std::vector<uint8_t>& png, size_t raw_si
         std::string type(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8);
         uLong crc = crc32(0L, png.data() + at + 4, len + 4);
         EXPECT_EQ(crc, be32(png, at + 8 + len)) << type;
-        if (type == "IDAT") z.insert(z.end(), png.begin() + static_cast<long>(at) + 8, png.begin() + static_cast<long>(at + 8 + len));
+        if (type == "IDAT")
+            z.insert(z.end(), png.begin() + static_cast<long>(at) + 8, png.begin() + static_cast<long>(at + 8 + len));
         at += 12 + len;
     }
     std::vector<uint8_t> raw(raw_size);
@@ -37,9 +39,9 @@ std::vector<uint8_t> inflate_idat(const std::vector<uint8_t>& png, size_t raw_si
 TEST(Png, WritesTheIndexedPictureAsRgb) {
     testsupport::PlayDir dir(false);
     std::vector<uint8_t> pixels(320 * 200, 0), palette(768, 0);
-    palette[3 * 5 + 0] = 63;  // 5: red 63 -> 255
-    palette[3 * 5 + 1] = 32;  //    green 32 -> 130
-    palette[3 * 5 + 2] = 1;   //    blue 1 -> 4
+    palette[3 * 5 + 0] = 63;      // 5: red 63 -> 255
+    palette[3 * 5 + 1] = 32;      //    green 32 -> 130
+    palette[3 * 5 + 2] = 1;       //    blue 1 -> 4
     pixels[199 * 320 + 319] = 5;  // bottom-right pixel
     ASSERT_TRUE(host::write_png(dir.file("a.png"), pixels.data(), 320, 200, palette.data()));
 
@@ -58,7 +60,7 @@ TEST(Png, WritesTheIndexedPictureAsRgb) {
     EXPECT_EQ(last[0], 255);
     EXPECT_EQ(last[1], 130);
     EXPECT_EQ(last[2], 4);
-    EXPECT_EQ(raw[0], 0);      // filter byte
+    EXPECT_EQ(raw[0], 0);  // filter byte
     EXPECT_EQ(raw[1 + 3 * 318], 0);
 }
 

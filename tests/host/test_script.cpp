@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include "host/script.h"
@@ -35,6 +36,7 @@ struct Case {
 }  // namespace
 
 TEST(Script, EachCommandBecomesItsSteps) {
+    // clang-format off
     const Case cases[] = {
         {"wait 5", "wait 5"},
         {"wait 0", "wait 0"},
@@ -60,6 +62,7 @@ TEST(Script, EachCommandBecomesItsSteps) {
         {"   move 1 2   # a trailing comment", "move 1 2"},
         {"\twait 3\r", "wait 3"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(describe(parse_script(c.line)), c.steps) << c.line;
     }
@@ -83,12 +86,11 @@ TEST(Script, CommentsAndBlankLinesKeepLineNumbers) {
 
 TEST(Script, BadLinesAreRefusedNamingTheLine) {
     const char* bad[] = {
-        "clik 1 2",        "Wait 3",         "wait",        "wait -1",     "wait 3 4",
-        "wait x",          "wait 1.5",       "wait-ms",     "sync 2",      "move 1",
-        "move 1 2 3",      "move a 2",       "press",       "press middle", "release up",
-        "click 1",         "click 1 2 left 3", "click 1 2 middle", "drag 1 2 3", "key",
-        "key 256",         "key -1",         "key escape",  "key 1 2",     "type",
-        "shot",            "shot a/b",       "shot ../x",   "shot a b",    "move 1 99999999999",
+        "clik 1 2",   "Wait 3",       "wait",       "wait -1",   "wait 3 4",         "wait x",
+        "wait 1.5",   "wait-ms",      "sync 2",     "move 1",    "move 1 2 3",       "move a 2",
+        "press",      "press middle", "release up", "click 1",   "click 1 2 left 3", "click 1 2 middle",
+        "drag 1 2 3", "key",          "key 256",    "key -1",    "key escape",       "key 1 2",
+        "type",       "shot",         "shot a/b",   "shot ../x", "shot a b",         "move 1 99999999999",
     };
     for (const char* line : bad) {
         std::string script = "wait 1\n# fine\n" + std::string(line) + "\nwait 1\n";

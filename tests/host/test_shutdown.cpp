@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shut-down hook: what the frame registers, the code below it runs.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,8 +6,8 @@
 
 #include "host/viewport.h"
 
-using host::ViewRect;
 using host::viewport_rect;
+using host::ViewRect;
 using host::window_to_screen;
 
 TEST(Viewport, IntegerScaleOf4By3LetterboxedAndCentred) {
@@ -14,15 +15,13 @@ TEST(Viewport, IntegerScaleOf4By3LetterboxedAndCentred) {
         int w, h;
         ViewRect r;
     } cases[] = {
-        {960, 720, {0, 0, 960, 720}},     // exactly 3x
-        {320, 240, {0, 0, 320, 240}},     // 1x: 200 rows shown as 240
+        {960, 720, {0, 0, 960, 720}},        // exactly 3x
+        {320, 240, {0, 0, 320, 240}},        // 1x: 200 rows shown as 240
         {1920, 1080, {320, 60, 1280, 960}},  // 4x, bars on all sides
         {1000, 2000, {20, 640, 960, 720}},   // tall window: width decides
         {959, 720, {159, 120, 640, 480}},    // one pixel short of 3x
         {640, 200, {187, 0, 266, 200}},      // below 1x: largest 4:3 fit
-        {100, 300, {0, 112, 100, 75}},
-        {1, 1, {0, 0, 1, 1}},
-        {0, 500, {0, 0, 0, 0}},
+        {100, 300, {0, 112, 100, 75}},      {1, 1, {0, 0, 1, 1}}, {0, 500, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         ViewRect r = viewport_rect(c.w, c.h);
@@ -44,11 +43,8 @@ TEST(Viewport, FitFillsTheWindowWithEvenRowsWherePossible) {
         {2560, 1440, {346, 20, 1867, 1400}},  // 7 rows each
         {800, 600, {0, 0, 800, 600}},         // 3 rows each, exactly
         {1024, 768, {0, 0, 1024, 768}},       // 3 would give up 168 rows: the whole height
-        {960, 720, {0, 0, 960, 720}},
-        {1000, 2000, {0, 625, 1000, 750}},    // tall window: width decides
-        {320, 200, {26, 0, 267, 200}},
-        {100, 300, {0, 112, 100, 75}},
-        {0, 500, {0, 0, 0, 0}},
+        {960, 720, {0, 0, 960, 720}},        {1000, 2000, {0, 625, 1000, 750}},  // tall window: width decides
+        {320, 200, {26, 0, 267, 200}},       {100, 300, {0, 112, 100, 75}},     {0, 500, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         ViewRect r = viewport_rect(c.w, c.h, host::Scaling::fit);
@@ -73,11 +69,11 @@ TEST(Viewport, WindowPositionsMapToScreenPixelsAndClamp) {
     struct Case {
         int wx, wy, x, y;
     } cases[] = {
-        {320, 60, 0, 0},        {323, 64, 0, 0},       {324, 65, 1, 1},
+        {320, 60, 0, 0},        {323, 64, 0, 0},        {324, 65, 1, 1},
         {1599, 1019, 319, 199}, {960, 540, 160, 100},  // the centre
         {0, 0, 0, 0},           {319, 59, 0, 0},       // on the bars: clamped
-        {1919, 1079, 319, 199}, {1600, 1020, 319, 199},
-        {-50, 500, 0, 91},      {5000, -7, 319, 0},    // outside the window (dragged out)
+        {1919, 1079, 319, 199}, {1600, 1020, 319, 199}, {-50, 500, 0, 91},
+        {5000, -7, 319, 0},  // outside the window (dragged out)
     };
     for (const Case& c : cases) {
         int x, y;

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installing and packaging, as a player or a packager would:
 #   check_install.sh prefix BUILD   cmake --install into a temporary prefix,
 #                                   validate the desktop entry, the metainfo,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers for the match and computer-player tests: boards drawn as
 // text, computer slots with given weights, and a whole computer match played
 // by the rules alone.
@@ -134,4 +135,3 @@ inline double textcontrast(const std::vector<uint8_t>& rgb, const std::function<
 }
 
 }  // namespace fixture
-

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A started program for the match tests: a play directory with the data
 // files, an enemy roster whose faces tell which one was drawn, and the
 // program's own start-up (sound kit, pages, sprites) on the null host.

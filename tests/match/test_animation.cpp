@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The move and capture animations frame by frame, on a host that keeps every
 // page presented: how many frames each move shows, that every frame changes
 // only the cells the move involves, that the piece grows and hops towards
@@ -59,11 +60,12 @@ Rect around(const Rect& a, const Rect& b) {
 // What a frame changed against the board before the move.
 struct Change {
     int count = 0;
-    int outside = 0;      // pixels changed outside the allowed area
+    int outside = 0;        // pixels changed outside the allowed area
     double cx = 0, cy = 0;  // centre of the changed pixels
 };
 
-Change change(const std::vector<uint8_t>& before, const std::vector<uint8_t>& frame, const std::vector<Rect>& allowed) {
+Change change(const std::vector<uint8_t>& before, const std::vector<uint8_t>& frame,
+              const std::vector<Rect>& allowed) {
     Change c;
     for (int y = 0; y < kit::height; y++)
         for (int x = 0; x < kit::width; x++) {
@@ -71,7 +73,8 @@ Change change(const std::vector<uint8_t>& before, const std::vector<uint8_t>& fr
             c.count++;
             c.cx += x;
             c.cy += y;
-            if (std::none_of(allowed.begin(), allowed.end(), [&](const Rect& r) { return r.holds(x, y); })) c.outside++;
+            if (std::none_of(allowed.begin(), allowed.end(), [&](const Rect& r) { return r.holds(x, y); }))
+                c.outside++;
         }
     if (c.count) c.cx /= c.count, c.cy /= c.count;
     return c;
@@ -240,7 +243,6 @@ TEST_F(Animation, CapturesChangeOnlyTheCapturedCells) {
     EXPECT_EQ(board[8][8], 2);
 }
 
-
 TEST_F(Animation, EachCopyFrameIsTheSpriteTurnedInPlaceAndBack) {
     // The frames as drawing the stored sprite gives after turning it upside
     // down in memory (and turning it back after), for every direction and
@@ -270,8 +272,10 @@ TEST_F(Animation, EachCopyFrameIsTheSpriteTurnedInPlaceAndBack) {
                 fg_copypage(2, 1);
                 if (upsidedown) fg_invert(img, 40, 40);
                 fg_move(ax, ay);
-                if (mirrored) fg_flpimage(img, 40, 40);
-                else fg_clpimage(img, 40, 40);
+                if (mirrored)
+                    fg_flpimage(img, 40, 40);
+                else
+                    fg_clpimage(img, 40, 40);
                 if (upsidedown) fg_invert(img, 40, 40);
                 expected.emplace_back(kit::pages[1], kit::pages[1] + kit::page_size);
             }
@@ -322,8 +326,8 @@ TEST(SpriteDrawing, TurnedAndMirroredImagesLandPixelByPixel) {
     for (int w : widths)
         for (const auto& at : places)
             for (Draw how : {Draw::clip, Draw::mirror, Draw::upsidedown, Draw::mirrorupsidedown}) {
-                SCOPED_TRACE(testing::Message() << "width " << w << " at " << at[0] << "," << at[1] << ", way "
-                                                << static_cast<int>(how));
+                SCOPED_TRACE(testing::Message()
+                             << "width " << w << " at " << at[0] << "," << at[1] << ", way " << static_cast<int>(how));
                 const int h = 1 + w % 7 + w / 3;
                 std::vector<uint8_t> image(size_t(w) * h);
                 for (auto& v : image) v = rng() % 3 == 0 ? 0 : static_cast<uint8_t>(1 + rng() % 255);
@@ -363,8 +367,8 @@ TEST(SpriteDrawing, InvertTurnsTheRowsOver) {
             std::vector<uint8_t> turned(image);
             fg_invert(turned.data(), w, h);
             for (int r = 0; r < h; r++)
-                ASSERT_TRUE(std::equal(turned.begin() + r * w, turned.begin() + (r + 1) * w,
-                                       image.begin() + (h - 1 - r) * w))
+                ASSERT_TRUE(
+                    std::equal(turned.begin() + r * w, turned.begin() + (r + 1) * w, image.begin() + (h - 1 - r) * w))
                     << w << " x " << h << ", row " << r;
         }
 }
@@ -375,7 +379,7 @@ TEST(SpriteDrawing, ScaledImagesTakeTheNearestPixel) {
     // takes source pixel (round(c (sw - 1) / (dw - 1)), round(r (sh - 1) /
     // (dh - 1))), halves rounded up.
     const int sizes[][4] = {{20, 20, 30, 30}, {20, 20, 40, 40}, {50, 50, 20, 20}, {20, 10, 30, 45},
-                            {3, 7, 64, 65}, {100, 2, 1, 9},   {1, 1, 5, 5}};
+                            {3, 7, 64, 65},   {100, 2, 1, 9},   {1, 1, 5, 5}};
     std::mt19937 rng(42);
     auto nearest = [](int j, int s, int d) { return d == 1 ? 0 : (2 * j * (s - 1) + (d - 1)) / (2 * (d - 1)); };
     for (const auto& z : sizes) {

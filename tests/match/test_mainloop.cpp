@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole matches on the headless host, in process: the start click, human
 // drags that copy and jump, Escape, scrolling the large board, and computer
 // matches whose records on disk follow the result.
@@ -141,7 +142,8 @@ TEST_F(Match, AFingerIsToldTheOwnPiecesThenWhereTheHeldOneMayGo) {
         }
     ASSERT_FALSE(own.empty());
     ASSERT_FALSE(moves.empty());
-    auto* t = new TargetHost("click 159 186\nsync\nmove " + cellpoint(px, py) + "\npress left\nwait 3\nkey esc\n", seed);
+    auto* t =
+        new TargetHost("click 159 186\nsync\nmove " + cellpoint(px, py) + "\npress left\nwait 3\nkey esc\n", seed);
     h.reset(t);
     host::install(h.get());
     srand15(seed);
@@ -165,8 +167,7 @@ TEST_F(Match, ReleasesThatAreNoMoveChangeNothing) {
     // Pressed and let go on the same cell; let go three cells away; a press
     // on an empty cell; all while the pointer is confined to the board.
     const std::string script = "click 159 186\nsync\nclick " + cellpoint(px, 0) + "\ndrag " + cellpoint(px, 0) + " " +
-                               cellpoint(far, 0) + "\ndrag " + cellpoint(4, 4) + " " + cellpoint(4, 3) +
-                               "\nkey esc\n";
+                               cellpoint(far, 0) + "\ndrag " + cellpoint(4, 4) + " " + cellpoint(4, 3) + "\nkey esc\n";
     EXPECT_EQ(play(script, seed), 2);
     EXPECT_EQ(fixture::boardrows(), before);
 }
@@ -332,8 +333,8 @@ TEST_F(Match, AHumanComesBackToTheViewItLeft) {
         if (tx < 0 && board[x][10] == -1) tx = x;
     ASSERT_GE(tx, 0);
     auto at = [](int x, int y) { return std::to_string(79 + 20 * (x - 9)) + " " + std::to_string(20 + 20 * (y - 4)); };
-    const std::string script = "click 159 186\nsync\nmove 247 100\nwait 40\ndrag " + at(9, 9) + " " + at(tx, 10) +
-                               "\nsync\nkey esc\n";
+    const std::string script =
+        "click 159 186\nsync\nmove 247 100\nwait 40\ndrag " + at(9, 9) + " " + at(tx, 10) + "\nsync\nkey esc\n";
     EXPECT_EQ(play(script, seed), 2);
     EXPECT_GE(board[tx][10], 0) << "the copy was made in the scrolled view (the computer may have taken it since)";
     EXPECT_EQ(centx, 13);
@@ -362,7 +363,9 @@ TEST_F(Match, ComputerMatchWritesExactlyTheResult) {
         } sides[2] = {{2, n0, n2}, {5, n2, n0}};
         for (const auto& s : sides) {
             const bool won = s.mine > s.theirs, shutout = won && s.theirs == 0;
-            auto gained = [&](int f) { return records::enemy(after, s.record, f) - records::enemy(before, s.record, f); };
+            auto gained = [&](int f) {
+                return records::enemy(after, s.record, f) - records::enemy(before, s.record, f);
+            };
             EXPECT_EQ(gained(pt::wins), won ? 1 : 0);
             EXPECT_EQ(gained(pt::losses), s.mine < s.theirs ? 1 : 0);
             EXPECT_EQ(gained(pt::ties), s.mine == s.theirs ? 1 : 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // movekind: the rules' own answer to "may this piece go there", which a
 // move that comes over the network is held against.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ TEST(MoveKind, CopiesJumpsAndEverythingElse) {
         int sx, sy, tx, ty, player, kind;
         const char* what;
     };
+    // clang-format off
     const Case cases[] = {
         {3, 3, 4, 4, 0, 1, "a copy to a diagonal neighbour"},
         {3, 3, 5, 4, 0, 2, "a jump two columns across"},
@@ -37,5 +39,6 @@ TEST(MoveKind, CopiesJumpsAndEverythingElse) {
         {3, 3, 4, 4, 4, 0, "slot 4"},
         {3, 3, 4, 4, -1, 0, "slot -1"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(movekind(c.sx, c.sy, c.tx, c.ty, c.player), c.kind) << c.what;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Seeded computer-against-computer matches on both boards with two, three
 // and four players, played by the rules with the screen drawing into memory:
 // the scores always equal the pieces on the board, every match ends, and it
@@ -21,12 +22,14 @@ TEST_P(ComputerMatches, KeepTheirInvariantsAndEnd) {
     const Config c = GetParam();
     // Styles from plain greedy to random and defensive, so many kinds of
     // position are met.
+    // clang-format off
     const fixture::Style styles[4] = {
         {10, 2, -1, 0, 10, 0, 1, 2},
         {3, 5, -3, 4, 6, 3, 2, 1},
         {6, 0, 0, 0, 0, 0, 0, 0},
         {8, 3, -2, 2, 9, 2, 3, 3},
     };
+    // clang-format on
     const int seeds = c.size == 9 ? 2 : 1;
     for (int seed = 1; seed <= seeds; seed++) {
         for (int k = 0; k < 4; k++) fixture::emptyslot(k);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a match: who wins, ties and shut-outs, the records written to
 // both roster files, the match scores, the result text and the fresh click.
 #include <gtest/gtest.h>
@@ -86,16 +87,17 @@ struct Ending {
     const char* what;
     Seat seats[4];
     int mult;
-    int result;               // postgame's: 1 a winner, 0 a tie
-    int scores[4];            // the match scores afterwards
+    int result;     // postgame's: 1 a winner, 0 a tie
+    int scores[4];  // the match scores afterwards
     int moods[4], winstat[4];
     std::vector<OnDisk> disk;
-    int linechars;            // the result line, "Wins!" and the like
-    int namechars;            // the winner's name above it, 0 for none
+    int linechars;  // the result line, "Wins!" and the like
+    int namechars;  // the winner's name above it, 0 for none
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.what; }
 
+// clang-format off
 const Ending endings[] = {
     {"a narrow win on a full small board",
      {{'c', 4, 36}, {'h', 2, 37}, {}, {}}, 1, 1, {36, 37, any, any}, {0, 3, any, any}, {-1, 0, any, any},
@@ -127,6 +129,7 @@ const Ending endings[] = {
      {{'y', 1, pt::careerscore, 105}, {'e', 6, pt::careerscore, 102}, {'y', 1, pt::wins, 1}, {'e', 6, pt::losses, 1}},
      5, 6},
 };
+// clang-format on
 
 class Endings : public Result, public ::testing::WithParamInterface<Ending> {};
 
@@ -164,7 +167,8 @@ TEST_P(Endings, RecordsScoresAndTheResultLine) {
     // The white lines read on the pale cells: 4.5:1 against all they touch.
     std::vector<uint8_t> rgb(320 * 200 * 3);
     for (int i = 0; i < 320 * 200; i++)
-        for (int ch = 0; ch < 3; ch++) rgb[size_t(3 * i + ch)] = host::expand6(kit::palette[3 * kit::pixel(0, i % 320, i / 320) + ch]);
+        for (int ch = 0; ch < 3; ch++)
+            rgb[size_t(3 * i + ch)] = host::expand6(kit::palette[3 * kit::pixel(0, i % 320, i / 320) + ch]);
     auto text = [](int x, int y) { return kit::pixel(0, x, y) == 15 && kit::pixel(2, x, y) != 15; };
     EXPECT_GE(fixture::textcontrast(rgb, text, 90, 140, 69, 248), 4.5);
     if (c.namechars == 0) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The move rules on small drawn boards: what copy and jump moves and their
 // captures do, neighbour counts, moods, who moves next, the closing fill and
 // the end of a match.
@@ -28,10 +29,11 @@ struct MoveCase {
     Rows before;
     int sx, sy, tx, ty, player;
     Rows after;
-    int captured;         // piecechange[player][0] afterwards
-    int lost[4];          // piecechange[k][1] afterwards
+    int captured;  // piecechange[player][0] afterwards
+    int lost[4];   // piecechange[k][1] afterwards
 };
 
+// clang-format off
 const MoveCase movecases[] = {
     {"a copy to an empty corner of the view raises the count by one",
      {".........", ".........", ".........", "...0.....", ".........", ".........", ".........", ".........", "........."},
@@ -69,6 +71,7 @@ const MoveCase movecases[] = {
      {"00.......", "00.......", "1........", ".........", ".........", ".........", ".........", ".........", "........1"},
      2, {0, 2, 0, 0}},
 };
+// clang-format on
 
 class Moves : public Rules, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -94,21 +97,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, Moves, ::testing::ValuesIn(movecases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(Rules, CountAround) {
-    fixture::setboard({"01.......", "23.......", ".........", ".........", "....1....", "...1.1...", "....2....", ".........",
-                       "........3"});
+    fixture::setboard({"01.......", "23.......", ".........", ".........", "....1....", "...1.1...", "....2....",
+                       ".........", "........3"});
     struct {
         int x, y, p, expected;
     } cases[] = {
-        {0, 0, 0, 3},  // a corner has three neighbours: all opponents of slot 0
-        {0, 0, 4, 0},  // the cell itself is never counted
-        {0, 0, 5, 1},  // player 5 counts slot 1's pieces
-        {1, 1, 6, 1},
-        {4, 5, 1, 1},  // only the piece of slot 2 is an opponent of slot 1
-        {4, 5, 5, 3},
-        {4, 5, 2, 3},
-        {8, 8, 3, 0},  // the far corner, off-board neighbours ignored
-        {8, 8, 7, 0},
-        {7, 7, 7, 1},
+        {0, 0, 0, 3},                              // a corner has three neighbours: all opponents of slot 0
+        {0, 0, 4, 0},                              // the cell itself is never counted
+        {0, 0, 5, 1},                              // player 5 counts slot 1's pieces
+        {1, 1, 6, 1}, {4, 5, 1, 1},                // only the piece of slot 2 is an opponent of slot 1
+        {4, 5, 5, 3}, {4, 5, 2, 3}, {8, 8, 3, 0},  // the far corner, off-board neighbours ignored
+        {8, 8, 7, 0}, {7, 7, 7, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(countaround(c.x, c.y, c.p), c.expected) << c.x << "," << c.y << " p " << c.p;
 }
@@ -193,12 +192,18 @@ TEST_F(Rules, WinCheck) {
         Rows rows;
         int expected;
     } cases[] = {
-        {"room left and two colours", {"0.......1", "#########", "#########", "#########", "#########", "#########",
-                                       "#########", "#########", "#########"}, 0},
-        {"room left and one colour", {"0.......0", "#########", "#########", "#########", "#########", "#########",
-                                      "#########", "#########", "#########"}, 1},
-        {"no room left", {"001100110", "#########", "#########", "#########", "#########", "#########", "#########",
-                          "#########", "#########"}, 1},
+        {"room left and two colours",
+         {"0.......1", "#########", "#########", "#########", "#########", "#########", "#########", "#########",
+          "#########"},
+         0},
+        {"room left and one colour",
+         {"0.......0", "#########", "#########", "#########", "#########", "#########", "#########", "#########",
+          "#########"},
+         1},
+        {"no room left",
+         {"001100110", "#########", "#########", "#########", "#########", "#########", "#########", "#########",
+          "#########"},
+         1},
     };
     for (const auto& c : cases) {
         fixture::setboard(c.rows);
@@ -255,7 +260,11 @@ TEST(RulesEntry, MovesOutsideTheBoardOrForNoSlotStopTheProgram) {
         {"jump for slot 4", [] { jumpsq(0, 0, 2, 2, 4); }},
         {"capture around a cell past the board", [] { flip(0, 9, 1); }},
         {"next player after slot -1", [] { checkmove(-1); }},
-        {"a board of 19", [] { boardsize = 19; wincheck(); }},
+        {"a board of 19",
+         [] {
+             boardsize = 19;
+             wincheck();
+         }},
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const auto& c : cases) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board layouts, the reset of the match data, and the board a new match
 // starts with, including which random draws it consumes.
 #include <gtest/gtest.h>
@@ -136,7 +137,8 @@ TEST_P(SetupBoard, TerrainPiecesViewsAndDraws) {
                     continue;
                 }
                 const int q = (x / 9) + 2 * (y / 9);
-                ASSERT_EQ(v, boardtemplate[layouts[q]][x % 9 + 9 * (y % 9)]) << "seed " << seed << " cell " << x << "," << y;
+                ASSERT_EQ(v, boardtemplate[layouts[q]][x % 9 + 9 * (y % 9)])
+                    << "seed " << seed << " cell " << x << "," << y;
             }
 
         for (int k = 0; k < 4; k++) EXPECT_EQ(score[k], static_cast<int>(pieces[k].size())) << "slot " << k;

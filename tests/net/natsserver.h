@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A nats-server of a test's own: the project's configuration, free ports
 // picked at start, its store in a temporary folder, its log in a file there.
 // It can be killed and started again on the same ports and store.
@@ -76,7 +77,8 @@ public:
     std::string route() const { return "nats-route://127.0.0.1:" + std::to_string(clusterport); }
 
     bool start() {
-        const std::string conf = std::string(TC_SOURCE_DIR) + (routes.empty() ? "/tools/nats/turncoat.conf" : "/tools/nats/cluster.conf");
+        const std::string conf =
+            std::string(TC_SOURCE_DIR) + (routes.empty() ? "/tools/nats/turncoat.conf" : "/tools/nats/cluster.conf");
         pid = fork();
         if (pid == 0) {
             setenv("TC_NAME", name.c_str(), 1);

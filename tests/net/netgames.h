@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pumps the machines of a game through a real server until `done` holds or
 // `seconds` pass.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A TCP relay on loopback between clients and a server, that a test can cut
 // and mend: cut, it stops passing bytes either way (and holds new
 // connections without passing theirs), as a network gone quiet does; the

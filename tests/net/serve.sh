@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tools/serve starts a server on free ports of 127.0.0.1, prints addresses a
 # client reaches, and stops it again on SIGTERM.
 set -u

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game through a real server when things go wrong between the machines: a
 // guest's network goes quiet for a while, a guest's process is killed. In
 // each the game goes on from the log as it would have, every message in the
@@ -99,8 +100,8 @@ protected:
     natstest::Server server{tmp.path};
     void SetUp() override {
         ASSERT_TRUE(server.start()) << server.log();
-        fixture::setboard({"0........", ".........", ".........", ".........", "....#....", ".........",
-                           ".........", ".........", "........1"});
+        fixture::setboard({"0........", ".........", ".........", ".........", "....#....", ".........", ".........",
+                           ".........", "........1"});
     }
 };
 
@@ -127,15 +128,19 @@ TEST_F(Faults, AGuestWhoseNetworkGoesQuietCatchesUpWithNothingLostOrDoubled) {
     EXPECT_TRUE(natstest::waitfor([&] { return guestlink->state() == net::LinkState::reconnecting; }, seconds))
         << net::linkstatename(guestlink->state());
     EXPECT_GT(guestlink->unsent(), 0u);
-    const double left =
-        seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - cutat).count();
+    const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - cutat).count();
     // All the while the host waits for the guest's move.
-    EXPECT_FALSE(pumpuntil({host.get(), guest.get()}, [&] { return host->lock.takemove({0, 1}, 1, 1).has_value(); },
-                           std::max(left, 0.1)));
+    EXPECT_FALSE(pumpuntil(
+        {host.get(), guest.get()},
+        [&] {
+            return host->lock.takemove({0, 1}, 1, 1).has_value();
+        },
+        std::max(left, 0.1)));
     proxy.mend();
 
-    ASSERT_TRUE(pumpuntil({host.get(), guest.get()}, [&] { return host->lock.takemove({0, 1}, 1, 1).has_value(); }))
-        << guestlink->lasterror();
+    ASSERT_TRUE(pumpuntil({host.get(), guest.get()}, [&] {
+        return host->lock.takemove({0, 1}, 1, 1).has_value();
+    })) << guestlink->lasterror();
     host->send(hostmove(2));
     ASSERT_TRUE(pumpuntil({host.get(), guest.get()}, [&] {
         return guest->lock.takemove({0, 1}, 1, 1).has_value() || guest->lock.takemove({0, 2}, 0, 0).has_value();
@@ -159,8 +164,8 @@ TEST(FaultsChild, DISABLED_GuestThatIsKilled) {
     const char* url = std::getenv("TC_CHILD_URL");
     const char* keyfile = std::getenv("TC_CHILD_KEYFILE");
     if (!code || !url || !keyfile) GTEST_SKIP() << "run by Faults.AGuestKilledAndStartedAgain...";
-    fixture::setboard({"0........", ".........", ".........", ".........", "....#....", ".........",
-                       ".........", ".........", "........1"});
+    fixture::setboard({"0........", ".........", ".........", ".........", "....#....", ".........", ".........",
+                       ".........", "........1"});
     auto link = net::connectnats({url});
     auto guest = Netgame::join(*link, code, "Bob");
     ASSERT_TRUE(guest);
@@ -175,7 +180,8 @@ TEST(FaultsChild, DISABLED_GuestThatIsKilled) {
     }
     std::rename((std::string(keyfile) + ".part").c_str(), keyfile);
     // Waits to be killed (and leaves after a while if nobody does).
-    pumpuntil({guest.get()}, [] { return false; }, 60);
+    pumpuntil(
+        {guest.get()}, [] { return false; }, 60);
 }
 
 TEST_F(Faults, AGuestKilledAndStartedAgainGoesOnWithNothingLostOrDoubled) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Machines of one game through a real server: a host, a guest who typed the
 // invite code, a watcher who came late, and others who should not be heard.
 #include <gtest/gtest.h>
@@ -44,8 +45,8 @@ protected:
     natstest::Server server{tmp.path};
     void SetUp() override {
         ASSERT_TRUE(server.start()) << server.log();
-        fixture::setboard({"0.......2", ".........", ".........", ".........", "....#....", ".........",
-                           ".........", ".........", "2.......1"});
+        fixture::setboard({"0.......2", ".........", ".........", ".........", "....#....", ".........", ".........",
+                           ".........", "2.......1"});
     }
 };
 
@@ -102,12 +103,13 @@ TEST_F(NetgameTest, AHostAGuestAndALateWatcherPlayOneGame) {
     newer[2] = protocolversion + 1;
     otherlink->publish(subjectof(host->game()), newer, "newer");
     ASSERT_TRUE(pumpuntil({host.get(), guest.get()}, [&] { return !guest->lock.refusals.empty(); }));
-    const std::string says = "version " + std::to_string(protocolversion) + "; yours speaks version " +
-                             std::to_string(protocolversion + 1);
+    const std::string says =
+        "version " + std::to_string(protocolversion) + "; yours speaks version " + std::to_string(protocolversion + 1);
     EXPECT_NE(guest->lock.refusals[0].text.find(says), std::string::npos) << guest->lock.refusals[0].text;
     EXPECT_FALSE(host->lock.takemove({0, 2}, 1, 1));
     bool forgednoted = false;
-    for (const std::string& n : host->lock.notes) forgednoted |= n.find("signature does not check") != std::string::npos;
+    for (const std::string& n : host->lock.notes)
+        forgednoted |= n.find("signature does not check") != std::string::npos;
     EXPECT_TRUE(forgednoted);
 
     // A watcher who comes now reads the game from its start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link to the message server: every machine reads a game's log in the
 // same order, from any point, each message once, across a lost link and a
 // server killed and started again; and over a cluster of three servers.
@@ -214,7 +215,7 @@ TEST_F(NatsLink, AMessageTooBigForTheServerIsDroppedAndHoldsNothingUp) {
     ASSERT_TRUE(server.start()) << server.log();
     auto a = connectnats({server.url()});
     a->follow(subject, 1);
-    a->publish(subject, std::vector<uint8_t>(5000, 'x'), "big");  // over the stream's 4 KB
+    a->publish(subject, std::vector<uint8_t>(5000, 'x'), "big");     // over the stream's 4 KB
     a->publish(subject, std::vector<uint8_t>(9000, 'y'), "bigger");  // over the server's 8 KB
     a->publish(subject, bytes("after"), "after");
     EXPECT_EQ(texts(collect(*a, 1)), std::vector<std::string>{"after"});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's Escape reaches a guest that has played on past the point where
 // it was pressed (the computers' moves go on without waiting): the guest
 // leaves the same fight all the same, never a later one.

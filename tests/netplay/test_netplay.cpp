@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two headless machines play one game through a nats-server of the test's
 // own: the host (Ann in its roster) and a guest (Bob in its roster) against a
 // computer character, on the large board. Each runner plays its own human by
@@ -108,7 +109,8 @@ std::vector<uint8_t> roster(const std::vector<std::string>& names) {
     std::vector<uint8_t> b(records::playerat(static_cast<int>(names.size())), 0);
     testsupport::put16(b, 0, static_cast<int16_t>(names.size()));
     for (size_t k = 0; k < names.size(); k++)
-        std::copy(names[k].begin(), names[k].end(), b.begin() + static_cast<long>(records::playerat(static_cast<int>(k))));
+        std::copy(names[k].begin(), names[k].end(),
+                  b.begin() + static_cast<long>(records::playerat(static_cast<int>(k))));
     return b;
 }
 
@@ -128,7 +130,7 @@ struct Machine {
 // A play directory of the generated data with a roster of `names`, and the
 // runner started there with `args`, its output into files.
 Machine startplayers(const fs::path& dir, const std::vector<uint8_t>& players, const std::string& script,
-                    const std::string& args) {
+                     const std::string& args) {
     fs::create_directories(dir);
     for (const auto& e : fs::directory_iterator(TC_DATA_DIR))
         if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
@@ -136,8 +138,9 @@ Machine startplayers(const fs::path& dir, const std::vector<uint8_t>& players, c
     writetext(dir / "script.txt", script);
     Machine m;
     m.dir = dir;
-    const std::string cmd = std::string("exec ") + TC_HEADLESS + " --script script.txt --trace --mark-turns --drive-humans " +
-                            args + " > out.txt 2> err.txt";
+    const std::string cmd = std::string("exec ") + TC_HEADLESS +
+                            " --script script.txt --trace --mark-turns --drive-humans " + args +
+                            " > out.txt 2> err.txt";
     m.child = testsupport::start(dir.string(), {"/bin/sh", "-c", cmd}, {}, 0, 120);
     return m;
 }
@@ -205,14 +208,16 @@ protected:
     std::pair<Machine, Machine> play(const std::string& match = "", const std::string& hostargs = "") {
         std::string hs = hostscript;
         hs.replace(hs.find("%MATCH%"), 7, match);
-        Machine host = startrunner(tmp.path / "host", {"Ann"}, hs,
-                                   "--seed 7 --server " + server.url() + " --host --invite ../code --guests 1 " + hostargs);
+        Machine host =
+            startrunner(tmp.path / "host", {"Ann"}, hs,
+                        "--seed 7 --server " + server.url() + " --host --invite ../code --guests 1 " + hostargs);
         const fs::path codefile = tmp.path / "code";
         EXPECT_TRUE(natstest::waitfor([&] { return readtext(codefile).size() >= 19; }, 20)) << host.err();
         std::string c = readtext(codefile);
         c = c.substr(0, c.find('\n'));
         this->code = c;
-        Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
+        Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript,
+                                    "--seed 9 --server " + server.url() + " --join " + c);
         finish(guest);
         finish(host);
         return {host, guest};
@@ -259,7 +264,8 @@ TEST_F(Netplay, TwoMachinesPlayTheGameOneMachinePlays) {
 
     // A watcher started when the game is over follows it from the log's
     // start: both humans are remote to it, and it writes no human's career.
-    Machine watcher = startrunner(tmp.path / "watcher", {"Cy"}, watchscript, "--seed 11 --server " + server.url() + " --watch " + code);
+    Machine watcher = startrunner(tmp.path / "watcher", {"Cy"}, watchscript,
+                                  "--seed 11 --server " + server.url() + " --watch " + code);
     finish(watcher);
     ASSERT_EQ(watcher.status, 0) << watcher.err();
     const auto w = turns(watcher.out());
@@ -288,7 +294,8 @@ TEST_F(Netplay, AGuestKilledAndStartedAgainGoesOnWhereTheGameIs) {
     ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
     std::string c = readtext(tmp.path / "code");
     c = c.substr(0, c.find('\n'));
-    Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
+    Machine guest =
+        startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
     ASSERT_TRUE(natstest::waitfor([&] { return guest.out().find("\nturn 150 ") != std::string::npos; }, 30));
     kill(guest.child.pid, SIGKILL);
     finish(guest);
@@ -299,12 +306,13 @@ TEST_F(Netplay, AGuestKilledAndStartedAgainGoesOnWhereTheGameIs) {
     EXPECT_EQ(st.st_mode & 077, 0u) << "the seat's key is its user's alone";
 
     writetext(guest.dir / "again.txt", watchscript);
-    testsupport::Child again = testsupport::start(
-        guest.dir.string(),
-        {"/bin/sh", "-c",
-         std::string("exec ") + TC_HEADLESS + " --script again.txt --trace --mark-turns --drive-humans --seed 9 --server " +
-             server.url() + " --resume > out.txt 2> err.txt"},
-        {}, 0, 120);
+    testsupport::Child again =
+        testsupport::start(guest.dir.string(),
+                           {"/bin/sh", "-c",
+                            std::string("exec ") + TC_HEADLESS +
+                                " --script again.txt --trace --mark-turns --drive-humans --seed 9 --server " +
+                                server.url() + " --resume > out.txt 2> err.txt"},
+                           {}, 0, 120);
     guest.child = again;
     finish(guest);
     finish(host);
@@ -339,7 +347,8 @@ TEST_F(Netplay, TheHostKilledAndStartedAgainGoesOnWhereTheGameIs) {
     ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
     std::string c = readtext(tmp.path / "code");
     c = c.substr(0, c.find('\n'));
-    Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
+    Machine guest =
+        startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
     ASSERT_TRUE(natstest::waitfor([&] { return host.out().find("\nturn 150 ") != std::string::npos; }, 30));
     kill(host.child.pid, SIGKILL);
     finish(host);
@@ -350,12 +359,12 @@ TEST_F(Netplay, TheHostKilledAndStartedAgainGoesOnWhereTheGameIs) {
     EXPECT_EQ(st.st_mode & 077, 0u) << "the host's key is its user's alone";
 
     writetext(host.dir / "again.txt", watchscript);
-    host.child = testsupport::start(
-        host.dir.string(),
-        {"/bin/sh", "-c",
-         std::string("exec ") + TC_HEADLESS + " --script again.txt --trace --mark-turns --drive-humans --seed 7 --server " +
-             server.url() + " --resume > out.txt 2> err.txt"},
-        {}, 0, 120);
+    host.child = testsupport::start(host.dir.string(),
+                                    {"/bin/sh", "-c",
+                                     std::string("exec ") + TC_HEADLESS +
+                                         " --script again.txt --trace --mark-turns --drive-humans --seed 7 --server " +
+                                         server.url() + " --resume > out.txt 2> err.txt"},
+                                    {}, 0, 120);
     finish(guest);
     finish(host);
     ASSERT_EQ(host.status, 0) << host.err();
@@ -388,7 +397,8 @@ TEST_F(Netplay, TheServerKilledAndStartedAgainLosesNothing) {
     ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
     std::string c = readtext(tmp.path / "code");
     c = c.substr(0, c.find('\n'));
-    Machine guest = startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
+    Machine guest =
+        startrunner(tmp.path / "guest", {"Bob"}, guestscript, "--seed 9 --server " + server.url() + " --join " + c);
     ASSERT_TRUE(natstest::waitfor([&] { return guest.out().find("\nturn 150 ") != std::string::npos; }, 30));
     server.kill(SIGKILL);
     EXPECT_EQ(guest.out().find("\nturn 400 "), std::string::npos) << "killed mid-match";
@@ -414,9 +424,10 @@ TEST_F(Netplay, TheServerKilledAndStartedAgainLosesNothing) {
 // the title it settles, are the reference's on both machines.
 std::string tournamentscript(bool host, const std::string& answer = "", int secondrow = 15) {
     std::string s = "click 100 100\nwait 20\n";
+    const std::string second = "click 160 " + std::to_string(secondrow) + "\n";
     if (host)
-        s += "click 150 116\nwait 10\n" + answer + "click 52 30\nwait 5\nclick 160 15\nwait 5\nclick 14 48\nwait 5\n"
-             "click 160 " + std::to_string(secondrow) + "\nwait 5\nclick 160 100 right\nwait 10\n";
+        s += "click 150 116\nwait 10\n" + answer + "click 52 30\nwait 5\nclick 160 15\nwait 5\nclick 14 48\nwait 5\n" +
+             second + "wait 5\nclick 160 100 right\nwait 10\n";
     else
         s += "click 160 15\nwait 20\n";
     for (int i = 0; i < 40; i++) s += "click 160 186\nwait 6000\n";
@@ -499,12 +510,12 @@ TEST_P(NetplayTitle, TheHostsTitleHolderIsChallengedOnEveryMachine) {
     finish(ref);
     ASSERT_EQ(ref.status, 0) << ref.err();
     Machine host = startplayers(tmp.path / "host", hostroster, tournamentscript(true, answer, t.bobrow),
-                               "--seed 5 --server " + server.url() + " --host --invite ../code --guests 1");
+                                "--seed 5 --server " + server.url() + " --host --invite ../code --guests 1");
     ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
     std::string c = readtext(tmp.path / "code");
     c = c.substr(0, c.find('\n'));
     Machine guest = startplayers(tmp.path / "guest", guestroster, tournamentscript(false),
-                                "--seed 9 --server " + server.url() + " --join " + c);
+                                 "--seed 9 --server " + server.url() + " --join " + c);
     finish(guest);
     finish(host);
     ASSERT_EQ(host.status, 0) << host.err();
@@ -525,7 +536,8 @@ TEST_P(NetplayTitle, TheHostsTitleHolderIsChallengedOnEveryMachine) {
     if (t.challenged) {
         EXPECT_NE(record(refplayers, 1), record(refroster, 1)) << "Cat played the challenge";
     } else {
-        EXPECT_EQ(record(refplayers, 1), record(roster({"Ann", "Cat", "Bob"}), 1)) << "Cat forfeited, and played no more";
+        EXPECT_EQ(record(refplayers, 1), record(roster({"Ann", "Cat", "Bob"}), 1))
+            << "Cat forfeited, and played no more";
     }
     int champions = 0;
     for (int k = 0; k < 3; k++) champions += records::player(refplayers, k, pt::champion);
@@ -540,7 +552,8 @@ TEST_P(NetplayTitle, TheHostsTitleHolderIsChallengedOnEveryMachine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Netplay, NetplayTitle,
-                         ::testing::Values(Title{"Defended", "enter", true, 15}, Title{"Forfeited", "space", false, 24}),
+                         ::testing::Values(Title{"Defended", "enter", true, 15},
+                                           Title{"Forfeited", "space", false, 24}),
                          [](const ::testing::TestParamInfo<Title>& i) { return std::string(i.param.name); });
 
 // A guest that waits as the desktop does, showing the board (and "Waiting
@@ -581,7 +594,7 @@ TEST_F(Netplay, AGuestThatShowsItsWaitsPlaysTheSameGame) {
 // machine says why.
 struct Cut {
     const char* name;
-    const char* match;     // the host's script after its start click
+    const char* match;  // the host's script after its start click
     const char* hostargs;
     const char* hostsays;  // on the standard error stream
     const char* guestsays;
@@ -610,15 +623,14 @@ TEST_P(NetplayCut, NothingIsRecordedAndEveryMachineIsTold) {
     EXPECT_LT(g.size(), 60u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Netplay, NetplayCut,
-    ::testing::Values(
-        // Ann's fourth move (ply 3) goes out with a wrong digest: the guest
-        // finds its own differs, and both stop naming the move.
-        Cut{"DigestMismatch", "", "--skew-digest 3", "out of step after move 4 (Ann's move)",
-            "out of step after move 4 (Ann's move)"},
-        // The host's Escape a few turns in: not recorded, the guest told.
-        Cut{"HostEscape", "wait 40\nkey esc\n", "", "", "The host has ended the game"}),
-    [](const ::testing::TestParamInfo<Cut>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Netplay, NetplayCut,
+                         ::testing::Values(
+                             // Ann's fourth move (ply 3) goes out with a wrong digest: the guest
+                             // finds its own differs, and both stop naming the move.
+                             Cut{"DigestMismatch", "", "--skew-digest 3", "out of step after move 4 (Ann's move)",
+                                 "out of step after move 4 (Ann's move)"},
+                             // The host's Escape a few turns in: not recorded, the guest told.
+                             Cut{"HostEscape", "wait 40\nkey esc\n", "", "", "The host has ended the game"}),
+                         [](const ::testing::TestParamInfo<Cut>& i) { return std::string(i.param.name); });
 
 }  // namespace

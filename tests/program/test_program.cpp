@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program on the headless runner: seeded scripts from
 // tests/program/scripts, checked by exit status, roster bytes and shots, and
 // pinned: every script's run must give exactly the outcome kept beside it in

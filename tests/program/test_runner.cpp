@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runner itself, driving the real program: bad scripts and arguments,
 // the end of a script, traces and shots.
 #include <gtest/gtest.h>
@@ -58,8 +59,8 @@ TEST(Runner, TraceIsOneLinePerFrameAndRepeatsForTheSameSeed) {
 
 TEST(Runner, ShotsGoIntoTheShotsDirectory) {
     PlayDir dir;
-    auto r = run_headless(dir.path(), "wait 20\nshot early\nwait 20\nshot later\n", 1,
-                          "--shots '" + dir.path() + "/out'");
+    auto r =
+        run_headless(dir.path(), "wait 20\nshot early\nwait 20\nshot later\n", 1, "--shots '" + dir.path() + "/out'");
     EXPECT_EQ(r.status, 3) << r.output;
     for (const char* name : {"out/early.png", "out/later.png"}) {
         auto png = testsupport::read_file(dir.file(name));

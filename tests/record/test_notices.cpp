@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What ends the game before its window reaches the player's desktop in a
 // message box, with the words the terminal gets: a second game in the play
 // directory, missing data files. (Named Sdl: it starts the SDL host.)
@@ -77,8 +78,7 @@ TEST(SdlNotices, MissingDataFilesAreToldInABox) {
     EXPECT_THROW(checkdata(), host::ProgramExit);
     host::install(nullptr);
     ASSERT_EQ(watch.texts.size(), 1u) << "one box for every file wrong";
-    EXPECT_EQ(watch.texts[0].rfind("turncoat: dovka.pic is missing (expected 4000 bytes)\n", 0), 0u)
-        << watch.texts[0];
+    EXPECT_EQ(watch.texts[0].rfind("turncoat: dovka.pic is missing (expected 4000 bytes)\n", 0), 0u) << watch.texts[0];
     EXPECT_NE(watch.texts[0].find("turncoat: vembrost.dat is missing"), std::string::npos);
     EXPECT_NE(watch.texts[0].find("start it with the turncoat command or tools/play"), std::string::npos);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recorded sessions: the whole program on the SDL host (offscreen video,
 // dummy audio), driven by synthesized SDL events and recorded with the
 // session recorder, then replayed by the headless runner from the recording
@@ -32,7 +33,6 @@
 using testsupport::read_file;
 
 namespace {
-
 
 // A screen shown for several frames counts once.
 void add_screen(std::vector<uint32_t>& screens, uint32_t h) {
@@ -230,8 +230,7 @@ Session replay_in_window(const std::string& recording, const std::vector<uint8_t
     {
         Watched h(c);
         h.set_paced(false);
-        for (const host::TimedInput& t : host::session_input(host::parse_script(recording)))
-            h.input_core()->feed(t);
+        for (const host::TimedInput& t : host::session_input(host::parse_script(recording))) h.input_core()->feed(t);
         host::install(&h);
         try {
             s.status = game_main();
@@ -252,13 +251,13 @@ TEST(SdlRecordedSession, SingleGameOfTwoComputersReplaysToTheSameRecordsAndScree
     testsupport::PlayDir dir;
     auto before = read_file("vembrost.dat");
     const std::string plan =
-        "click 100 100\nwait 20\n"               // the title
-        "click 150 106\nwait 10\n"               // Single Game
+        "click 100 100\nwait 20\n"                      // the title
+        "click 150 106\nwait 10\n"                      // Single Game
         "click 306 30\nwait 5\nclick 306 63\nwait 5\n"  // two random computers
         "click 160 100 right\nwait 10\n"
-        "click 160 186\nsync\n"                  // start; they play
+        "click 160 186\nsync\n"                            // start; they play
         "click 160 100\nwait 3\nclick 160 100\nwait 20\n"  // the result screen
-        "key esc\n";                             // the menu ends the program
+        "key esc\n";                                       // the menu ends the program
     Session sdl = play_on_sdl(dir, plan, 4);
     ASSERT_EQ(sdl.status, 0);
     ASSERT_TRUE(sdl.plan_done);
@@ -283,7 +282,7 @@ TEST(SdlRecordedSession, HumanDragsOnTheScrollingLargeBoardReplayTheSame) {
         "click 100 100\nwait 20\n"
         "click 150 106\nwait 10\n"
         "click 58 30\nwait 5\nclick 160 15\nwait 5\n"  // slot 0: the human
-        "click 306 63\nwait 5\n"                         // slot 1: a random computer
+        "click 306 63\nwait 5\n"                       // slot 1: a random computer
         // The board button acts on every pass the button is down: one pass.
         "move 160 171\npress left\nwait 1\nrelease left\nwait 5\n"
         "click 160 100 right\nwait 10\n"
@@ -338,7 +337,7 @@ TEST(SdlRecordedSession, ARecordingFedToAnotherWindowPlaysTheSameGame) {
         "click 100 100\nwait 20\n"
         "click 150 106\nwait 10\n"
         "click 58 30\nwait 5\nclick 160 15\nwait 5\n"  // slot 0: the human
-        "click 306 63\nwait 5\n"                         // slot 1: a random computer
+        "click 306 63\nwait 5\n"                       // slot 1: a random computer
         "click 160 100 right\nwait 10\n"
         "click 160 186\nwait 10\n"
         "drag 79 179 99 179\nwait 300\n"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The digest after a move changes with anything the machines must agree on.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Invite codes: fifteen symbols a person can read out, read back whatever
 // the case or the dashes, and a mistyped or swapped symbol is caught.
 #include <gtest/gtest.h>
@@ -57,7 +58,8 @@ TEST(Invite, TheCodeIsReadForgivingly) {
         if (c == '0') c = 'O';
         if (c == '1') c = 'l';
     }
-    for (const std::string& s : {code, plain, lower, spaced, misread, " " + code + " ", plain.substr(0, 7) + "." + plain.substr(7)})
+    for (const std::string& s :
+         {code, plain, lower, spaced, misread, " " + code + " ", plain.substr(0, 7) + "." + plain.substr(7)})
         EXPECT_EQ(parseinvite(s), id) << s;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lockstep checker: what comes off a game's log is applied once, in each
 // machine's order, and only when it is signed by its seat, belongs to the
 // point the game is at, is that seat's turn and is legal on the board.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages between machines: each kind comes back as it was sent, the
 // decoder refuses every malformed message without reading past its end, and
 // a signature holds only for the bytes and the key it was made with.
@@ -186,8 +187,8 @@ TEST(Message, ASignatureHoldsOnlyForItsBytesAndItsKey) {
 }
 
 TEST(Message, TheDecoderRefusesWhatIsMalformed) {
-    const std::vector<uint8_t> okmove = {0, 0, 0, 0, 1, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0, 0, 0};  // position, slot, cells, digest
+    const std::vector<uint8_t> okmove = {0, 0, 0, 0, 1, 1, 1, 2, 2, 0, 0, 0, 0,
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // position, slot, cells, digest
     auto with = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
         b[at] = v;
         return b;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The roster files byte by byte: where each field lives, what a load and a
 // save transfer and leave alone, `used`, and files that are missing, short,
 // or cannot be written.
@@ -182,8 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsedCase{"two humans with record 3", 1, 3, 1, 3, 0, 1},
                       UsedCase{"two computers with different records", 0, 3, 0, 4, 0, 0},
                       UsedCase{"a retired human", 1, 3, -1, -1, -2, 1},
-                      UsedCase{"a deleted human", 1, 3, -1, -1, -1, 1},
-                      UsedCase{"a human in use", 1, 3, -1, -1, 0, 0},
+                      UsedCase{"a deleted human", 1, 3, -1, -1, -1, 1}, UsedCase{"a human in use", 1, 3, -1, -1, 0, 0},
                       UsedCase{"two slots without a record never collide", 0, -1, 0, -1, 0, 0}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -208,10 +208,10 @@ TEST_F(RosterFiles, UsedOnARetiredHumanLeavesItsRecordInTheSlot) {
 
 struct BadCase {
     const char* what;
-    int records;     // whole records written; -1: no file at all
-    int header;      // header value (-1: the record count)
-    int cut;         // bytes cut off the end of the file
-    int index;       // record asked for
+    int records;  // whole records written; -1: no file at all
+    int header;   // header value (-1: the record count)
+    int cut;      // bytes cut off the end of the file
+    int index;    // record asked for
 };
 
 class BadRecord : public RosterFiles, public ::testing::WithParamInterface<BadCase> {};
@@ -303,7 +303,8 @@ TEST_F(RosterFiles, ARecordFromTheWholeRosterIsTheRecordReadFromTheFile) {
             loadyplayer(0, k);
             loadyplayerfrom(whole, 1, k);
             for (int field = 0; field < 26; field++)
-                ASSERT_EQ(playertype[1][field], playertype[0][field]) << f.what << ", record " << k << ", field " << field;
+                ASSERT_EQ(playertype[1][field], playertype[0][field])
+                    << f.what << ", record " << k << ", field " << field;
             ASSERT_EQ(std::string(playername[1], 20), std::string(playername[0], 20)) << f.what << ", record " << k;
         }
     }
@@ -363,6 +364,7 @@ struct CountCase {
 };
 
 TEST_F(RosterFiles, RecordCounts) {
+    // clang-format off
     const CountCase cases[] = {
         {"player roster as written", false, 5, -1, 0, true, 5, 5},
         {"empty player roster", false, 0, -1, 0, true, 0, 0},
@@ -374,6 +376,7 @@ TEST_F(RosterFiles, RecordCounts) {
         {"enemy roster as delivered", true, 18, -1, 0, true, 18, 18},
         {"enemy roster cut in its faces", true, 18, -1, 2500, true, 18, 17},
     };
+    // clang-format on
     for (const CountCase& c : cases) {
         const char* name = c.enemy ? enemyroster : playerroster;
         auto bytes = c.enemy ? enemyfile(c.records, c.header) : playerfile(c.records, c.header);
@@ -455,6 +458,7 @@ TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
         write_file(playerroster, p);
         moved = journal({{true, 1}, {false, 3}}, 33);
     }
+    // clang-format off
     const Case cases[] = {
         {"a whole journal", whole, true, false},
         {"a journal cut short", cut, false, true},
@@ -462,6 +466,7 @@ TEST_F(RosterFiles, TheNextStartCompletesTheWritesAKilledRunLeft) {
         {"a journal with a byte changed", flipped, false, true},
         {"a journal naming another character's record", moved, false, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto e0 = enemyfile(4), p0 = playerfile(3);
@@ -529,6 +534,7 @@ TEST_F(RosterFiles, AJournalThatIsNoFileIsRefusedByName) {
         void (*make)();
         const char* says;
     };
+    // clang-format off
     const Case cases[] = {
         {"a FIFO", [] { ASSERT_EQ(mkfifo(savejournal, 0644), 0); }, "not a regular file"},
         {"a directory", [] { std::filesystem::create_directory(savejournal); }, "a directory"},
@@ -540,6 +546,7 @@ TEST_F(RosterFiles, AJournalThatIsNoFileIsRefusedByName) {
          },
          "symbolic link"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_file(savejournal, whole);
@@ -626,7 +633,9 @@ TEST(CheckRoster, TakesWhatTheGameReadsAndRefusesTheRestWithAReason) {
         {"a full player roster", sounduser(100), "=vembyros.dat"},
         {"retired and deleted", userwith(2, pt::active, -2), "=vembyros.dat"},
         {"a counter at its top", userwith(1, pt::careerscore, 32767), "=vembyros.dat"},
-        {"a name of 19 high letters", named(sounduser(1), 2, "\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9", 20), "=vembyros.dat"},
+        {"a name of 19 high letters",
+         named(sounduser(1), 2, "\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9", 20),
+         "=vembyros.dat"},
         {"nothing", {}, "the file is empty."},
         {"one byte", {1}, "it is too short"},
         {"random bytes behind a right header", noise, "the name of character 1 is not text."},
@@ -638,10 +647,29 @@ TEST(CheckRoster, TakesWhatTheGameReadsAndRefusesTheRestWithAReason) {
         {"a name without its end", named(sounduser(2), records::playerat(1), "ABCDEFGHIJKLMNOPQRST", 20),
          "the name of character 2 is not text."},
         {"a name with a control code", named(sounduser(2), 2, "A\tB", 4), "the name of character 1 is not text."},
-        {"a header of 25960", [] { auto b = sounduser(3); put16(b, 0, 25960); return b; }(), "it says it holds 25960 characters"},
-        {"a header of -1", [] { auto b = sounduser(3); put16(b, 0, -1); return b; }(), "it says it holds -1 characters"},
-        {"one byte short", std::vector<uint8_t>(delivered.begin(), delivered.end() - 1), "its length does not fit the 18"},
-        {"a player record too many", [] { auto b = sounduser(3); put16(b, 0, 2); return b; }(), "its length does not fit the 2"},
+        {"a header of 25960",
+         [] {
+             auto b = sounduser(3);
+             put16(b, 0, 25960);
+             return b;
+         }(),
+         "it says it holds 25960 characters"},
+        {"a header of -1",
+         [] {
+             auto b = sounduser(3);
+             put16(b, 0, -1);
+             return b;
+         }(),
+         "it says it holds -1 characters"},
+        {"one byte short", std::vector<uint8_t>(delivered.begin(), delivered.end() - 1),
+         "its length does not fit the 18"},
+        {"a player record too many",
+         [] {
+             auto b = sounduser(3);
+             put16(b, 0, 2);
+             return b;
+         }(),
+         "its length does not fit the 2"},
         {"longer than any roster", std::vector<uint8_t>(records::enemyat(18) + 1), "it is larger than any roster"},
     };
     for (const auto& c : cases) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the whole-screen tests of the roster screens and the setup: a
 // screen run in process on the scripted host, player roster fixtures, and
 // checks of the text on page 0 against the font.
@@ -50,9 +51,19 @@ inline std::vector<uint8_t> playerfile(int16_t header, const std::vector<PRec>& 
         std::memcpy(&f[o], r.name.data(), n);
         if (n < 20) f[o + n] = 0;
         // File order: fields 1 2 3 15 16 17 19 20 21 22 23 24 25.
-        const int16_t fields[13] = {r.wins, r.losses, r.ties, r.score, 3, 4, r.champion, r.active,
-                                    static_cast<int16_t>(70 + k), r.titlestaken, r.titlesdefended,
-                                    static_cast<int16_t>(80 + k), static_cast<int16_t>(90 + k)};
+        const int16_t fields[13] = {r.wins,
+                                    r.losses,
+                                    r.ties,
+                                    r.score,
+                                    3,
+                                    4,
+                                    r.champion,
+                                    r.active,
+                                    static_cast<int16_t>(70 + k),
+                                    r.titlestaken,
+                                    r.titlesdefended,
+                                    static_cast<int16_t>(80 + k),
+                                    static_cast<int16_t>(90 + k)};
         for (int i = 0; i < 13; i++) testsupport::put16(f, o + 20 + 2 * i, fields[i]);
     }
     return f;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player roster editor: creating characters, the character viewer, and
 // deleting, retiring and removing the roster, each screen run on the scripted
 // host with a roster fixture.
@@ -88,13 +89,13 @@ TEST(CreatePlayer, NameEntryKeys) {
         const char* name;
     } cases[] = {
         {"type ABCDEFGHIJKLMNOPQRSTUVWXY\n", "ABCDEFGHIJKLMNOPQRS"},  // 25 typed, 19 kept
-        {"key backspace\nkey backspace\ntype Ann\n", "Ann"},           // Backspace on an empty name
+        {"key backspace\nkey backspace\ntype Ann\n", "Ann"},          // Backspace on an empty name
         {"type Anx\nkey backspace\ntype e\n", "Ane"},
         {"type AB\nkey backspace\nkey backspace\nkey backspace\ntype C\n", "C"},
-        {"key enter\ntype Amy\n", "Amy"},                              // Enter on an empty name goes on
-        {"key space\nkey space\nkey enter\ntype Bo\n", "  Bo"},          // and on a name of blanks
-        {"type A\nkey 0\nkey 72\ntype B\n", "AB"},                     // a cursor key is no letter
-        {"type A\nkey 9\nkey 200\n", "A\xC8"},                         // Tab ignored, code 200 typed
+        {"key enter\ntype Amy\n", "Amy"},                        // Enter on an empty name goes on
+        {"key space\nkey space\nkey enter\ntype Bo\n", "  Bo"},  // and on a name of blanks
+        {"type A\nkey 0\nkey 72\ntype B\n", "AB"},               // a cursor key is no letter
+        {"type A\nkey 9\nkey 200\n", "A\xC8"},                   // Tab ignored, code 200 typed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -389,7 +390,7 @@ TEST(YRosterView, ItemRectangles) {
     const struct {
         int x, y;
         bool runs;
-    } cases[] = {{159, 126, true}, {101, 123, true}, {219, 130, true}, {159, 122, false},
+    } cases[] = {{159, 126, true},  {101, 123, true},  {219, 130, true}, {159, 122, false},
                  {159, 131, false}, {100, 126, false}, {220, 126, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);

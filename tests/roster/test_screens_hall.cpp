@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hall of fame: ranking, colours, the champion mark, the fresh click and
 // the clean-up of retired characters that fell out of the ten.
 #include <sys/stat.h>
@@ -14,28 +15,27 @@ namespace {
 
 // A fresh click: the button that chose the menu item is still held when the
 // screen opens, has to come up, and only a new press ends it.
-const char* const heldthenclick =
-    "press left\nwait 10\nrelease left\nwait 3\nshot hall-of-fame\npress left\n";
+const char* const heldthenclick = "press left\nwait 10\nrelease left\nwait 3\nshot hall-of-fame\npress left\n";
 
 }  // namespace
 
 TEST(ViewHall, RanksTheTenBestAndDeletesRetiredOnesOutsideThem) {
     PlayDir dir;
     std::vector<PRec> recs = {
-        {"Zed", 0, 50},        // 0: ties with Fay and ranks first of the two
-        {"Dele", -1, 500},     // 1: deleted: never listed, whatever its score
-        {"Amelia", 0, 100, 1}, // 2: the champion
-        {"Bo", 0, 90},         // 3
-        {"Cy", 0, 80},         // 4
-        {"Di", -2, 70},        // 5: retired, ranked fourth: listed in brown, kept
-        {"Ed", 0, 60},         // 6
-        {"Fay", 0, 50},        // 7
-        {"Gus", 0, 40},        // 8
-        {"Hal", 0, 30},        // 9
-        {"Ivy", 0, 20},        // 10
-        {"Jo", -2, 10},        // 11: retired, ranked eleventh: deleted on the click
-        {"Kim", 0, 0},         // 12: twelfth, in use: stays
-        {"Neg", 0, -5},        // 13: a negative score never ranks
+        {"Zed", 0, 50},         // 0: ties with Fay and ranks first of the two
+        {"Dele", -1, 500},      // 1: deleted: never listed, whatever its score
+        {"Amelia", 0, 100, 1},  // 2: the champion
+        {"Bo", 0, 90},          // 3
+        {"Cy", 0, 80},          // 4
+        {"Di", -2, 70},         // 5: retired, ranked fourth: listed in brown, kept
+        {"Ed", 0, 60},          // 6
+        {"Fay", 0, 50},         // 7
+        {"Gus", 0, 40},         // 8
+        {"Hal", 0, 30},         // 9
+        {"Ivy", 0, 20},         // 10
+        {"Jo", -2, 10},         // 11: retired, ranked eleventh: deleted on the click
+        {"Kim", 0, 0},          // 12: twelfth, in use: stays
+        {"Neg", 0, -5},         // 13: a negative score never ranks
     };
     const auto before = playerfile(14, recs);
     writeroster(before);
@@ -52,7 +52,7 @@ TEST(ViewHall, RanksTheTenBestAndDeletesRetiredOnesOutsideThem) {
         const char* name;
         const char* score;
         int colour;
-    } rows[10] = {{"Amelia", "100", 14}, {"Bo", "90", 14}, {"Cy", "80", 14}, {"Di", "70", 6},  {"Ed", "60", 14},
+    } rows[10] = {{"Amelia", "100", 14}, {"Bo", "90", 14},  {"Cy", "80", 14},  {"Di", "70", 6},   {"Ed", "60", 14},
                   {"Zed", "50", 14},     {"Fay", "50", 14}, {"Gus", "40", 14}, {"Hal", "30", 14}, {"Ivy", "20", 14}};
     for (int i = 0; i < 10; i++) {
         SCOPED_TRACE(rows[i].name);
@@ -94,7 +94,7 @@ TEST(ViewHall, MalformedHeaders) {
         SCOPED_TRACE(header);
         PlayDir dir;
         auto before = playerfile(header, {{"Ann", 0, 0}, {"Ret", -2, 1}, {"Bea", 0, 9}});  // a score of 0 ranks
-        before.resize(before.size() + 40, 0xFE);  // a torn record
+        before.resize(before.size() + 40, 0xFE);                                           // a torn record
         writeroster(before);
         ScreenRun r = runscreen("wait 2\npress left\n", viewhall);
         EXPECT_EQ(r.status, -1);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The enemy roster viewer and the digit-string rule of the roster screens.
 #include "match/state.h"
 #include "roster/roster.h"
@@ -21,7 +22,9 @@ std::string record(int w, int l, int t) {
 }
 
 // Enemy record fields by their offset inside the record.
-void setenemy(std::vector<uint8_t>& f, int k, int field, int16_t v) { put16(f, records::enemyat(k) + records::enemyfield(field), v); }
+void setenemy(std::vector<uint8_t>& f, int k, int field, int16_t v) {
+    put16(f, records::enemyat(k) + records::enemyfield(field), v);
+}
 
 std::string enemyname(int k) {
     const auto f = testsupport::read_file(enemyroster);
@@ -36,8 +39,8 @@ TEST(DigitString, Rule) {
         int v, k;
         const char* shown;
     } cases[] = {
-        {0, 3, "0"},     {45, 3, "45"},      {100, 3, "100"},     {1034, 3, "34"},    {12345, 3, "345"},
-        {1005, 3, "5"},  {31000, 5, "31000"}, {905, 5, "905"},    {7, 5, "7"},        {32767, 5, "32767"},
+        {0, 3, "0"},     {45, 3, "45"},         {100, 3, "100"},   {1034, 3, "34"}, {12345, 3, "345"},
+        {1005, 3, "5"},  {31000, 5, "31000"},   {905, 5, "905"},   {7, 5, "7"},     {32767, 5, "32767"},
         {-45, 5, "-45"}, {-32768, 5, "-32768"}, {-1034, 3, "-34"},
     };
     for (const auto& c : cases) EXPECT_EQ(digits(c.v, c.k), c.shown) << c.v << " k=" << c.k;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that only watches the display: what was presented, how often the
 // palette changed, and a pointer the test places.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board screen: cell positions, the score panels and faces, the slot
 // colour ramps, and the loaders of pictures, faces and capture frames.
 #include <gtest/gtest.h>
@@ -50,8 +51,7 @@ void write_roster(int count) {
     std::vector<uint8_t> bytes(2 + size_t(count) * records::enemysize, 0);
     testsupport::put16(bytes, 0, static_cast<int16_t>(count));
     for (int r = 0; r < count; ++r)
-        for (int f = 0; f < 5; ++f)
-            std::memset(bytes.data() + records::faceat(r, f), 1 + 5 * r + f, 2500);
+        for (int f = 0; f < 5; ++f) std::memset(bytes.data() + records::faceat(r, f), 1 + 5 * r + f, 2500);
     write_file(enemyroster, bytes);
 }
 
@@ -61,10 +61,12 @@ TEST(Board, CellPositionsOnBothBoardSizes) {
     struct Case {
         int size, cx, cy, x, y, sx, sy;
     };
+    // clang-format off
     const Case cases[] = {
         {9, 4, 4, 0, 0, 69, 29},      {9, 4, 4, 8, 8, 229, 189},   {9, 4, 4, 4, 0, 149, 29},
         {18, 13, 13, 17, 17, 229, 189}, {18, 13, 13, 9, 9, 69, 29}, {18, 4, 13, 0, 9, 69, 29},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cell (" << c.x << "," << c.y << ") of " << c.size);
         BoardScreen s;
@@ -75,7 +77,7 @@ TEST(Board, CellPositionsOnBothBoardSizes) {
         updatebackground();
         EXPECT_EQ(kit::pixel(2, c.sx, c.sy), 151);  // open cell's anchor
         updatepieces();
-        EXPECT_EQ(kit::pixel(2, c.sx, c.sy), 153);      // slot 1's piece, image 3
+        EXPECT_EQ(kit::pixel(2, c.sx, c.sy), 153);  // slot 1's piece, image 3
         EXPECT_EQ(kit::pixel(2, c.sx + 19, c.sy - 19), 103);
     }
 }
@@ -186,11 +188,13 @@ TEST(Board, ComputerFaceFollowsMoodAndResult) {
     struct Case {
         int mood, moodchange, winstat, score, face;
     };
+    // clang-format off
     const Case cases[] = {
         {2, 0, 0, 5, 0},  {3, 0, 0, 5, 1},  {1, 0, 0, 5, 2},  {0, 0, 0, 5, 3},  {3, 2, 0, 5, 1},
         {0, -2, 0, 5, 3}, {1, 1, 0, 5, 0},  {2, -1, 0, 5, 2}, {2, 0, -1, 5, 4}, {3, 0, 0, 0, 4},
         {2, 0, 0, -1, 4},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mood " << c.mood << "+" << c.moodchange << " winstat " << c.winstat
                                         << " score " << c.score);
@@ -244,11 +248,13 @@ TEST(Board, ColorpieceRampInSinglePrecision) {
         int base;
         int ramp[9];
     };
+    // clang-format off
     const Case cases[] = {
         {63, {56, 50, 44, 37, 31, 25, 18, 12, 6}},
         {32, {28, 25, 22, 19, 15, 12, 9, 6, 3}},
         {0, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base);
         colorpiece(1, c.base, 63, 0);
@@ -325,15 +331,17 @@ TEST(Board, LoadflippicRecoloursForCapturerAndVictim) {
         int player, victim;
         uint8_t from, to;
     };
+    // clang-format off
     const Case cases[] = {
         {2, 0, 230, 221}, {2, 0, 221, 239}, {2, 0, 229, 220}, {2, 0, 237, 228}, {2, 0, 228, 246},
         {1, 3, 229, 247}, {1, 3, 220, 229}, {0, 1, 230, 230}, {0, 1, 221, 221}, {3, 2, 219, 219},
         {3, 2, 238, 238}, {3, 2, 0, 0},     {3, 2, 255, 255},
     };
+    // clang-format on
     for (const Case& c : cases)
         for (int frame = 0; frame < 3; ++frame) {
-            SCOPED_TRACE(testing::Message() << "frame " << frame << " player " << c.player << " victim "
-                                            << c.victim << " pixel " << int(c.from));
+            SCOPED_TRACE(testing::Message() << "frame " << frame << " player " << c.player << " victim " << c.victim
+                                            << " pixel " << int(c.from));
             loadflippic(frame, c.player, c.victim);
             int seen = 0;
             for (int i = 0; i < 400; ++i)

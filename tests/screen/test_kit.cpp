@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics kit: placement, transparency and clipping of images and text,
 // lines and rectangles, page copies, the palette and the pointer.
 #include <gtest/gtest.h>
@@ -59,6 +60,7 @@ TEST(GraphicsKit, DefaultPaletteHasTheVgaEntries) {
     struct Entry {
         int index, r, g, b;
     };
+    // clang-format off
     const Entry entries[] = {
         {0, 0, 0, 0},       {1, 0, 0, 42},     {4, 42, 0, 0},     {6, 42, 21, 0},   {8, 21, 21, 21},
         {10, 21, 63, 21},   {11, 21, 63, 63},  {14, 63, 63, 21},  {15, 63, 63, 63}, {16, 0, 0, 0},
@@ -67,6 +69,7 @@ TEST(GraphicsKit, DefaultPaletteHasTheVgaEntries) {
         {104, 0, 0, 28},    {112, 28, 0, 0},   {176, 0, 0, 16},   {219, 8, 16, 14}, {247, 11, 12, 16},
         {248, 0, 0, 0},     {255, 0, 0, 0},
     };
+    // clang-format on
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.index);
         EXPECT_EQ(kit::vga_default_palette[3 * e.index], e.r);
@@ -158,8 +161,8 @@ TEST(GraphicsKit, ZeroPixelsAreTransparent) {
     fg_setcolor(77);
     fg_rect(0, 319, 0, 199);
     std::vector<uint8_t> img(400, 0);
-    img[0] = 9;      // bottom-left
-    img[399] = 8;    // top-right
+    img[0] = 9;    // bottom-left
+    img[399] = 8;  // top-right
     for (bool mirror : {false, true}) {
         fg_move(100, 100);
         (mirror ? fg_flpimage : fg_clpimage)(img.data(), 20, 20);
@@ -179,12 +182,14 @@ TEST(GraphicsKit, PointerIsClippedAtTheScreenEdge) {
     struct Case {
         int a, b, minx, maxx, miny, maxy;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 0, 9, 0, 10},
         {100, 100, 90, 109, 91, 110},
         {319, 199, 309, 319, 190, 199},
         {-9, 5, 0, 0, 0, 15},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "printmouse(" << c.a << ", " << c.b << ")");
         fg_erase();
@@ -214,11 +219,13 @@ TEST(GraphicsKit, ImagesAndTextNeverWriteOutsideThePage) {
     struct Case {
         int x, y, visible;  // visible pixel count of a 50 x 50 image
     };
+    // clang-format off
     const Case cases[] = {
         {-25, 24, 25 * 25},  {295, 224, 25 * 25}, {-49, 199, 50},     {319, 0, 1},
         {-50, 100, 0},       {320, 100, 0},       {100, -1, 0},       {100, 249, 0},
         {INT_MIN, INT_MIN, 0}, {INT_MAX, INT_MAX, 0}, {INT_MIN, 100, 0}, {100, INT_MAX, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "at (" << c.x << ", " << c.y << ")");
         for (bool mirror : {false, true}) {
@@ -247,12 +254,14 @@ TEST(GraphicsKit, JustifiedTextPlacement) {
     struct Case {
         int xjust, n, x, left, right;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 5, 25, 6, 45},  // centred: left column x - (8n - 1) div 2
         {0, 3, 25, 14, 37},
         {0, 1, 159, 156, 163},
         {-1, 5, 25, 25, 64},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " characters, xjust " << c.xjust);
         fg_erase();
@@ -327,10 +336,12 @@ TEST(GraphicsKit, DrawIncludesBothEndsAndLeavesTheCursorAtTheEnd) {
     struct Line {
         int x0, y0, x1, y1;
     };
+    // clang-format off
     const Line lines[] = {
         {10, 10, 10, 10}, {10, 10, 30, 10}, {30, 40, 10, 40}, {5, 5, 5, 60},  {5, 60, 5, 5},
         {0, 0, 319, 199}, {319, 0, 0, 199}, {20, 20, 27, 90}, {90, 20, 13, 27}, {100, 100, 137, 88},
     };
+    // clang-format on
     for (const Line& l : lines) {
         SCOPED_TRACE(testing::Message() << "(" << l.x0 << "," << l.y0 << ")-(" << l.x1 << "," << l.y1 << ")");
         fg_erase();
@@ -407,7 +418,8 @@ TEST(GraphicsKit, ScaleTakesTheNearestSourcePixel) {
         fg_scale(src.data(), dst.data(), s.sw, s.sh, s.dw, s.dh);
         for (int r = 0; r < s.dh; ++r)
             for (int c = 0; c < s.dw; ++c)
-                ASSERT_EQ(dst[size_t(r) * s.dw + c], src[size_t(nearest(r, s.sh, s.dh)) * s.sw + nearest(c, s.sw, s.dw)])
+                ASSERT_EQ(dst[size_t(r) * s.dw + c],
+                          src[size_t(nearest(r, s.sh, s.dh)) * s.sw + nearest(c, s.sw, s.dw)])
                     << r << "," << c;
     }
 }
@@ -456,6 +468,7 @@ TEST(GraphicsKit, MouseIsClampedToItsLimits) {
     struct Case {
         int hx, hy, minx, maxx, miny, maxy, x, y;
     };
+    // clang-format off
     const Case cases[] = {
         {-5, 250, 0, 319, 0, 199, 0, 199},
         {160, 100, 0, 319, 0, 199, 160, 100},
@@ -463,6 +476,7 @@ TEST(GraphicsKit, MouseIsClampedToItsLimits) {
         {300, 195, 69, 247, 10, 189, 247, 189},
         {100, 100, 69, 247, 10, 189, 100, 100},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "host (" << c.hx << "," << c.hy << ")");
         fg_mouselim(c.minx, c.maxx, c.miny, c.maxy);
@@ -486,6 +500,7 @@ TEST(GraphicsKit, FontIsCodePage437) {
         int code;
         uint8_t rows[8];
     };
+    // clang-format off
     const Glyph glyphs[] = {
         {0x00, {0, 0, 0, 0, 0, 0, 0, 0}},
         {0x20, {0, 0, 0, 0, 0, 0, 0, 0}},
@@ -498,8 +513,10 @@ TEST(GraphicsKit, FontIsCodePage437) {
         {0xC5, {0x18, 0x18, 0x18, 0x18, 0xFF, 0x18, 0x18, 0x18}},
         {0x5F, {0, 0, 0, 0, 0, 0, 0, 0xFF}},  // '_'
     };
+    // clang-format on
     for (const Glyph& g : glyphs)
-        for (int r = 0; r < 8; ++r) EXPECT_EQ(kit::font8x8[g.code][r], g.rows[r]) << std::hex << g.code << " row " << r;
+        for (int r = 0; r < 8; ++r)
+            EXPECT_EQ(kit::font8x8[g.code][r], g.rows[r]) << std::hex << g.code << " row " << r;
     // Every printable character and every graphic of the control range has ink.
     for (int c = 1; c < 256; ++c) {
         if (c == 0x20 || c == 0xFF) continue;

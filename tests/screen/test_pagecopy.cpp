@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever was drawn, written directly or copied before, a page copy leaves
 // its destination equal to its source, and a copy onto page 0 leaves the
 // host's page equal to page 0.
@@ -45,9 +46,19 @@ struct Mix {
     void draw() {
         switch (below(10)) {
             case 0: fg_setpage(below(3)); break;
-            case 1: fg_setcolor(below(256)); fg_rect(x(), x(), y(), y()); break;
-            case 2: fg_setcolor(below(256)); fg_box(x(), x(), y(), y()); break;
-            case 3: fg_setcolor(below(256)); fg_move(x(), y()); fg_draw(x(), y()); break;
+            case 1:
+                fg_setcolor(below(256));
+                fg_rect(x(), x(), y(), y());
+                break;
+            case 2:
+                fg_setcolor(below(256));
+                fg_box(x(), x(), y(), y());
+                break;
+            case 3:
+                fg_setcolor(below(256));
+                fg_move(x(), y());
+                fg_draw(x(), y());
+                break;
             case 4: {
                 fg_setcolor(below(256));
                 fg_justify(between(-1, 1), between(-1, 1));

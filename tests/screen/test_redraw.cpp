@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board page redrawn only where it changed is the page the whole
 // drawing gives, with the kit left the same way; the faces and capture
 // frames read through the file cache follow their files, and a capture
@@ -105,8 +106,7 @@ TEST(Redraw, OnlyWhatChangedGivesTheWholePicture) {
                 case 0:
                 case 1:
                 case 2: {  // a move: a few cells change
-                    for (int n = pick(9); n >= 0; --n)
-                        board[pick(18)][pick(18)] = static_cast<int16_t>(pick(6) - 2);
+                    for (int n = pick(9); n >= 0; --n) board[pick(18)][pick(18)] = static_cast<int16_t>(pick(6) - 2);
                     break;
                 }
                 case 3:  // a scroll of the large board
@@ -234,8 +234,10 @@ TEST(Redraw, CaptureFramesAreRecolouredByTheRuleEveryTime) {
     auto expected = [](const std::vector<uint8_t>& file, int frame, int player, int victim) {
         std::vector<uint8_t> px(file.begin() + 2800 + 400 * frame, file.begin() + 3200 + 400 * frame);
         for (auto& v : px) {
-            if (v >= 229 && v <= 237) v = static_cast<uint8_t>(v + 9 * (victim - 1));
-            else if (v >= 220 && v <= 228) v = static_cast<uint8_t>(v + 9 * player);
+            if (v >= 229 && v <= 237)
+                v = static_cast<uint8_t>(v + 9 * (victim - 1));
+            else if (v >= 220 && v <= 228)
+                v = static_cast<uint8_t>(v + 9 * player);
         }
         return px;
     };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL audio path for real: SDL2_mixer on SDL's dummy driver (which plays
 // in real time, silently) and FluidSynth with the small General MIDI
 // soundfont. Waits here are bounded polls of a few hundred milliseconds.

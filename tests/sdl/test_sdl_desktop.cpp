@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as a player on a desktop meets it: what is said in message
 // boxes, one Escape a press, the pointer let go while the window has no
 // focus, a scale cut to the screen, screenshots named in the title, what the

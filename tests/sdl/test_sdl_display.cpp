@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop game without a display: it says it cannot open its window,
 // and why, and ends with status 1, instead of running unseen on the driver
 // SDL falls back to. SDL's offscreen or dummy driver asked for by name still
@@ -36,9 +37,11 @@ TEST(NoDisplay, TheGameSaysItCannotOpenItsWindowAndEndsWithOne) {
         std::vector<std::string> env;
         const char* reason;
     } cases[] = {
-        {"no DISPLAY", {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+        {"no DISPLAY",
+         {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
          "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"},
-        {"a DISPLAY with no server", {"DISPLAY=:7391", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+        {"a DISPLAY with no server",
+         {"DISPLAY=:7391", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
          "no display: the X server :7391 cannot be reached"},
     };
     for (const auto& c : cases) {
@@ -57,10 +60,9 @@ TEST(NoDisplay, AnOffscreenDriverAskedForByNameStillPlays) {
     for (const char* driver : {"offscreen", "dummy"}) {
         SCOPED_TRACE(driver);
         // Still running (on its title and menu) when the alarm ends it.
-        const Ended e = rungame(dir.path(),
-                                {"-DISPLAY", "-WAYLAND_DISPLAY", std::string("SDL_VIDEODRIVER=") + driver,
-                                 "SDL_AUDIODRIVER=dummy"},
-                                1);
+        const Ended e = rungame(
+            dir.path(),
+            {"-DISPLAY", "-WAYLAND_DISPLAY", std::string("SDL_VIDEODRIVER=") + driver, "SDL_AUDIODRIVER=dummy"}, 1);
         EXPECT_EQ(e.status, 128 + SIGALRM) << e.output;
         EXPECT_EQ(e.output.find("cannot open the game's window"), std::string::npos) << e.output;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -95,7 +96,9 @@ TEST_F(SdlHostTest, PresentsPageZeroStretchedThroughThePalette) {
     int w, hgt;
     if (!h.read_window(px, w, hgt)) GTEST_SKIP() << "this renderer cannot read its pixels back";
     host::ViewRect v = host::viewport_rect(w, hgt);
-    auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)]; };
+    auto at = [&](int x, int y) {
+        return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+    };
     int cx = v.x + v.w / 2;
     EXPECT_EQ(at(cx, v.y + 1) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(at(cx, v.y + v.h - 2) & 0xFFFFFF, 0x008200u);

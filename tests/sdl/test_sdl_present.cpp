@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window shows after a present that converted only the changed
 // parts of page 0 is what a window that drew the same page whole shows.
 #include <SDL.h>
@@ -69,6 +70,7 @@ struct Change {
 }  // namespace
 
 TEST(SdlPresent, PartialUpdateEqualsAWholeRender) {
+    // clang-format off
     const Change changes[] = {
         {"a pointer's worth in the middle", 150, 169, 90, 109},
         {"the top left pixel", 0, 0, 0, 0},
@@ -77,6 +79,7 @@ TEST(SdlPresent, PartialUpdateEqualsAWholeRender) {
         {"one whole column", 203, 203, 0, 199},
         {"a cell at the board's corner", 229, 248, 170, 189},
     };
+    // clang-format on
     const int sizes[][2] = {{0, 0}, {320, 240}, {1000, 700}, {333, 201}, {200, 150}};
     const auto pal = palette(0);
     for (const auto& size : sizes) {

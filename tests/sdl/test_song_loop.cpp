@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a rendered song plays on, frame by frame (no device needed): a
 // repeating song turns from the end of its second pass to the start of it
 // without a seam, then plays the second pass as it was rendered; a song that
@@ -122,8 +123,8 @@ TEST(SongLoop, TheStorePlaysWhatTheWholeRenderingPlays) {
                 ready = std::min(total, ready + chunk);
             }
             int left, right;
-            host::song_frame_from([&store](uint64_t i) { return store.frame(i); }, total, ready, pass, loops, p,
-                                  left, right);
+            host::song_frame_from([&store](uint64_t i) { return store.frame(i); }, total, ready, pass, loops, p, left,
+                                  right);
             ASSERT_EQ(left, whole[p].left) << p;
             ASSERT_EQ(right, whole[p].right) << p;
         }

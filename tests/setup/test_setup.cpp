@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-game setup on the scripted host: slot buttons, the start with a
 // right click, the random draw, both choosers and the help window.
 #include <set>
@@ -13,7 +14,9 @@ namespace {
 
 // Script pieces. Slot rows are centred on y 32 + 33i; the buttons on x 14
 // (none), 58 (human), 262 (computer) and 306 (random computer).
-std::string clickslot(int slot, int x) { return "click " + std::to_string(x) + " " + std::to_string(32 + 33 * slot) + "\n"; }
+std::string clickslot(int slot, int x) {
+    return "click " + std::to_string(x) + " " + std::to_string(32 + 33 * slot) + "\n";
+}
 std::string randomslot(int slot) { return clickslot(slot, 306); }
 // A chooser row r (0..19) under the pointer.
 std::string row(int r) { return "click 159 " + std::to_string(15 + 9 * r) + "\n"; }
@@ -188,7 +191,7 @@ TEST(SetupHum, TwentyFiveCharactersOnTwoPages) {
         {row(0), 0, "P0"},
         {row(19), 19, "P0"},
         {rightpress + row(4), 24, "P20"},
-        {rightpress + row(5) + "wait 3\nkey esc\n", -1, "P20"},  // below the last name: stays open
+        {rightpress + row(5) + "wait 3\nkey esc\n", -1, "P20"},    // below the last name: stays open
         {std::string(rightpress) + rightpress + row(0), 0, "P0"},  // and back to page 0
     };
     for (const auto& c : cases) {
@@ -232,8 +235,8 @@ TEST(SetupHum, EveryCharacterSeatedElsewhere) {
 TEST(SetupComp, ChoosingShowsTheFaceAndPlaysTheVoiceThenWaitsForAFreshClick) {
     PlayDir dir;
     // Held on row 0 for a while: the face stays until release and a new press.
-    ScreenRun r = runscreen("move 159 15\npress left\nwait 5\nrelease left\nwait 3\npress left\n",
-                      [] { setupcomp(0); });
+    ScreenRun r =
+        runscreen("move 159 15\npress left\nwait 5\nrelease left\nwait 3\npress left\n", [] { setupcomp(0); });
     EXPECT_EQ(r.status, -1);
     EXPECT_TRUE(r.host->script_finished());
     EXPECT_EQ(r.host->samples_started(), 1);
@@ -321,7 +324,11 @@ TEST(EnoughPlayers, CountsFilledSlots) {
     const struct {
         int types[4];
         int result;
-    } cases[] = {{{-1, -1, -1, -1}, 0}, {{0, -1, -1, -1}, 0}, {{1, -1, -1, 0}, 2}, {{0, 1, -1, 0}, 3}, {{0, 0, 1, 1}, 4}};
+    } cases[] = {{{-1, -1, -1, -1}, 0},
+                 {{0, -1, -1, -1}, 0},
+                 {{1, -1, -1, 0}, 2},
+                 {{0, 1, -1, 0}, 3},
+                 {{0, 0, 1, 1}, 4}};
     for (const auto& c : cases) {
         for (int i = 0; i < 4; i++) playertype[i][pt::type] = static_cast<int16_t>(c.types[i]);
         EXPECT_EQ(enoughplayers(), c.result);

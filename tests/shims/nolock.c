@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into a program under test: every lock fails as it does on an NFS
 // mount without its lock service (ENOLCK), flock and fcntl record locks
 // alike; every other call goes through.

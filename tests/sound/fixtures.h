@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small sound and song files written by the tests themselves.
 #pragma once
 

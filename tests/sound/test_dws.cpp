@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit's calls: reading .dwd and .dwm buffers, their error numbers,
 // the order of start-up and shut-down, and the status words.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ public:
     RecordingHost() : HeadlessHost("", 1) {}
     std::vector<uint8_t> last_pcm;
     int last_rate = 0;
+    int last_level = 0;
     int last_count = -1;
     int opens = 0, closes = 0;
     bool device = true;
@@ -29,10 +31,11 @@ public:
         ++closes;
         HeadlessHost::audio_close();
     }
-    void sample_play(const uint8_t* pcm, size_t length, int rate) override {
+    void sample_play(const uint8_t* pcm, size_t length, int rate, int level) override {
         last_pcm.assign(pcm, pcm + length);
         last_rate = rate;
-        HeadlessHost::sample_play(pcm, length, rate);
+        last_level = level;
+        HeadlessHost::sample_play(pcm, length, rate, level);
     }
     bool song_play(const host::MidiSong& song, int count) override {
         last_count = count;
@@ -126,7 +129,7 @@ TEST_F(Kit, InitWithoutDigitizedSoundIsRefused) {
 struct DwdCase {
     const char* what;
     std::vector<uint8_t> bytes;
-    int length;  // valid bytes; -1 for all of them
+    int length;      // valid bytes; -1 for all of them
     uint16_t error;  // 0: read, with `rate`
     uint16_t rate;
 };
@@ -140,6 +143,7 @@ TEST_F(Kit, RateFromDwd) {
     using soundfix::wav;
     using soundfix::WavForm;
     const std::vector<uint8_t> good = wav(100);
+    // clang-format off
     const DwdCase cases[] = {
         {"11025 Hz", good, -1, 0, 11025},
         {"8000 Hz after an odd-sized chunk", wav(100, WavForm{8000, 1, 1, 8, true}), -1, 0, 8000},
@@ -159,6 +163,7 @@ TEST_F(Kit, RateFromDwd) {
         {"compressed", wav(100, WavForm{11025, 2, 1, 8}), -1, 11, 0},
         {"chunk size runs past the end", with(good, 16, {0xFF, 0xFF, 0xFF, 0x7F}), -1, 10, 0},
     };
+    // clang-format on
     for (const DwdCase& c : cases) {
         SCOPED_TRACE(c.what);
         uint8_t* p = load(c.bytes);
@@ -276,12 +281,14 @@ TEST_F(Kit, SoundStatusFollowsTheLastSoundOnly) {
 TEST_F(Kit, MusicRefusesWhatIsNoMidiFile) {
     start();
     const std::vector<uint8_t> good = soundfix::midi(100);
+    // clang-format off
     const std::vector<uint8_t> not_songs[] = {
         {},
         soundfix::wav(100),
         std::vector<uint8_t>(100, 0),
         std::vector<uint8_t>(good.begin(), good.begin() + 20),  // cut inside the track
     };
+    // clang-format on
     for (const auto& bytes : not_songs) {
         dws_MPLAY mplay{load(bytes), 0, {}};
         if (bytes.empty()) dws::track_length = 0;

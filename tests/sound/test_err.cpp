@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound kit's error display: its texts, error 4's stop, and the message
 // in the window when the graphics screen is up.
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ struct Case {
 };
 
 TEST_F(ErrDisplay, PrintsTheMessageThenThePrompt) {
+    // clang-format off
     const Case cases[] = {
         {0, err_DWS, "DWS: I'm confused!  There is no error number!\n"},
         {1, err_DWS, "DWS: The sound kit was not initialized\n"},
@@ -63,6 +65,7 @@ TEST_F(ErrDisplay, PrintsTheMessageThenThePrompt) {
         {3, 2, "Unknown module specified!\n"},
         {4, -1, "Unknown module specified!\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE("error " + std::to_string(c.errornum) + " module " + std::to_string(c.module));
         EXPECT_EQ(shown(c.errornum, c.module), c.text + prompt);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song fuzz target run on many inputs in one process, as the fuzzer runs
 // it: each input is judged alone, however many came before it.
 #include <gtest/gtest.h>

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Sound start-up and shut-down, and playing sounds and songs by number.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/headless.h"
 #include "sound/fixtures.h"
@@ -13,10 +15,21 @@ namespace {
 
 using testsupport::write_file;
 
+// Keeps the level each sound was asked to play at.
+class LevelHost : public host::HeadlessHost {
+public:
+    LevelHost() : HeadlessHost("", 1) {}
+    std::vector<int> levels;
+    void sample_play(const uint8_t* pcm, size_t length, int rate, int level) override {
+        levels.push_back(level);
+        HeadlessHost::sample_play(pcm, length, rate, level);
+    }
+};
+
 class Sound : public ::testing::Test {
 protected:
     testsupport::PlayDir dir{false};
-    host::HeadlessHost h{"", 1};
+    LevelHost h;
 
     void SetUp() override {
         host::install(&h);
@@ -73,6 +86,7 @@ struct DetectCase {
 };
 
 TEST_F(Sound, StartUpWithoutDigitizedSoundEnds) {
+    // clang-format off
     const DetectCase cases[] = {
         {"card found, DMA/IRQ not", 0x220, dws_capability_FM,
          "The sound hardware supports digitized sound playback.\n"
@@ -82,6 +96,7 @@ TEST_F(Sound, StartUpWithoutDigitizedSoundEnds) {
         {"FM-only card", 0x388, dws_capability_FM, "DIG support not found\n"},
         {"no card", 0xFFFF, 0, "DIG support not found\n"},
     };
+    // clang-format on
     for (const DetectCase& c : cases) {
         SCOPED_TRACE(c.what);
         host::HeadlessHost fresh("", 1);
@@ -107,9 +122,8 @@ TEST_F(Sound, NoAudioDeviceIsNoDigitizedSound) {
 
 TEST_F(Sound, SoundAndSongFiles) {
     const std::pair<int, const char*> sounds[] = {
-        {0, "qzcopy.dwd"}, {1, "qzjump.dwd"}, {2, "qzflip.dwd"},
-        {3, "qzdaisy1.dwd"}, {5, "qzmirage1.dwd"}, {20, "qzmaster1.dwd"},
-        {21, "qzdaisy2.dwd"}, {38, "qzmaster2.dwd"},
+        {0, "qzcopy.dwd"},    {1, "qzjump.dwd"},     {2, "qzflip.dwd"},    {3, "qzdaisy1.dwd"},
+        {5, "qzmirage1.dwd"}, {20, "qzmaster1.dwd"}, {21, "qzdaisy2.dwd"}, {38, "qzmaster2.dwd"},
     };
     for (const auto& [s, name] : sounds) EXPECT_STREQ(soundfile(s), name) << s;
     for (int k = 0; k < 18; ++k) {
@@ -135,6 +149,22 @@ TEST_F(Sound, RateIsSetOnlyWhenItChanges) {
         EXPECT_EQ(ideal.digrate, st.rate);
         EXPECT_EQ(dws::rate_changes - before, st.changes) << "after sound " << st.s;
     }
+}
+
+// The effects come with every move and play under the voices, by the
+// mixer's level rather than by fewer bits in their files.
+TEST_F(Sound, EffectsPlayUnderTheVoices) {
+    initmusound();
+    const int sounds[] = {snd::copy, snd::jump, snd::flip, snd::firstvoice, snd::secondvoice + 17};
+    for (int s : sounds) sound(s, 11025, 200);
+    for (int s : sounds) playsound(s);
+    ASSERT_EQ(h.levels.size(), 5u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(h.levels[size_t(i)], 70) << soundfile(sounds[i]);
+        EXPECT_LE(h.levels[size_t(i)], 85) << soundfile(sounds[i]);
+    }
+    EXPECT_EQ(h.levels[3], 100);
+    EXPECT_EQ(h.levels[4], 100);
 }
 
 TEST_F(Sound, ANewSoundCutsTheOneplaying) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Other programs started by the tests: the runner, the desktop game, the
 // turncoat command, each in its own directory with its own environment, its
 // output and exit status read back.
@@ -51,7 +52,9 @@ inline Child start(const std::string& dir, const std::vector<std::string>& argv,
                 putenv(strdup(e.c_str()));
         }
         if (fsize > 0) {
-            struct rlimit r {static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)};
+            struct rlimit r {
+                static_cast<rlim_t>(fsize), static_cast<rlim_t>(fsize)
+            };
             setrlimit(RLIMIT_FSIZE, &r);
         }
         alarm(seconds);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One screen run in process as the main menu runs it: the program's start-up
 // on the given host, the page and justification the menu leaves, the screen,
 // and the shut-down. Shared by the screen tests and the fuzz targets, so both

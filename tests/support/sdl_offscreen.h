@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL suites run without a display or a sound card: before SDL starts,
 // its offscreen video driver and dummy audio driver are chosen, unless the
 // environment already names others (ctest sets the same two).

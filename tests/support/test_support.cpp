@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/test_support.h"
 
 #include <sys/wait.h>
@@ -76,8 +77,8 @@ RunResult run_headless(const std::string& dir, const std::string& script, uint32
     }
     // A runner that hangs is ended (status 124) and its test fails, instead
     // of holding the suite until CTest's own limit.
-    std::string cmd = "cd '" + dir + "' && timeout -k 5 120 '" + std::string(TC_HEADLESS) + "' --script '" + script_path +
-                      "' --seed " + std::to_string(seed) + " " + extra_args + " 2>&1";
+    std::string cmd = "cd '" + dir + "' && timeout -k 5 120 '" + std::string(TC_HEADLESS) + "' --script '" +
+                      script_path + "' --seed " + std::to_string(seed) + " " + extra_args + " 2>&1";
     RunResult r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;

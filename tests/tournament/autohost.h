@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A headless host for in-process screen tests whose input is decided by the
 // test at every mouse poll and keyboard check, from what the program is doing.
 #pragma once

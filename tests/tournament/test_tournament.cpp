@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tournament on the headless host, in process: seats, the title
 // question, the bracket, whole tournaments of computer characters.
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST_F(Tournament, FindtplayerPairsBracketPositionsNotSeats) {
         int round, fight, number, seed;  // seed -1: no seat fits
     };
     // Round 1 with everyone at 1.
-    const Case r1[] = {{1, 1, 0, 0}, {1, 1, 1, 1}, {1, 2, 0, 2}, {1, 2, 1, 3}, {1, 3, 0, 4},
+    const Case r1[] = {{1, 1, 0, 0}, {1, 1, 1, 1}, {1, 2, 0, 2}, {1, 2, 1, 3},  {1, 3, 0, 4},
                        {1, 3, 1, 5}, {1, 4, 0, 6}, {1, 4, 1, 7}, {1, 5, 0, -1}, {2, 1, 0, -1}};
     for (const Case& c : r1)
         EXPECT_EQ(findtplayer(c.fight, c.round, c.number), c.seed < 0 ? -1 : seatofseed(c.seed))
@@ -296,8 +297,8 @@ TEST_F(Tournament, ChooserOffersEachHumanOnceAndNeverTheRetired) {
     // chooser has only an empty row 1 to click, so it stays open until Esc.
     int n = 0;
     h.input = [&](int) {
-        const Poll seq[] = {{50, 60, 1}, {160, 15, 1}, {160, 100, 0}, {50, 95, 1}, {160, 15, 1},
-                            {160, 100, 0}, {50, 125, 1}, {160, 24, 1}};
+        const Poll seq[] = {{50, 60, 1},  {160, 15, 1},  {160, 100, 0}, {50, 95, 1},
+                            {160, 15, 1}, {160, 100, 0}, {50, 125, 1},  {160, 24, 1}};
         Poll p = n < 8 ? seq[n] : Poll{160, 24, 1};
         n++;
         return p;
@@ -355,6 +356,7 @@ TEST_F(Tournament, BracketShowsTheNextPairingInRed) {
         int round, fight;
         std::set<std::string> red;
     };
+    // clang-format off
     const Stage stages[] = {
         {1, 1, {"box1.0", "stem1.0", "box1.1", "stem1.1", "join1.0", "box2.0"}},
         {1, 3, {"box1.4", "stem1.4", "box1.5", "stem1.5", "join1.2", "box2.2"}},
@@ -364,6 +366,7 @@ TEST_F(Tournament, BracketShowsTheNextPairingInRed) {
         {3, 1, {"box3.0", "stem3.0", "box3.1", "stem3.1", "join3", "winner"}},
         {4, 2, {"winner", "champion"}},
     };
+    // clang-format on
     computerseats(perm, chars);
     for (const Stage& s : stages) {
         // Seats at the stage: everyone still at round 1 is enough for the
@@ -404,7 +407,8 @@ TEST_F(Tournament, BeatenComputerSeatShowsItsBeatenFace) {
     // Seat 3 (position 0, character 3): face 0 of a 20x20 reduction vs face 4.
     auto faces = read_file(enemyroster);
     auto smallof = [&](int face) {
-        std::vector<uint8_t> src(faces.begin() + records::faceat(3, face), faces.begin() + records::faceat(3, face) + 2500);
+        std::vector<uint8_t> src(faces.begin() + records::faceat(3, face),
+                                 faces.begin() + records::faceat(3, face) + 2500);
         std::vector<uint8_t> dst(400);
         fg_scale(src.data(), dst.data(), 50, 50, 20, 20);
         return dst;
@@ -435,6 +439,7 @@ TEST_F(Tournament, PreFightShowsFacesByPairingAndGreetsOnlyAHuman) {
         std::vector<int> outlines;  // left edges of the face frames
         bool greeting;
     };
+    // clang-format off
     const Pairing pairings[] = {
         {0, 0, {9, 259}, false}, {0, 1, {134}, true}, {1, 0, {134}, false}, {1, 1, {}, false}};
     for (const Pairing& p : pairings) {
@@ -507,6 +512,7 @@ TEST_F(WholeTournament, EightComputersPlayToTheSettledTitle) {
         taking = result;
         return Poll{160, 186, n % 2 ? 1 : 0};
     };
+    // clang-format on
     h.key = []() { return curround == 5 && !inmatch() ? 27 : -1; };
     tournament();
     const auto after = read_file(enemyroster);
@@ -538,7 +544,8 @@ TEST_F(WholeTournament, EightComputersPlayToTheSettledTitle) {
     EXPECT_EQ(decided, 8);
     int wins = 0, losses = 0;
     for (int k = 0; k < 18; k++) {
-        EXPECT_EQ(get16(after, erec(k) + e_career) - get16(before, erec(k) + e_career), career[k]) << "character " << k;
+        EXPECT_EQ(get16(after, erec(k) + e_career) - get16(before, erec(k) + e_career), career[k])
+            << "character " << k;
         wins += get16(after, erec(k) + e_wins) - get16(before, erec(k) + e_wins);
         losses += get16(after, erec(k) + e_losses) - get16(before, erec(k) + e_losses);
     }

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The browser edition in a real, headless Chromium, played as a user plays it.
 
     tests/web/browser_test.py --site build-web/site --build build [--report FILE]
@@ -7,7 +8,10 @@ It serves the site on 127.0.0.1, opens it with ?seed=N and plays a single
 game of two random computer characters from "Click to play" to the end of
 the program. The same clicks go to the headless runner with --seed N: the
 menu and result screens must equal the runner's shots pixel for pixel, and
-the roster bytes afterwards must equal the runner's. Then the page is
+the roster bytes afterwards must equal the runner's. A roster imported
+during that match waits for the main menu (the match saves on the roster it
+read) and is then taken as it was; one imported at the menu is taken at
+once. Then the page is
 reloaded (the records stay), exported (the same bytes), a damaged roster is
 offered for import (refused, nothing changes) and a sound one imported (kept
 over a reload, and over a restart of the browser at the end); while the game
@@ -585,6 +589,16 @@ def main():
         report["title_to_menu_seconds"] = round(time.monotonic() - t_title, 1)
 
         # ---- a single game of two random computer characters -----------------------------
+        def roster_file(folder, data=None, size=None):
+            path = os.path.join(work, folder, "vembrost.dat")
+            os.makedirs(os.path.dirname(path))
+            with open(path, "wb") as f:
+                if size is not None:
+                    f.truncate(size)  # sparse: nothing written
+                else:
+                    f.write(data)
+            return path
+
         page.tap(150, 106)
         page.stable("the single-game setup")
         page.tap(306, 30)
@@ -596,17 +610,47 @@ def main():
         page.stable("the match's title screen")
         page.click(160, 186)
         t_match = time.monotonic()
+        # A roster imported while the match holds its characters' records
+        # (here the pristine one with its first two characters swapped)
+        # waits for the main menu: the match saves on the roster it read.
+        pristine = open(os.path.join(build, "data", "vembrost.dat"), "rb").read()
+        record = 12564
+        swapped = pristine[:2] + pristine[2 + record:2 + 2 * record] + pristine[2:2 + record] + pristine[2 + 2 * record:]
+        swapped_file = os.path.join(work, "swapped", "vembrost.dat")
+        os.makedirs(os.path.dirname(swapped_file))
+        with open(swapped_file, "wb") as f:
+            f.write(swapped)
+        said = page.offer(swapped_file, "main menu", "the word that an import during a match waits")
+        if said != "vembrost.dat will be imported when the game is back at the main menu.":
+            raise Failure(f"an import during a match says: {said}")
+        if page.fs_rosters().get("vembrost.dat") != pristine:
+            raise Failure("an import during a match replaced the roster the match plays on")
         report["renderer_cpu_percent_match"] = round(renderer_cpu(driver, 3), 2)
         page.equal_to("result", shots["result"], 600)
         report["match_seconds"] = round(time.monotonic() - t_match, 1)
         # The match's records are in the browser's storage while its result
         # is still on screen: a tab closed now keeps them.
-        if page.stored_rosters() != runner_rosters:
+        if page.stored_rosters() != runner_rosters or page.fs_rosters() != runner_rosters:
             raise Failure("the records of the match are not in the browser's storage when its result shows")
+        if "main menu" not in page.status():
+            raise Failure(f"while the result shows the waiting import is not mentioned: {page.status()!r}")
         page.click(160, 100)
         time.sleep(0.1)
         page.click(160, 100)
         page.equal_to("menu (back from the match)", shots["back"], 30)
+        # Back at the menu the import is taken, as it was chosen: nothing of
+        # the match went into it.
+        page.until("the waiting import to be taken", lambda: page.status() == "Imported vembrost.dat.", 10)
+        if page.fs_rosters().get("vembrost.dat") != swapped:
+            raise Failure("the roster imported during the match is not the file at the menu")
+        page.until("the imported roster in the browser's storage",
+                   lambda: page.stored_rosters().get("vembrost.dat") == swapped, 10)
+        # At the menu an import is taken at once: the match's records back.
+        page.js("document.getElementById('status').textContent = ''")
+        driver.find_element(By.ID, "import-file").send_keys(roster_file("matched", runner_rosters["vembrost.dat"]))
+        said = page.until("an import at the menu", lambda: page.status(), 10)
+        if said != "Imported vembrost.dat.":
+            raise Failure(f"an import at the menu says: {said}")
         mine = page.fs_rosters()
         if mine != runner_rosters:
             raise Failure("the rosters after the match differ from the runner's: " +
@@ -616,16 +660,6 @@ def main():
 
         # Imports while the game runs (here at the menu): refused with a
         # reason for players, the records unchanged; a sound one is taken.
-        def roster_file(folder, data=None, size=None):
-            path = os.path.join(work, folder, "vembrost.dat")
-            os.makedirs(os.path.dirname(path))
-            with open(path, "wb") as f:
-                if size is not None:
-                    f.truncate(size)  # sparse: nothing written
-                else:
-                    f.write(data)
-            return path
-
         negative = bytearray(runner_rosters["vembrost.dat"])
         negative[2 + 12564 * 3 + 20:2 + 12564 * 3 + 22] = struct.pack("<h", -923)
         for folder, data, size, reason in [

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The page's transport as the site ships it (net.js), in headless Chromium,
 against a nats-server of this test's own on free ports: two links in one
 page publish through the WebSocket listener and read the game's log back in

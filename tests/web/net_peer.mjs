@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's transport as one end of a game's log, for the desktop's test of
 // both links together: publishes N messages "web<i>" on SUBJECT through the
 // server's WebSocket listener, then prints every message of the log, one a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's transport, as bundled for the site, against a real nats-server
 // of this test's own (its WebSocket listener, free ports): two clients share
 // a game's log in one order, a late one replays it, and a server killed with

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The seams of the browser edition's pre-rendered songs.
 
     tests/web/song_seams.py --songs build-web/songs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the desktop icon: the blue piece on an open cell, enlarged to fill
 // the icon (64 x 64 by default: three times the sprite), in the game's own
 // palette. An icon below 22 pixels takes the sprite's pixels a few rows and
@@ -22,8 +23,9 @@ int main(int argc, char** argv) {
     const std::string out = argc >= 3 ? argv[2] : "";
     const bool svg = out.size() > 4 && out.compare(out.size() - 4, 4, ".svg") == 0;
     if ((argc != 3 && argc != 4) || size < 16 || size > 1024 || (svg && argc == 4)) {
-        std::fprintf(stderr, "usage: turncoat-icon dovka.pic icon.png [SIZE 16..1024]\n"
-                             "       turncoat-icon dovka.pic icon.svg\n");
+        std::fprintf(stderr,
+                     "usage: turncoat-icon dovka.pic icon.png [SIZE 16..1024]\n"
+                     "       turncoat-icon dovka.pic icon.svg\n");
         return 2;
     }
     uint8_t sprites[7][400];
@@ -43,9 +45,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "turncoat-icon: cannot write %s\n", out.c_str());
             return 1;
         }
-        std::fprintf(o, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\""
-                        " shape-rendering=\"crispEdges\">\n<rect width=\"%d\" height=\"%d\" fill=\"#000000\"/>\n",
+        std::fprintf(o,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\""
+                     " shape-rendering=\"crispEdges\">\n<rect width=\"%d\" height=\"%d\" fill=\"#000000\"/>\n",
                      size, size, size, size, size, size);
         // The sprite's rows are `scale` rows of the icon each.
         for (int y = margin; y < margin + drawn; y += scale)
@@ -55,8 +58,8 @@ int main(int argc, char** argv) {
                 while (end < size && icon[static_cast<size_t>(y * size + end)] == p) end++;
                 if (p) {
                     auto c = [&](int k) { return host::expand6(palette[3 * p + k]); };
-                    std::fprintf(o, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%02x%02x%02x\"/>\n", x, y,
-                                 end - x, scale, c(0), c(1), c(2));
+                    std::fprintf(o, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%02x%02x%02x\"/>\n", x,
+                                 y, end - x, scale, c(0), c(1), c(2));
                 }
                 x = end;
             }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // turncoat-roundrobin: plays every computer character of the enemy roster
 // against every other over many seeded two-player matches, by the game's own
 // rules and computer player (drawn into memory, no window, no sound device),
@@ -82,11 +83,16 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (a == "--data" && v) data = argv[++i];
-        else if (a == "--matches" && v) matches = std::atoi(argv[++i]);
-        else if (a == "--size" && v) size = std::atoi(argv[++i]);
-        else if (a == "--jobs" && v) jobs = std::atoi(argv[++i]);
-        else if (a == "--out" && v) out = argv[++i];
+        if (a == "--data" && v)
+            data = argv[++i];
+        else if (a == "--matches" && v)
+            matches = std::atoi(argv[++i]);
+        else if (a == "--size" && v)
+            size = std::atoi(argv[++i]);
+        else if (a == "--jobs" && v)
+            jobs = std::atoi(argv[++i]);
+        else if (a == "--out" && v)
+            out = argv[++i];
         else {
             std::fprintf(stderr, "usage: %s [--data DIR] [--matches N] [--size 9|18] [--jobs J] [--out FILE]\n",
                          argv[0]);
@@ -145,7 +151,8 @@ int main(int argc, char** argv) {
     for (int fd : pipes) {
         int32_t rec[2];
         while (read(fd, rec, sizeof rec) == sizeof rec)
-            if (rec[0] >= 0 && static_cast<size_t>(rec[0]) < games.size()) games[rec[0]].result = static_cast<int16_t>(rec[1]);
+            if (rec[0] >= 0 && static_cast<size_t>(rec[0]) < games.size())
+                games[rec[0]].result = static_cast<int16_t>(rec[1]);
         close(fd);
     }
     for (pid_t p : pids) waitpid(p, nullptr, 0);
@@ -165,10 +172,26 @@ int main(int argc, char** argv) {
     for (const Game& g : games) {
         Tally &f = t[g.first], &s = t[g.second];
         switch (g.result) {
-            case 0: f.wins++; s.losses++; versus[g.first][g.second] += 1; break;
-            case 1: s.wins++; f.losses++; versus[g.second][g.first] += 1; break;
-            case 2: f.ties++; s.ties++; versus[g.first][g.second] += 0.5; versus[g.second][g.first] += 0.5; break;
-            case 3: f.unfinished++; s.unfinished++; break;
+            case 0:
+                f.wins++;
+                s.losses++;
+                versus[g.first][g.second] += 1;
+                break;
+            case 1:
+                s.wins++;
+                f.losses++;
+                versus[g.second][g.first] += 1;
+                break;
+            case 2:
+                f.ties++;
+                s.ties++;
+                versus[g.first][g.second] += 0.5;
+                versus[g.second][g.first] += 0.5;
+                break;
+            case 3:
+                f.unfinished++;
+                s.unfinished++;
+                break;
             default: missing++;
         }
     }
@@ -189,9 +212,11 @@ int main(int argc, char** argv) {
                  "from fixed seeds. Made by `build/turncoat-roundrobin --matches %d --size %d`; the same "
                  "command gives the same table.\n\n",
                  matches, size == 9 ? "small (9 x 9)" : "large (18 x 18)", matches, size);
-    std::fprintf(f, "Score = (wins + ties / 2) / matches. Style: attack defend jumpw jumpbonus skill defendmin "
-                    "threat threatmin.\n\n");
-    std::fprintf(f, "| # | character | style | won | lost | tied | score | rank |\n|---|---|---|---|---|---|---|---|\n");
+    std::fprintf(f,
+                 "Score = (wins + ties / 2) / matches. Style: attack defend jumpw jumpbonus skill defendmin "
+                 "threat threatmin.\n\n");
+    std::fprintf(f,
+                 "| # | character | style | won | lost | tied | score | rank |\n|---|---|---|---|---|---|---|---|\n");
     std::vector<int> order(n);
     for (int k = 0; k < n; k++) order[k] = k;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return t[a].rate() > t[b].rate(); });
@@ -205,7 +230,8 @@ int main(int argc, char** argv) {
     }
     int unfinished = 0;
     for (const Tally& x : t) unfinished += x.unfinished;
-    if (unfinished) std::fprintf(f, "\n%d matches did not end within 4000 turns and are not counted.\n", unfinished / 2);
+    if (unfinished)
+        std::fprintf(f, "\n%d matches did not end within 4000 turns and are not counted.\n", unfinished / 2);
     std::fprintf(f, "\nScore of the row character against the column character:\n\n|   |");
     for (int k = 0; k < n; k++) std::fprintf(f, " %d |", k);
     std::fprintf(f, "\n|---|");

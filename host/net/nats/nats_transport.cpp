@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/net/nats/nats_transport.h"
 
 #include <nats/nats.h>
@@ -45,12 +46,12 @@ private:
     jsCtx* js = nullptr;
 
     mutable std::mutex mu;
-    std::condition_variable work;      // the sender thread: something to do
-    std::condition_variable arrived;   // wait(): something to receive
+    std::condition_variable work;     // the sender thread: something to do
+    std::condition_variable arrived;  // wait(): something to receive
     std::deque<Pending> outbox;
     std::deque<Delivery> inbox;
     std::map<std::string, Followed> followed;
-    bool resubscribe = false;          // the link came back: follow again from the last delivered
+    bool resubscribe = false;  // the link came back: follow again from the last delivered
     bool streamready = false;
     bool stopping = false;
     bool gaveup = false;
@@ -336,9 +337,9 @@ void NatsTransport::run() {
             Pending p = outbox.front();
             g.unlock();
             natsMsg* msg = nullptr;
-            natsStatus s = natsMsg_Create(&msg, p.subject.c_str(), nullptr,
-                                          reinterpret_cast<const char*>(p.data.data()),
-                                          static_cast<int>(p.data.size()));
+            natsStatus s =
+                natsMsg_Create(&msg, p.subject.c_str(), nullptr, reinterpret_cast<const char*>(p.data.data()),
+                               static_cast<int>(p.data.size()));
             jsPubOptions po;
             jsPubOptions_Init(&po);
             po.MsgId = p.id.empty() ? nullptr : p.id.c_str();

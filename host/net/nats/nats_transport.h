@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transport over a NATS server through libnats: the logs are a JetStream
 // stream, read with a push consumer from a sequence on. A thread of its own
 // sends what was published and follows the link, so the game's calls never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sdl/main/options.h"
 
 #ifndef TURNCOAT_VERSION
@@ -127,10 +128,14 @@ std::string help_text(const std::string& play_dir, const std::string& settings) 
            "screenshot.\n"
            "\n"
            "Files:\n"
-           "  " + play_dir + "\n"
+           "  " +
+           play_dir +
+           "\n"
            "      the play directory: vembrost.dat (the computer characters and their\n"
            "      records), vembyros.dat (your human characters), screenshots/\n"
-           "  " + settings + "\n"
+           "  " +
+           settings +
+           "\n"
            "      the settings: full screen, window scale, music and effects volume\n"
            "      (0 to 100), mute, scaling (integer or fit); what you change while\n"
            "      playing (Alt+Enter, the window's size) is saved when the game ends\n";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's command line. Parsing never touches SDL or the file
 // system, so every option and every bad value can be tested without a window.
 #pragma once

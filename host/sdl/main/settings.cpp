@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/sdl/main/settings.h"
 
 #include <fcntl.h>
@@ -123,9 +124,9 @@ std::vector<std::string> split_lines(const std::string& s) {
 // What reading the file found.
 struct Read {
     enum { missing, unreadable, whole, part } state = missing;
-    std::string text;       // up to max_settings_bytes
-    std::string fault;      // why it is unreadable
-    mode_t mode = 0;        // of the file (for its replacement)
+    std::string text;   // up to max_settings_bytes
+    std::string fault;  // why it is unreadable
+    mode_t mode = 0;    // of the file (for its replacement)
     bool read_only = false;
 };
 
@@ -279,7 +280,8 @@ SettingsFile load_settings(const std::string& path, std::string& warning) {
     if (r.state == Read::unreadable) {
         f.readable = false;
         f.writable = false;
-        warning = "turncoat: cannot read the settings file " + path + ": " + r.fault + "; using the default settings\n";
+        warning =
+            "turncoat: cannot read the settings file " + path + ": " + r.fault + "; using the default settings\n";
         return f;
     }
     f.exists = true;

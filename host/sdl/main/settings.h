@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's settings file, $XDG_CONFIG_HOME/turncoat/settings.ini
 // (~/.config/turncoat/settings.ini):
 //
@@ -41,7 +42,7 @@ struct Settings {
     int music_volume = 100;
     int effects_volume = 100;
     bool mute = false;
-    bool fit = false;  // [display] scaling = fit: fill the screen (else integer)
+    bool fit = false;    // [display] scaling = fit: fill the screen (else integer)
     std::string server;  // [net] server: the message server of games across machines
 };
 
@@ -50,9 +51,9 @@ constexpr size_t max_settings_bytes = 64 * 1024;
 
 struct SettingsFile {
     std::string path;
-    bool exists = false;     // the file was there and could be read
-    bool readable = true;    // false: there, but not a file that could be read
-    bool writable = true;    // false: read-only, or read only in part: never written
+    bool exists = false;             // the file was there and could be read
+    bool readable = true;            // false: there, but not a file that could be read
+    bool writable = true;            // false: read-only, or read only in part: never written
     std::vector<std::string> lines;  // as read, without line ends
     Settings values;                 // the defaults for what no good line gave
 };

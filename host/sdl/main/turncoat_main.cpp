@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game on the SDL2 host, with the desktop program's command line and
 // settings file.
 #include <dirent.h>
@@ -66,7 +67,8 @@ bool same(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_
 bool gamefile(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    struct stat d {}, here {}, target {};
+    struct stat d {
+    }, here{}, target{};
     if (::stat(".", &here) != 0) return false;
     if (::stat(dir.c_str(), &d) == 0 && same(d, here) && gamename(path.substr(slash + 1))) return true;
     if (::stat(path.c_str(), &target) != 0) return false;
@@ -99,8 +101,8 @@ std::FILE* openrecording(const std::string& path, bool over, std::string& why) {
             return nullptr;
         }
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (over ? 0 : O_EXCL),
-                          0644);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (over ? 0 : O_EXCL), 0644);
     if (fd < 0) {
         why = "cannot write " + path + ": " + std::strerror(errno);
         return nullptr;

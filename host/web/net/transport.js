@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser edition's link to the message server, with the calls of the
 // desktop's (host/net/transport.h): a log of messages per subject, kept by
 // the server's JetStream, that every machine of a game reads in the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the game (host/web/web_host.cpp is the game's side).
 //
 // It fetches the data files and the pre-rendered songs, restores the career
@@ -47,10 +48,11 @@
                    'Use "Export records" to keep them in a file.';
 
   let sayTimer = null;
-  function say(text, bad) {
-    // A message stays a while, a warning longer; the next one replaces it.
+  function say(text, bad, stay) {
+    // A message stays a while, a warning longer, one that `stay`s until the
+    // next replaces it.
     clearTimeout(sayTimer);
-    sayTimer = setTimeout(() => { statusLine.textContent = ''; }, bad ? 20000 : 8000);
+    if (!stay) sayTimer = setTimeout(() => { statusLine.textContent = ''; }, bad ? 20000 : 8000);
     statusLine.textContent = text;
     statusLine.classList.toggle('bad', !!bad);
     statusLine.title = text;
@@ -131,6 +133,20 @@
     async persist() {
       const ok = await store.writeAll(this.read());
       if (!ok) sayOnce(NOT_KEPT);
+    },
+    // Rosters imported while the game held records (a match, a tournament,
+    // a roster screen, the title) wait here until it holds none: the host
+    // takes them at its main menu, and the page when the game is not
+    // running. A later file of the same roster replaces a waiting one.
+    waiting: {},
+    takeImport() {
+      const names = Object.keys(this.waiting);
+      if (!names.length) return false;
+      for (const name of names) Module.FS.writeFile(PLAY_DIR + '/' + name, this.waiting[name]);
+      this.waiting = {};
+      if (!store.failed && store.db) say('Imported ' + names.join(' and ') + '.');
+      else say('Imported ' + names.join(' and ') + ' for this visit. ' + NOT_KEPT, true);
+      return true;
     },
     // The game writes a roster with fopen/fwrite/fclose and removes one with
     // remove(): each of those marks the records for saving.
@@ -224,13 +240,13 @@
     unlock() {
       if (this.ctx && this.ctx.state !== 'running') this.ctx.resume().catch(() => {});
     },
-    samplePlay(u8, rate) {
+    samplePlay(u8, rate, level) {
       this.sampleStop();
       const c = this.ctx;
       if (!c || rate < 3000) return;
       const buf = c.createBuffer(1, u8.length, rate);
       const d = buf.getChannelData(0);
-      for (let i = 0; i < u8.length; ++i) d[i] = (u8[i] - 128) / 128;
+      for (let i = 0; i < u8.length; ++i) d[i] = (u8[i] - 128) / 128 * level;
       const src = c.createBufferSource();
       src.buffer = buf;
       src.connect(this.voiceMeter);
@@ -364,6 +380,8 @@
       audio.songStop();
       audio.sampleStop();
       running = false;
+      // The game holds no records any more.
+      if (records.takeImport() && !tabs.lost) records.persist().catch(() => {});
       if (tabs.lost) { tabs.ended(); return; }
       const text = $('console').textContent.trim();
       $('end-text').textContent = status === 0 ? 'Turncoat has ended.'
@@ -509,10 +527,23 @@
       }
       chosen[kind] = bytes;
     }
-    for (const [name, bytes] of Object.entries(chosen)) Module.FS.writeFile(PLAY_DIR + '/' + name, bytes);
-    await records.persist();
-    if (!store.failed && store.db) say('Imported ' + Object.keys(chosen).join(' and ') + '.');
-    else say('Imported ' + Object.keys(chosen).join(' and ') + ' for this visit. ' + NOT_KEPT, true);
+    Object.assign(records.waiting, chosen);
+    if (!running) {
+      records.takeImport();
+      await records.persist();
+      return;
+    }
+    // A match or a roster screen would save its records into the new
+    // files, on other characters: the host takes them at the main menu.
+    Module._tc_import_waiting();
+    const later = () => say(Object.keys(records.waiting).join(' and ') +
+                            ' will be imported when the game is back at the main menu.', false, true);
+    if (!Module._tc_records_at_rest()) { later(); return; }
+    wakeGame();
+    // At the menu it is taken within a frame, unless the player has just
+    // left the menu.
+    const pending = records.waiting;
+    setTimeout(() => { if (records.waiting === pending) later(); }, 1000);
   }
 
   $('fullscreen').addEventListener('click', () => { page.toggleFullscreen(); canvas.focus(); });

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service worker: the site from the cache of its version, so a second
 // visit fetches almost nothing and the game starts offline. tools/web writes
 // the version (a hash of every file of the site) into VERSION, so a new site
