@@ -487,13 +487,17 @@ std::vector<uint8_t> rosterwithchampion(const std::vector<std::string>& names, i
 // Dee, who has nothing to do with this tournament). The question is asked
 // on the host and answered there; every machine then plays the same
 // challenge, Cat's moves made on the host, as the reference does with Ann,
-// Bob and Cat all in its roster. The records: Cat's career and title on the
-// host alone; the guest's Dee keeps her own title there, untouched.
+// Cat and Bob all in its roster. The seeds give the three outcomes: Cat
+// defends, the guest's Bob beats her, Bob takes the title Cat forfeited.
+// The records: Cat's career and title on the host alone, Bob's on the guest
+// alone; the guest's Dee keeps her own title there, untouched.
 struct Title {
     const char* name;
     const char* answer;  // the host's key at the title question
     bool challenged;     // Cat played the challenge (else her title went at once)
     int bobrow;          // Bob's row in the second seat's chooser (Cat is offered once she holds no title)
+    const char* seed;
+    int holder;  // who holds the title at the end: 1 Cat (the host's), 2 Bob (the guest's)
 };
 
 void PrintTo(const Title& t, std::ostream* os) { *os << t.name; }
@@ -506,11 +510,13 @@ TEST_P(NetplayTitle, TheHostsTitleHolderIsChallengedOnEveryMachine) {
     const auto refroster = rosterwithchampion({"Ann", "Cat", "Bob"}, 1);
     const auto hostroster = rosterwithchampion({"Ann", "Cat"}, 1);
     const auto guestroster = rosterwithchampion({"Bob", "Dee"}, 1);
-    Machine ref = startplayers(tmp.path / "ref", refroster, tournamentscript(true, answer, t.bobrow), "--seed 5");
+    Machine ref = startplayers(tmp.path / "ref", refroster, tournamentscript(true, answer, t.bobrow),
+                               std::string("--seed ") + t.seed);
     finish(ref);
     ASSERT_EQ(ref.status, 0) << ref.err();
-    Machine host = startplayers(tmp.path / "host", hostroster, tournamentscript(true, answer, t.bobrow),
-                                "--seed 5 --server " + server.url() + " --host --invite ../code --guests 1");
+    Machine host = startplayers(
+        tmp.path / "host", hostroster, tournamentscript(true, answer, t.bobrow),
+        std::string("--seed ") + t.seed + " --server " + server.url() + " --host --invite ../code --guests 1");
     ASSERT_TRUE(natstest::waitfor([&] { return readtext(tmp.path / "code").size() >= 19; }, 20)) << host.err();
     std::string c = readtext(tmp.path / "code");
     c = c.substr(0, c.find('\n'));
@@ -547,13 +553,20 @@ TEST_P(NetplayTitle, TheHostsTitleHolderIsChallengedOnEveryMachine) {
     EXPECT_EQ(record(hostplayers, 1), record(refplayers, 1)) << "Cat's career and title, on the host";
     EXPECT_EQ(record(guestplayers, 0), record(refplayers, 2));
     EXPECT_EQ(record(guestplayers, 1), record(guestroster, 1)) << "the guest's own holder is not touched";
+    // The title is written where its holder's record is: Cat's on the host,
+    // Bob's on the guest (the host, which holds nothing of Bob, then has no
+    // holder of its own).
+    EXPECT_EQ(records::player(refplayers, t.holder, pt::champion), 1);
+    EXPECT_EQ(records::player(hostplayers, 1, pt::champion), t.holder == 1 ? 1 : 0);
+    EXPECT_EQ(records::player(guestplayers, 0, pt::champion), t.holder == 2 ? 1 : 0);
     EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemies);
     EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemies);
 }
 
 INSTANTIATE_TEST_SUITE_P(Netplay, NetplayTitle,
-                         ::testing::Values(Title{"Defended", "enter", true, 15},
-                                           Title{"Forfeited", "space", false, 24}),
+                         ::testing::Values(Title{"Defended", "enter", true, 15, "4", 1},
+                                           Title{"TakenByTheGuestsHuman", "enter", true, 15, "6", 2},
+                                           Title{"ForfeitedAndTakenByTheGuestsHuman", "space", false, 24, "4", 2}),
                          [](const ::testing::TestParamInfo<Title>& i) { return std::string(i.param.name); });
 
 // A guest that waits as the desktop does, showing the board (and "Waiting
