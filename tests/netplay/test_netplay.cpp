@@ -275,6 +275,23 @@ TEST_F(Netplay, TwoMachinesPlayTheGameOneMachinePlays) {
     EXPECT_EQ(testsupport::read_file((watcher.dir / "vembrost.dat").string()), refenemy);
 }
 
+// Both machines played the reference's game: every turn as the reference
+// showed it, Ann's career on the host, Bob's on the guest, and the same
+// enemy roster everywhere.
+void expectthereference(Machine& ref, Machine& host, Machine& guest) {
+    const auto r = turns(ref.out()), h = turns(host.out()), g = turns(guest.out());
+    ASSERT_EQ(h.size(), r.size());
+    ASSERT_EQ(g.size(), r.size());
+    EXPECT_EQ(differing(r, h), 0);
+    EXPECT_EQ(differing(r, g), 0);
+    const auto refplayers = testsupport::read_file((ref.dir / "vembyros.dat").string());
+    EXPECT_EQ(record(testsupport::read_file((host.dir / "vembyros.dat").string()), 0), record(refplayers, 0));
+    EXPECT_EQ(record(testsupport::read_file((guest.dir / "vembyros.dat").string()), 0), record(refplayers, 1));
+    const auto refenemy = testsupport::read_file((ref.dir / "vembrost.dat").string());
+    EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemy);
+    EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemy);
+}
+
 // A guest killed mid-match and started again takes its seat back from the
 // key it kept: it plays the game again from the log (its own moves there
 // too) and goes on; the host only waited. Nothing is lost or doubled: every
@@ -319,17 +336,7 @@ TEST_F(Netplay, AGuestKilledAndStartedAgainGoesOnWhereTheGameIs) {
     ASSERT_EQ(host.status, 0) << host.err();
     ASSERT_EQ(guest.status, 0) << guest.err();
 
-    const auto r = turns(ref.out()), h = turns(host.out()), g = turns(guest.out());
-    ASSERT_EQ(h.size(), r.size());
-    ASSERT_EQ(g.size(), r.size());
-    EXPECT_EQ(differing(r, h), 0);
-    EXPECT_EQ(differing(r, g), 0);
-    const auto refplayers = testsupport::read_file((ref.dir / "vembyros.dat").string());
-    EXPECT_EQ(record(testsupport::read_file((host.dir / "vembyros.dat").string()), 0), record(refplayers, 0));
-    EXPECT_EQ(record(testsupport::read_file((guest.dir / "vembyros.dat").string()), 0), record(refplayers, 1));
-    const auto refenemy = testsupport::read_file((ref.dir / "vembrost.dat").string());
-    EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemy);
-    EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemy);
+    expectthereference(ref, host, guest);
 }
 
 // The host killed mid-match and started again takes its game back the same
@@ -370,17 +377,7 @@ TEST_F(Netplay, TheHostKilledAndStartedAgainGoesOnWhereTheGameIs) {
     ASSERT_EQ(host.status, 0) << host.err();
     ASSERT_EQ(guest.status, 0) << guest.err();
 
-    const auto r = turns(ref.out()), h = turns(host.out()), g = turns(guest.out());
-    ASSERT_EQ(h.size(), r.size());
-    ASSERT_EQ(g.size(), r.size());
-    EXPECT_EQ(differing(r, h), 0);
-    EXPECT_EQ(differing(r, g), 0);
-    const auto refplayers = testsupport::read_file((ref.dir / "vembyros.dat").string());
-    EXPECT_EQ(record(testsupport::read_file((host.dir / "vembyros.dat").string()), 0), record(refplayers, 0));
-    EXPECT_EQ(record(testsupport::read_file((guest.dir / "vembyros.dat").string()), 0), record(refplayers, 1));
-    const auto refenemy = testsupport::read_file((ref.dir / "vembrost.dat").string());
-    EXPECT_EQ(testsupport::read_file((guest.dir / "vembrost.dat").string()), refenemy);
-    EXPECT_EQ(testsupport::read_file((host.dir / "vembrost.dat").string()), refenemy);
+    expectthereference(ref, host, guest);
 }
 
 // The server killed mid-match and started again on its store: both machines
